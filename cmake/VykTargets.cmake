@@ -1,0 +1,43 @@
+# Shared compile settings and the helpers that turn a source folder into a
+# library and a test folder into one test program.
+
+add_compile_options(-Wall -Wextra -Wno-missing-field-initializers)
+if(VYK_WERROR)
+    add_compile_options(-Werror)
+endif()
+if(VYK_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+
+# vyk_add_library(<target> <folder> [DEPS <targets>...])
+# Every .cpp and .h directly in <folder> (relative to src/) belongs to the library.
+function(vyk_add_library target folder)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS
+        ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp
+        ${PROJECT_SOURCE_DIR}/src/${folder}/*.h)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# vyk_add_test_folder(<folder> [DEPS <targets>...] [ENV <VAR=value>...])
+# Every .cpp in tests/<folder> goes into one GoogleTest program named
+# test_<folder with / replaced by _>; its cases are registered with CTest.
+function(vyk_add_test_folder folder)
+    cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    string(REPLACE "/" "_" name "test_${folder}")
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE vyk_test_support ${ARG_DEPS})
+    target_compile_definitions(${name} PRIVATE
+        VYK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        VYK_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/${folder}/data")
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+endfunction()

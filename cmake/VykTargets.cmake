@@ -39,5 +39,6 @@ function(vyk_add_test_folder folder)
         VYK_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/${folder}/data")
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
+        NO_PRETTY_VALUES
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
 endfunction()

@@ -91,7 +91,8 @@ DecodedToken Decode(const QString& token, const QByteArray& key) {
         if (!decoded) {
             throw DecodeError("A token part is no Base64url text");
         }
-        Json json = Json::parse(decoded.decoded.constBegin(), decoded.decoded.constEnd(), nullptr, false);
+        Json json =
+            Json::parse(decoded.decoded.constBegin(), decoded.decoded.constEnd(), nullptr, false);
         if (!json.is_object()) {
             throw DecodeError("A token part is no JSON object");
         }

@@ -114,8 +114,10 @@ struct BadTokenCase {
 };
 
 TEST_F(TokenTest, BadTokensAreRefusedWithTheirTextsAndNoClaims) {
-    const QJsonObject good{
-        {"sub", "vykAppServerToken"}, {"vykUserID", 9}, {"vykTokenTyp", 0}, {"exp", qint64(kNow + 60)}};
+    const QJsonObject good{{"sub", "vykAppServerToken"},
+                           {"vykUserID", 9},
+                           {"vykTokenTyp", 0},
+                           {"exp", qint64(kNow + 60)}};
     QJsonObject typ3 = good;
     typ3["vykTokenTyp"] = 3;
     QJsonObject noExp = good;

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "appserver/RequestParams.h"
+
+#include <QString>
+
+#include <functional>
+
+class MemIniFile;
+
+// Time-outs and TLS trust of the HTTP transport.
+struct TvykTransportSettings {
+    int ConnectTimeoutMs = 5000;
+    int RequestTimeoutMs = 30000;
+    // CA file that a server with its own certificate is checked against; empty:
+    // the system's trusted authorities.
+    QString CaFile;
+    // Allows a log-in over plain HTTP to a host other than loopback.
+    bool AllowPlainHttpLogin = false;
+
+    // Section "AppServer": "ConnectTimeoutMs", "RequestTimeoutMs", "CaFile", "AllowPlainHttpLogin".
+    static TvykTransportSettings FromIni(const MemIniFile& ini);
+};
+
+using TvykAppServerErrorEvent = std::function<void(const TvykAppServerErrorMessage&)>;
+using TvykRequestFinished = std::function<void(const TvykRequestResult&)>;
+
+// Carries HTTP requests to the application server: synchronously through one
+// shared client under a process-wide lock, or asynchronously through a pool of
+// clients on worker threads with the completion on the main thread.
+class TvykAppServerFunctions {
+public:
+    // Once at start-up, before any other thread runs.
+    static void Initialize();
+    // At shut-down: waits up to 10 x 100 ms for running requests, then frees the
+    // pool's idle clients.
+    static void Finalize();
+
+    static void SetSettings(const TvykTransportSettings& settings);
+    static TvykTransportSettings Settings();
+
+    static void SetOnAppServerError(TvykAppServerErrorEvent handler);
+    static void DoAppServerError(const QString& errorCode, const QString& errorText,
+                                 const QString& errorInfo);
+
+    // POST after the address check ("E01|Invalid Host Port"), under the lock.
+    static TvykRequestResult vykHTTP_Post(const TvykRequestParams& params);
+    static TvykRequestResult vykHTTP_PostRest(const TvykRequestParams& params);
+    static TvykRequestResult vykHTTP_GetRest(const TvykRequestParams& params);
+    static TvykRequestResult vykHTTP_Get(const TvykRequestParams& params);
+    static TvykRequestResult vykHTTP_Put(const TvykRequestParams& params);
+    static TvykRequestResult vykHTTP_Patch(const TvykRequestParams& params);
+    static TvykRequestResult vykHTTP_Delete(const TvykRequestParams& params);
+    static TvykRequestResult vykHTTP_GetAndSaveToFile(const TvykRequestParams& params,
+                                                      const QString& fileName);
+    // The synchronous request; method is POST, PUT, GET, DELETE or PATCH.
+    static TvykRequestResult vykHTTP_Request(const TvykRequestParams& params,
+                                             const QString& method);
+
+    // Starts the request and returns its body at once; the handler runs exactly
+    // once, on the main thread when syncWithMainThread is set.
+    static QString vykHTTP_PostAsync(const TvykRequestParams& params, TvykRequestFinished handler,
+                                     bool syncWithMainThread);
+    static void vykHTTP_GetAsync(const TvykRequestParams& params, TvykRequestFinished handler,
+                                 bool syncWithMainThread);
+    static QString vykHTTP_RequestAsync(const TvykRequestParams& params, const QString& method,
+                                        TvykRequestFinished handler, bool syncWithMainThread);
+
+    // Number of clients in the asynchronous pool.
+    static int PoolSize();
+
+    // The body with every value named "Password" (XML element, JSON pair, form
+    // field) replaced by asterisks, for the trace.
+    static QString MaskPasswords(const QString& body);
+};

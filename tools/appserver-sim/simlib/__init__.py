@@ -1,0 +1,1 @@
+"""Stand-in application server for the weighing terminal (standard library only)."""

@@ -22,11 +22,13 @@ function(vyk_add_library target folder)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# vyk_add_test_folder(<folder> [DEPS <targets>...] [ENV <VAR=value>...])
+# vyk_add_test_folder(<folder> [APPSERVER_SIM] [DEPS <targets>...] [ENV <VAR=value>])
 # Every .cpp in tests/<folder> goes into one GoogleTest program named
 # test_<folder with / replaced by _>; its cases are registered with CTest.
+# APPSERVER_SIM: the cases need the stand-in application server of the CTest
+# fixture "appserver_sim" and run one after the other against it.
 function(vyk_add_test_folder folder)
-    cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "APPSERVER_SIM" "" "DEPS;ENV" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
     if(NOT sources)
         return()
@@ -37,8 +39,13 @@ function(vyk_add_test_folder folder)
     target_compile_definitions(${name} PRIVATE
         VYK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         VYK_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/${folder}/data")
+    set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+    if(ARG_APPSERVER_SIM)
+        target_compile_definitions(${name} PRIVATE VYK_APPSERVER_SIM_DIR="${APPSERVER_SIM_FIXTURE_DIR}")
+        list(APPEND properties FIXTURES_REQUIRED appserver_sim RESOURCE_LOCK appserver_sim)
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
         NO_PRETTY_VALUES
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+        PROPERTIES ${properties})
 endfunction()

@@ -294,8 +294,7 @@ TvykEAN128::TDecodeMultiResult TvykEAN128::Decode128Multi(const QString& dataStr
     if (const TDecodeResult place = DecodeLagerPlatzIDFromBarcode(dataString); place.Success) {
         return found(TDecodeValueType::bdvLagerplatz, place.Value);
     }
-    if (const TDecodeResult location = DecodeLagerOrtIDFromBarcode(dataString);
-        location.Success) {
+    if (const TDecodeResult location = DecodeLagerOrtIDFromBarcode(dataString); location.Success) {
         return found(TDecodeValueType::bdvLagerort, location.Value);
     }
     const TDecodeResult128 decoded = Decode128(dataString);

@@ -7,7 +7,14 @@
 
 // The barcode kind a caller expects; selects a required prefix and a minimum
 // length of the whole text.
-enum class TvykEANErkennungszeigen { eeUnknowen, eeEan, eeCharge, eeLagerplatzId, eeLagerortId, eeCustom };
+enum class TvykEANErkennungszeigen {
+    eeUnknowen,
+    eeEan,
+    eeCharge,
+    eeLagerplatzId,
+    eeLagerortId,
+    eeCustom
+};
 
 // Decodes scanned barcode texts: GS1-128 element strings without separator
 // characters (so an element of variable length is understood only as the last
@@ -21,24 +28,24 @@ public:
 
     struct TResultGS1_128 {
         bool Success = false;
-        QString EAN;             // article number (GTIN) from identifier 01
-        QDate MHD;               // best-before date from identifier 15; invalid when none
-        QString Charge;          // batch from identifier 10
-        double GewichtinKG = 0;  // weight from identifiers 3x0n
-        QString orgCode;         // the whole input text
-        QString RestCode;        // the part not consumed when decoding stopped
-        QString Info;            // error text
-        QString vykLagerplatzID; // storage place or location from identifiers 95 and 96
+        QString EAN;              // article number (GTIN) from identifier 01
+        QDate MHD;                // best-before date from identifier 15; invalid when none
+        QString Charge;           // batch from identifier 10
+        double GewichtinKG = 0;   // weight from identifiers 3x0n
+        QString orgCode;          // the whole input text
+        QString RestCode;         // the part not consumed when decoding stopped
+        QString Info;             // error text
+        QString vykLagerplatzID;  // storage place or location from identifiers 95 and 96
 
         void Init() { *this = TResultGS1_128{}; }
     };
 
     struct TResultGS1_VMN13 {
         bool Success = false;
-        QString orgCode;  // left empty
-        QString Prefix;   // digits 1-3
-        QString ArtNr;    // digits 4-7
-        double Value = 0; // digits 8-12 as a quantity with three decimals
+        QString orgCode;   // left empty
+        QString Prefix;    // digits 1-3
+        QString ArtNr;     // digits 4-7
+        double Value = 0;  // digits 8-12 as a quantity with three decimals
         QString Info;
 
         void Init() { *this = TResultGS1_VMN13{}; }

@@ -34,7 +34,8 @@ QByteArray Encode(const QString& content, QStringConverter::Encoding encoding) {
     QStringEncoder encoder(encoding);
     QByteArray bytes = encoder.encode(content);
     if (encoder.hasError()) {
-        throw EvykFehler(QStringLiteral("Der Text ist in der gewählten Kodierung nicht darstellbar"));
+        throw EvykFehler(
+            QStringLiteral("Der Text ist in der gewählten Kodierung nicht darstellbar"));
     }
     return bytes;
 }
@@ -124,12 +125,10 @@ bool TvykFileFunctions::FindFiles(const QString& path, const QString& findMask, 
         return false;
     }
     // "*.*" is the mask of every file, also of those without an extension.
-    const QString mask = findMask.isEmpty() || findMask == QStringLiteral("*.*")
-                             ? QStringLiteral("*")
-                             : findMask;
-    const auto flags =
-        withSub ? QDirIterator::Subdirectories | QDirIterator::FollowSymlinks
-                : QDirIterator::NoIteratorFlags;
+    const QString mask =
+        findMask.isEmpty() || findMask == QStringLiteral("*.*") ? QStringLiteral("*") : findMask;
+    const auto flags = withSub ? QDirIterator::Subdirectories | QDirIterator::FollowSymlinks
+                               : QDirIterator::NoIteratorFlags;
     QDirIterator it(path, {mask}, QDir::Files, flags);
     bool found = false;
     while (it.hasNext()) {

@@ -145,8 +145,8 @@ QString TvykProtocolBase::CurrentLogFilePath() const {
                                     ? QStringLiteral("yyyyMMdd")
                                     : QStringLiteral("yyyyMMdd_hhmmss");
     const QString suffix = file.suffix().isEmpty() ? QString() : u'.' + file.suffix();
-    return QDir(file.path()).filePath(file.completeBaseName() + u'_' +
-                                      Now().toString(stampFormat) + suffix);
+    return QDir(file.path())
+        .filePath(file.completeBaseName() + u'_' + Now().toString(stampFormat) + suffix);
 }
 
 // A log file that cannot be written never stops the caller: the entry stays in

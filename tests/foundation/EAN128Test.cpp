@@ -28,12 +28,26 @@ TEST(EAN128Test, DecodesElementStrings) {
         // the unit of the measure is not looked at: 320 in kg as well
         {"01040123456789013202000750", Kind::eeEan, true, "4012345678901", {}, "", 7.5, "", ""},
         // 311 takes nothing but consumes its ten characters; other dates are skipped
-        {"0104012345678901311100125017250101", Kind::eeEan, true, "4012345678901", {}, "", 0, "",
+        {"0104012345678901311100125017250101",
+         Kind::eeEan,
+         true,
+         "4012345678901",
+         {},
+         "",
+         0,
+         "",
          ""},
         // a batch of up to 20 characters is taken as the last element
         {"010401234567890110AB-12", Kind::eeEan, true, "4012345678901", {}, "AB-12", 0, "", ""},
         // a longer batch is not: decoding stops with the batch as rest
-        {"100123456789012345678901", Kind::eeCharge, true, "", {}, "", 0, "",
+        {"100123456789012345678901",
+         Kind::eeCharge,
+         true,
+         "",
+         {},
+         "",
+         0,
+         "",
          "100123456789012345678901"},
         // place with leading zeros, then a batch
         {"950000012310ABC", Kind::eeLagerplatzId, true, "", {}, "ABC", 0, "00000123", ""},

@@ -35,13 +35,14 @@ protected:
     QStringList events;
 };
 
-const QString kFailed = QStringLiteral("State %1").arg(static_cast<int>(TvykProtocolState::psFailed));
+const QString kFailed =
+    QStringLiteral("State %1").arg(static_cast<int>(TvykProtocolState::psFailed));
 
 TEST_F(ProtocolTest, InfoAndWarningFireMessageEventsThenTheirKindEvent) {
     protocol.LogInfo("a", "long a");
     protocol.LogWarnung("b");
-    EXPECT_EQ(events, QStringList({"Msg 0 a", "MsgHandler a", "Info a", "Msg 1 b",
-                                   "MsgHandler b", "Warnung b"}));
+    EXPECT_EQ(events, QStringList({"Msg 0 a", "MsgHandler a", "Info a", "Msg 1 b", "MsgHandler b",
+                                   "Warnung b"}));
     ASSERT_EQ(protocol.Data().size(), 2u);
     EXPECT_EQ(protocol.Data()[0].ProtLongMsg, "long a");
     EXPECT_EQ(protocol.Data()[1].ProtState, TvykProtocolState::psNone);
@@ -72,8 +73,10 @@ TEST_F(ProtocolTest, MarkChangesOnlyTheLastEntryAndNothingWhenEmpty) {
     protocol.LogInfo("b");
     events.clear();
     protocol.MarkProgress();
-    EXPECT_EQ(events, QStringList({QStringLiteral("State %1").arg(
-                          static_cast<int>(TvykProtocolState::psProgress))}));
+    EXPECT_EQ(
+        events,
+        QStringList(
+            {QStringLiteral("State %1").arg(static_cast<int>(TvykProtocolState::psProgress))}));
     EXPECT_EQ(protocol.Data()[0].ProtState, TvykProtocolState::psNone);
     EXPECT_EQ(protocol.Data()[1].ProtState, TvykProtocolState::psProgress);
 }

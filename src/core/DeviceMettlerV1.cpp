@@ -47,9 +47,10 @@ bool TvykDeviceMettlerV1::Start(bool ASimulate) {
             StartStreaming();
         }
     }
-    FTimerSimulator.stop();
     if (ASimulate) {
         FTimerSimulator.start();
+    } else {
+        FTimerSimulator.stop();
     }
     return started;
 }
@@ -88,7 +89,6 @@ bool TvykDeviceMettlerV1::Stop() {
     if (m_port.isOpen()) {
         m_port.close();
     }
-    FTimerSimulator.stop();
     FReceiveBuffer.clear();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "appserver/AppServerAuth.h"
 
+#include "foundation/StringFunctions.h"
 #include "foundation/Trace.h"
 #include "platform/inifile/MemIniFile.h"
 
@@ -9,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include <QByteArrayList>
-#include <QUuid>
 
 #include <chrono>
 
@@ -52,10 +52,6 @@ QByteArray HmacSha256(const QByteArray& key, const QByteArray& data) {
 
 std::string Utf8(const QString& text) {
     return text.toStdString();
-}
-
-QString NewGuidText() {
-    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
 }
 
 QString StringClaim(const Json& payload, const char* name) {
@@ -200,7 +196,7 @@ TMakeTokenResult TvykAppServerAuth::MakeTokenInt(std::int32_t userId, const QStr
     payload["vykAppName"] = Utf8(appName);
     payload["vykTokenTyp"] = static_cast<int>(tokenTyp);
     payload["vykGuid"] = Utf8(userGuid);
-    payload["vykKey"] = Utf8(NewGuidText());
+    payload["vykKey"] = Utf8(TvykStringFunctions::MakeGuidString());
     if (tokenTyp != TTokenTyp::ttApi) {
         const std::int64_t exp =
             now +

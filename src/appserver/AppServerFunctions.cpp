@@ -1,6 +1,7 @@
 #include "appserver/AppServerFunctions.h"
 
 #include "appserver/AppServerAuth.h"
+#include "foundation/FileFunctions.h"
 #include "foundation/ProgramPaths.h"
 #include "foundation/Trace.h"
 #include "platform/inifile/MemIniFile.h"
@@ -185,7 +186,10 @@ void Prepare(CURL* handle, const TvykRequestParams& params, const QString& metho
         AppendHeader(request.headers, "Accept: " + params.Accept.toUtf8());
     }
     AppendHeader(request.headers, "vykExeName: " + vykProgramPaths::ProgramFileName().toUtf8());
-    AppendHeader(request.headers, QByteArray("vykExeVersion: ") + VYK_PROGRAM_VERSION);
+    AppendHeader(
+        request.headers,
+        "vykExeVersion: " +
+            TvykFileFunctions::GetFileVersion(vykProgramPaths::ProgramFilePath()).toUtf8());
     AppendHeader(request.headers, "Expect:");  // no 100-continue round trip
 
     if (params.Authentication == TvykAuthentication::atBasic) {

@@ -77,7 +77,8 @@ TEST_F(TransportTest, PostsTheEnvelopeWithTheFixedHeadersOverHttpAndHttps) {
     for (const auto& request : requests) {
         const QJsonObject headers = request.toObject()["headers"].toObject();
         EXPECT_EQ(headers["vykExeName"].toString(), QStringLiteral("test_appserver"));
-        EXPECT_EQ(headers["vykExeVersion"].toString(), QStringLiteral(VYK_PROGRAM_VERSION));
+        EXPECT_TRUE(
+            headers["vykExeVersion"].toString().startsWith(QStringLiteral(VYK_PROGRAM_VERSION)));
         EXPECT_TRUE(headers["Content-Type"].toString().startsWith(QStringLiteral("text/plain")));
         EXPECT_TRUE(request.toObject()["token_valid"].toBool());
         EXPECT_EQ(request.toObject()["claims"].toObject()["vykAppName"].toString(), "ZERIRA");

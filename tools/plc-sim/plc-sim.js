@@ -308,10 +308,21 @@ class Plc {
     }
 }
 
-function dropConnections(server) {
+// The client sockets, seen at TCP level, so that a fault can cut them.
+const clientSockets = new Set();
+
+function trackSockets(server) {
     for (const endpoint of server.endpoints) {
-        endpoint.killClientSockets(() => {});
+        endpoint._server.on("connection", (socket) => {
+            clientSockets.add(socket);
+            socket.on("close", () => clientSockets.delete(socket));
+        });
     }
+}
+
+function dropConnections() {
+    for (const socket of clientSockets) socket.destroy();
+    clientSockets.clear();
 }
 
 function describe(entry) {
@@ -334,7 +345,7 @@ function handleCommand(plc, server, line) {
             if (!FAULTS.includes(request.name)) return { ...reply, ok: false, error: "unknown fault" };
             if (request.on) plc.faults.add(request.name);
             else plc.faults.delete(request.name);
-            if (request.name === "drop-connection" && request.on) dropConnections(server);
+            if (request.name === "drop-connection" && request.on) dropConnections();
             return reply;
         case "bad":
             if (!plc.values.has(request.node)) return { ...reply, ok: false, error: "unknown node" };
@@ -413,10 +424,11 @@ async function main() {
     }
 
     await server.start();
+    trackSockets(server);
     setInterval(() => plc.toggleLifebit(), 1000);
     setInterval(() => {
         plc.scan();
-        if (plc.faults.has("drop-connection")) dropConnections(server);
+        if (plc.faults.has("drop-connection")) dropConnections();
     }, 100);
 
     process.stdout.write(`LISTENING opc.tcp://127.0.0.1:${port}\n`);

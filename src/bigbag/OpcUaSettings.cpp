@@ -24,10 +24,10 @@ TvykBigBagOpcUaSettings TvykBigBagOpcUaSettings::Read(const MemIniFile& ini) {
         ini.ReadString(kSection, QStringLiteral("OpcUaEndpoint"), kDefaultEndpoint).trimmed();
     settings.Security =
         ini.ReadString(kSection, QStringLiteral("OpcUaSecurity"), settings.Security).trimmed();
-    settings.ConnectTimeoutMs = Clamped(
-        ini.ReadInteger(kSection, QStringLiteral("OpcUaConnectTimeout"), settings.ConnectTimeoutMs));
-    settings.ServiceTimeoutMs = Clamped(
-        ini.ReadInteger(kSection, QStringLiteral("OpcUaServiceTimeout"), settings.ServiceTimeoutMs));
+    settings.ConnectTimeoutMs = Clamped(ini.ReadInteger(
+        kSection, QStringLiteral("OpcUaConnectTimeout"), settings.ConnectTimeoutMs));
+    settings.ServiceTimeoutMs = Clamped(ini.ReadInteger(
+        kSection, QStringLiteral("OpcUaServiceTimeout"), settings.ServiceTimeoutMs));
     return settings;
 }
 

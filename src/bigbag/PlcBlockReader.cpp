@@ -29,7 +29,8 @@ bool TvykPlcBlockReader::ReadBlock(TvykSSDB_PLS_SND& image) {
             if (node->IsGood()) {
                 image.SetDaten(node->NodeIdText(), node->ToVariant());
             } else if (m_log) {
-                m_log(TvykLogType::ltFehler, node->NodeIdText() + QStringLiteral("->! ") + node->LastError());
+                m_log(TvykLogType::ltFehler,
+                      node->NodeIdText() + QStringLiteral("->! ") + node->LastError());
             }
         }
         return true;

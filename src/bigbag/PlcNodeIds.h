@@ -9,7 +9,10 @@ inline QString vykPlcNodeId(const QString& block, const QString& field) {
 }
 
 inline QString vykPlcPlaceNodeId(const QString& block, int place, const QString& field) {
-    return QStringLiteral("ns=3;s=\"%1\".\"Lagerorte\"[%2].\"%3\"").arg(block).arg(place).arg(field);
+    return QStringLiteral("ns=3;s=\"%1\".\"Lagerorte\"[%2].\"%3\"")
+        .arg(block)
+        .arg(place)
+        .arg(field);
 }
 
 inline const QString kBlockRcv = QStringLiteral("SSDB_PLS_RCV");

@@ -24,14 +24,18 @@ QString SndPlaceNode(int place, const char* field) {
 const QHash<QString, Store>& StoreTable() {
     static const QHash<QString, Store> table = [] {
         QHash<QString, Store> t;
-        t.insert(SndNode("Lifebit"), [](auto& i, const QVariant& v) { i.SetLifebit(vykPlcToBool(v)); });
-        t.insert(SndNode("Status"), [](auto& i, const QVariant& v) { i.SetStatus(vykPlcToInt(v)); });
+        t.insert(SndNode("Lifebit"),
+                 [](auto& i, const QVariant& v) { i.SetLifebit(vykPlcToBool(v)); });
+        t.insert(SndNode("Status"),
+                 [](auto& i, const QVariant& v) { i.SetStatus(vykPlcToInt(v)); });
         t.insert(SndNode("Bereit_Automatik"),
                  [](auto& i, const QVariant& v) { i.SetBereit_Automatik(vykPlcToBool(v)); });
-        t.insert(SndNode("Stoerung"), [](auto& i, const QVariant& v) { i.SetStoerung(vykPlcToBool(v)); });
+        t.insert(SndNode("Stoerung"),
+                 [](auto& i, const QVariant& v) { i.SetStoerung(vykPlcToBool(v)); });
         t.insert(SndNode("Waage_Stillstand"),
                  [](auto& i, const QVariant& v) { i.SetWaage_Stillstand(vykPlcToBool(v)); });
-        t.insert(SndNode("Waage_Leer"), [](auto& i, const QVariant& v) { i.SetWaage_Leer(vykPlcToBool(v)); });
+        t.insert(SndNode("Waage_Leer"),
+                 [](auto& i, const QVariant& v) { i.SetWaage_Leer(vykPlcToBool(v)); });
         t.insert(SndNode("Container_in_Pos"),
                  [](auto& i, const QVariant& v) { i.SetContainer_in_Pos(vykPlcToBool(v)); });
         t.insert(SndNode("Materialflussfehler"),
@@ -40,7 +44,8 @@ const QHash<QString, Store>& StoreTable() {
                  [](auto& i, const QVariant& v) { i.SetBruttogewicht(vykPlcToDouble(v)); });
         t.insert(SndNode("Istgewicht_Dosierung"),
                  [](auto& i, const QVariant& v) { i.SetIstgewicht_Dosierung(vykPlcToDouble(v)); });
-        t.insert(SndNode("Nachlauf"), [](auto& i, const QVariant& v) { i.SetNachlauf(vykPlcToDouble(v)); });
+        t.insert(SndNode("Nachlauf"),
+                 [](auto& i, const QVariant& v) { i.SetNachlauf(vykPlcToDouble(v)); });
         t.insert(SndNode("Dosierdaten_OK"),
                  [](auto& i, const QVariant& v) { i.SetDosierdaten_OK(vykPlcToBool(v)); });
         for (int p = 0; p < kPlcPlaceCount; ++p) {
@@ -52,8 +57,9 @@ const QHash<QString, Store>& StoreTable() {
             t.insert(SndPlaceNode(p, "Mirror_Chargencode"), [p](auto& i, const QVariant& v) {
                 i.Lagerort(p).SetMirror_Chargencode(vykPlcToText(v));
             });
-            t.insert(SndPlaceNode(p, "SN_Handmodus"),
-                     [p](auto& i, const QVariant& v) { i.Lagerort(p).SetHandmodus(vykPlcToBool(v)); });
+            t.insert(SndPlaceNode(p, "SN_Handmodus"), [p](auto& i, const QVariant& v) {
+                i.Lagerort(p).SetHandmodus(vykPlcToBool(v));
+            });
         }
         return t;
     }();
@@ -138,10 +144,10 @@ std::uint32_t TvykSSDB_PLS_SND::TickCount() {
 QStringList TvykSSDB_PLS_SND::ReadNodeIds() {
     static const QStringList ids = [] {
         QStringList list;
-        for (const char* field : {"Lifebit", "Status", "Bereit_Automatik", "Stoerung",
-                                  "Waage_Stillstand", "Waage_Leer", "Container_in_Pos",
-                                  "Materialflussfehler", "Bruttogewicht", "Istgewicht_Dosierung",
-                                  "Nachlauf", "Dosierdaten_OK"}) {
+        for (const char* field :
+             {"Lifebit", "Status", "Bereit_Automatik", "Stoerung", "Waage_Stillstand", "Waage_Leer",
+              "Container_in_Pos", "Materialflussfehler", "Bruttogewicht", "Istgewicht_Dosierung",
+              "Nachlauf", "Dosierdaten_OK"}) {
             list << SndNode(field);
         }
         for (int p = 0; p < kPlcPlaceCount; ++p) {

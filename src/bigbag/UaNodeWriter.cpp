@@ -30,12 +30,14 @@ std::optional<IntegerRange> RangeOf(T type) {
         case T::UInt16:
             return IntegerRange{0, 65535};
         case T::Int32:
-            return IntegerRange{std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
+            return IntegerRange{std::numeric_limits<qint32>::min(),
+                                std::numeric_limits<qint32>::max()};
         case T::UInt32:
         case T::StatusCode:
             return IntegerRange{0, std::numeric_limits<quint32>::max()};
         case T::Int64:
-            return IntegerRange{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+            return IntegerRange{std::numeric_limits<qint64>::min(),
+                                std::numeric_limits<qint64>::max()};
         case T::UInt64:
             return IntegerRange{0, std::numeric_limits<quint64>::max()};
         default:
@@ -114,12 +116,14 @@ std::optional<QVariant> ToInteger(const QVariant& value, T type, QString* error)
         unsignedValue = negative ? 0 : static_cast<qulonglong>(signedValue);
     }
     if (!ok) {
-        return Fail(error, QStringLiteral("'%1' is not a valid %2 value").arg(Describe(value), typeName));
+        return Fail(error,
+                    QStringLiteral("'%1' is not a valid %2 value").arg(Describe(value), typeName));
     }
     const bool tooSmall = negative && signedValue < range.min;
     const bool tooLarge = !negative && unsignedValue > range.max;
     if (tooSmall || tooLarge) {
-        return Fail(error, QStringLiteral("'%1' is out of range for %2").arg(Describe(value), typeName));
+        return Fail(error,
+                    QStringLiteral("'%1' is out of range for %2").arg(Describe(value), typeName));
     }
     return Typed(type, signedValue, unsignedValue, negative);
 }
@@ -132,7 +136,8 @@ std::optional<QVariant> ToBoolean(const QVariant& value, QString* error) {
         bool ok = false;
         const double number = value.toDouble(&ok);
         return ok ? std::optional(QVariant(number != 0.0))
-                  : Fail(error, QStringLiteral("'%1' is not a valid Boolean value").arg(Describe(value)));
+                  : Fail(error,
+                         QStringLiteral("'%1' is not a valid Boolean value").arg(Describe(value)));
     }
     const QString text = value.toString();
     if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) {
@@ -181,8 +186,11 @@ std::optional<QVariant> ToScalar(const QVariant& value, T type, QString* error) 
         case T::Double:
             return ToFloating(value, type, error);
         case T::String:
-        case T::XmlElement:
-            return QVariant(Describe(value));
+        case T::XmlElement: {
+            const QString text = Describe(value);
+            // An empty text goes as the empty string, not as the null string.
+            return QVariant(text.isNull() ? QStringLiteral("") : text);
+        }
         case T::DateTime: {
             const QDateTime time = value.typeId() == QMetaType::QDateTime
                                        ? value.toDateTime()
@@ -196,9 +204,10 @@ std::optional<QVariant> ToScalar(const QVariant& value, T type, QString* error) 
                                                                     : value.toString().toUtf8());
         case T::Guid: {
             const QUuid uuid(value.toString());
-            return uuid.isNull() ? Fail(error, QStringLiteral("'%1' is not a valid Guid value")
-                                                   .arg(Describe(value)))
-                                 : std::optional(QVariant(uuid));
+            return uuid.isNull()
+                       ? Fail(error,
+                              QStringLiteral("'%1' is not a valid Guid value").arg(Describe(value)))
+                       : std::optional(QVariant(uuid));
         }
         default:
             return Fail(error, TvykUaNodeWriter::kNotSupported);
@@ -223,8 +232,8 @@ QString ValueText(const QVariant& value) {
 }  // namespace
 
 std::optional<TvykUaVariant> TvykUaNodeWriter::StrToUaVariant(const QVariant& value,
-                                                              TvykUaBuiltinType type,
-                                                              int valueRank, QString* error) {
+                                                              TvykUaBuiltinType type, int valueRank,
+                                                              QString* error) {
     if ((type == T::ByteString && valueRank >= 0) || valueRank > 1 || type == T::ExtensionObject) {
         *error = kNotSupported;
         return std::nullopt;
@@ -280,8 +289,8 @@ bool TvykUaNodeWriter::WriteNodeValue(const QString& nodeId, const QVariant& val
     if (!node) {
         return failed(QStringLiteral("Invalid node identifier"));
     }
-    const TvykUaReadResult read = m_client.Read({{*node, kUaAttributeValue}},
-                                                TvykUaTimestampsToReturn::Neither);
+    const TvykUaReadResult read =
+        m_client.Read({{*node, kUaAttributeValue}}, TvykUaTimestampsToReturn::Neither);
     if (!read.Service.IsGood()) {
         return failed(read.Service.Text());
     }
@@ -303,7 +312,8 @@ bool TvykUaNodeWriter::WriteNodeValue(const QString& nodeId, const QVariant& val
         return failed(write.Service.Text());
     }
     if (!vykUaIsGood(write.Status)) {
-        Log(TvykLogType::ltInformation, QStringLiteral("The value not was written successfully :-("));
+        Log(TvykLogType::ltInformation,
+            QStringLiteral("The value not was written successfully :-("));
         Log(TvykLogType::ltInformation, vykUaStatusText(write.Status));
         return false;
     }

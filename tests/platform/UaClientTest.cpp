@@ -7,8 +7,8 @@
 #include <QThread>
 #include <QUuid>
 
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -60,9 +60,10 @@ protected:
 TEST_F(UaClientAgainstPlcSim, ReadsManyNodesInOneCallWithTypesAndTimestamps) {
     auto& ua = Connected();
     std::vector<TvykUaReadValueId> nodes;
-    for (const char* id : {"ns=3;s=\"SSDB_PLS_SND\".\"Lifebit\"", "ns=3;s=\"SSDB_PLS_SND\".\"Status\"",
-                           "ns=3;s=\"SSDB_PLS_SND\".\"Bruttogewicht\"",
-                           "ns=3;s=\"SSDB_PLS_SND\".\"Lagerorte\"[3].\"Mirror_Chargencode\""}) {
+    for (const char* id :
+         {"ns=3;s=\"SSDB_PLS_SND\".\"Lifebit\"", "ns=3;s=\"SSDB_PLS_SND\".\"Status\"",
+          "ns=3;s=\"SSDB_PLS_SND\".\"Bruttogewicht\"",
+          "ns=3;s=\"SSDB_PLS_SND\".\"Lagerorte\"[3].\"Mirror_Chargencode\""}) {
         nodes.push_back({Node(QString::fromLatin1(id))});
     }
     const auto read = ua.Read(nodes, TvykUaTimestampsToReturn::Both);
@@ -84,31 +85,61 @@ struct TypedCase {
 
 TEST_F(UaClientAgainstPlcSim, WritesEachBuiltinTypeThatArrivesWithItsTypeAndReadsBack) {
     auto& ua = Connected();
-    const QDateTime stamp = QDateTime::fromString(QStringLiteral("2025-01-31T23:59:58.125Z"), Qt::ISODateWithMs);
+    const QDateTime stamp =
+        QDateTime::fromString(QStringLiteral("2025-01-31T23:59:58.125Z"), Qt::ISODateWithMs);
     const std::vector<TypedCase> cases{
         {"Boolean", TvykUaVariant::Scalar(TvykUaBuiltinType::Boolean, false), "Boolean"},
-        {"SByte", TvykUaVariant::Scalar(TvykUaBuiltinType::SByte, QVariant::fromValue<qint8>(-128)), "SByte"},
-        {"Byte", TvykUaVariant::Scalar(TvykUaBuiltinType::Byte, QVariant::fromValue<quint8>(255)), "Byte"},
-        {"Int16", TvykUaVariant::Scalar(TvykUaBuiltinType::Int16, QVariant::fromValue<qint16>(-32768)), "Int16"},
-        {"UInt16", TvykUaVariant::Scalar(TvykUaBuiltinType::UInt16, QVariant::fromValue<quint16>(65535)), "UInt16"},
-        {"Int32", TvykUaVariant::Scalar(TvykUaBuiltinType::Int32, QVariant::fromValue<qint32>(-2147483647)), "Int32"},
-        {"UInt32", TvykUaVariant::Scalar(TvykUaBuiltinType::UInt32, QVariant::fromValue<quint32>(4294967295u)), "UInt32"},
-        {"Int64", TvykUaVariant::Scalar(TvykUaBuiltinType::Int64, QVariant::fromValue<qint64>(-5000000000LL)), "Int64"},
-        {"UInt64", TvykUaVariant::Scalar(TvykUaBuiltinType::UInt64, QVariant::fromValue<quint64>(18000000000000000000ULL)), "UInt64"},
+        {"SByte", TvykUaVariant::Scalar(TvykUaBuiltinType::SByte, QVariant::fromValue<qint8>(-128)),
+         "SByte"},
+        {"Byte", TvykUaVariant::Scalar(TvykUaBuiltinType::Byte, QVariant::fromValue<quint8>(255)),
+         "Byte"},
+        {"Int16",
+         TvykUaVariant::Scalar(TvykUaBuiltinType::Int16, QVariant::fromValue<qint16>(-32768)),
+         "Int16"},
+        {"UInt16",
+         TvykUaVariant::Scalar(TvykUaBuiltinType::UInt16, QVariant::fromValue<quint16>(65535)),
+         "UInt16"},
+        {"Int32",
+         TvykUaVariant::Scalar(TvykUaBuiltinType::Int32, QVariant::fromValue<qint32>(-2147483647)),
+         "Int32"},
+        {"UInt32",
+         TvykUaVariant::Scalar(TvykUaBuiltinType::UInt32,
+                               QVariant::fromValue<quint32>(4294967295u)),
+         "UInt32"},
+        {"Int64",
+         TvykUaVariant::Scalar(TvykUaBuiltinType::Int64,
+                               QVariant::fromValue<qint64>(-5000000000LL)),
+         "Int64"},
+        {"UInt64",
+         TvykUaVariant::Scalar(TvykUaBuiltinType::UInt64,
+                               QVariant::fromValue<quint64>(18000000000000000000ULL)),
+         "UInt64"},
         {"Float", TvykUaVariant::Scalar(TvykUaBuiltinType::Float, 453.85f), "Float"},
         {"Double", TvykUaVariant::Scalar(TvykUaBuiltinType::Double, 0.1), "Double"},
-        {"String", TvykUaVariant::Scalar(TvykUaBuiltinType::String, QStringLiteral("Öl \"A\".[3]|x")), "String"},
+        {"String",
+         TvykUaVariant::Scalar(TvykUaBuiltinType::String, QStringLiteral("Öl \"A\".[3]|x")),
+         "String"},
         {"DateTime", TvykUaVariant::Scalar(TvykUaBuiltinType::DateTime, stamp), "DateTime"},
-        {"ByteString", TvykUaVariant::Scalar(TvykUaBuiltinType::ByteString, QByteArray("\x00\xff", 2)), "ByteString"},
-        {"Int16Array", TvykUaVariant::Array(TvykUaBuiltinType::Int16, {QVariant::fromValue<qint16>(7), QVariant::fromValue<qint16>(-8)}), "Int16"},
-        {"StringArray", TvykUaVariant::Array(TvykUaBuiltinType::String, {QStringLiteral("ä"), QString(""), QStringLiteral("c")}), "String"},
+        {"ByteString",
+         TvykUaVariant::Scalar(TvykUaBuiltinType::ByteString, QByteArray("\x00\xff", 2)),
+         "ByteString"},
+        {"Int16Array",
+         TvykUaVariant::Array(TvykUaBuiltinType::Int16,
+                              {QVariant::fromValue<qint16>(7), QVariant::fromValue<qint16>(-8)}),
+         "Int16"},
+        {"StringArray",
+         TvykUaVariant::Array(TvykUaBuiltinType::String,
+                              {QStringLiteral("ä"), QString(""), QStringLiteral("c")}),
+         "String"},
     };
     for (const TypedCase& c : cases) {
         SCOPED_TRACE(c.node);
         const TvykUaWriteResult write = ua.Write(TestNode(c.node), kUaAttributeValue, c.value);
-        ASSERT_TRUE(write.IsGood()) << write.Service.Text().toStdString() << " " << std::hex << write.Status;
-        EXPECT_EQ(sim->Get(QStringLiteral("ns=2;s=Test.") + QLatin1String(c.node))["dataType"].toString(),
-                  QLatin1String(c.simType));
+        ASSERT_TRUE(write.IsGood())
+            << write.Service.Text().toStdString() << " " << std::hex << write.Status;
+        EXPECT_EQ(
+            sim->Get(QStringLiteral("ns=2;s=Test.") + QLatin1String(c.node))["dataType"].toString(),
+            QLatin1String(c.simType));
         const TvykUaDataValue back = ReadOne(TestNode(c.node));
         ASSERT_TRUE(back.Value.has_value());
         EXPECT_EQ(back.Value->Type, c.value.Type);
@@ -146,9 +177,12 @@ TEST_F(UaClientAgainstPlcSim, ReportsPerNodeStatusForMissingNodesAndWrongTypes) 
     EXPECT_EQ(read.Values[1].Status, UaStatus::BadNodeIdUnknown);
     EXPECT_EQ(vykUaStatusCodeName(read.Values[1].Status), QStringLiteral("BadNodeIdUnknown"));
 
-    EXPECT_EQ(ua.Write(missing, kUaAttributeValue, TvykUaVariant::Scalar(TvykUaBuiltinType::Int16, 1)).Status,
-              UaStatus::BadNodeIdUnknown);
-    EXPECT_EQ(ua.Write(TestNode("Int16"), kUaAttributeValue, TvykUaVariant::Scalar(TvykUaBuiltinType::Double, 1.0))
+    EXPECT_EQ(
+        ua.Write(missing, kUaAttributeValue, TvykUaVariant::Scalar(TvykUaBuiltinType::Int16, 1))
+            .Status,
+        UaStatus::BadNodeIdUnknown);
+    EXPECT_EQ(ua.Write(TestNode("Int16"), kUaAttributeValue,
+                       TvykUaVariant::Scalar(TvykUaBuiltinType::Double, 1.0))
                   .Status,
               UaStatus::BadTypeMismatch);
     EXPECT_TRUE(ua.IsConnected());
@@ -214,12 +248,14 @@ TEST(UaClientConnect, RefusesBadSettingsAndReportsUnreachableServers) {
     };
     const QString closedPort = QStringLiteral("opc.tcp://127.0.0.1:%1").arg(UnusedPort());
     const std::vector<Case> cases{
-        {"security not chosen", closedPort, TvykUaSecurityMode::NotSet, UaStatus::BadSecurityPolicyRejected},
-        {"not an opc.tcp address", QStringLiteral("http://127.0.0.1:80"), TvykUaSecurityMode::NoneAnonymous,
-         UaStatus::BadTcpEndpointUrlInvalid},
+        {"security not chosen", closedPort, TvykUaSecurityMode::NotSet,
+         UaStatus::BadSecurityPolicyRejected},
+        {"not an opc.tcp address", QStringLiteral("http://127.0.0.1:80"),
+         TvykUaSecurityMode::NoneAnonymous, UaStatus::BadTcpEndpointUrlInvalid},
         {"no host", QStringLiteral("opc.tcp://:4840"), TvykUaSecurityMode::NoneAnonymous,
          UaStatus::BadTcpEndpointUrlInvalid},
-        {"nobody listening", closedPort, TvykUaSecurityMode::NoneAnonymous, UaStatus::BadConnectionClosed},
+        {"nobody listening", closedPort, TvykUaSecurityMode::NoneAnonymous,
+         UaStatus::BadConnectionClosed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,12 +265,14 @@ TEST(UaClientConnect, RefusesBadSettingsAndReportsUnreachableServers) {
         const TvykUaResult result = client.Connect();
         EXPECT_EQ(result.Status, c.expected) << result.Text().toStdString();
         EXPECT_FALSE(client.IsConnected());
-        EXPECT_FALSE(client.Read({{TestNode("Int32")}}, TvykUaTimestampsToReturn::Both).Service.IsGood());
+        EXPECT_FALSE(
+            client.Read({{TestNode("Int32")}}, TvykUaTimestampsToReturn::Both).Service.IsGood());
     }
 }
 
 TEST(UaNodeIdText, ParsesAndPrintsTheTextForms) {
-    const auto plc = TvykUaNodeId::Parse(QStringLiteral("ns=3;s=\"SSDB_PLS_RCV\".\"Lagerorte\"[2].\"Status\""));
+    const auto plc =
+        TvykUaNodeId::Parse(QStringLiteral("ns=3;s=\"SSDB_PLS_RCV\".\"Lagerorte\"[2].\"Status\""));
     ASSERT_TRUE(plc);
     EXPECT_EQ(plc->NamespaceIndex(), 3);
     EXPECT_EQ(plc->StringId(), QStringLiteral("\"SSDB_PLS_RCV\".\"Lagerorte\"[2].\"Status\""));

@@ -173,7 +173,6 @@ QByteArray Opn(std::uint32_t requestId, const QByteArray& body = OpnBody(),
     return Frame("OPN", 'F', writer.Data());
 }
 
-
 QByteArray Msg(std::uint32_t requestId, const QByteArray& body, char chunk = 'F') {
     TvykUaBinaryWriter writer;
     writer.WriteUInt32(1);  // channel
@@ -297,32 +296,57 @@ TEST(UaClientCorruptedServer, ConnectFailsWithAnErrorForEachCorruptedAnswer) {
     };
     const std::vector<Case> cases{
         {"truncated acknowledge", {Reply(Truncated(Ack(), 14))}, UaStatus::BadTimeout},
-        {"chunk size below its header", {Reply(QByteArray("ACKF\x04\x00\x00\x00", 8))}, UaStatus::BadTcpMessageTooLarge},
-        {"chunk size above the buffer", {Reply(QByteArray("ACKF\xff\xff\xff\x7f", 8))}, UaStatus::BadTcpMessageTooLarge},
-        {"unknown message type", {Reply(QByteArray("XYZF\x10\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 16))},
+        {"chunk size below its header",
+         {Reply(QByteArray("ACKF\x04\x00\x00\x00", 8))},
+         UaStatus::BadTcpMessageTooLarge},
+        {"chunk size above the buffer",
+         {Reply(QByteArray("ACKF\xff\xff\xff\x7f", 8))},
+         UaStatus::BadTcpMessageTooLarge},
+        {"unknown message type",
+         {Reply(QByteArray("XYZF\x10\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 16))},
          UaStatus::BadTcpMessageTypeInvalid},
-        {"error message", {Reply(Frame("ERR", 'F', err.Data()))}, UaStatus::BadTcpEndpointUrlInvalid},
+        {"error message",
+         {Reply(Frame("ERR", 'F', err.Data()))},
+         UaStatus::BadTcpEndpointUrlInvalid},
         {"buffer sizes below the minimum", {Reply(Ack(1024))}, UaStatus::BadTcpInternalError},
-        {"acknowledge without fields", {Reply(Frame("ACK", 'F', QByteArray(6, '\0')))}, UaStatus::BadDecodingError},
+        {"acknowledge without fields",
+         {Reply(Frame("ACK", 'F', QByteArray(6, '\0')))},
+         UaStatus::BadDecodingError},
         {"policy string longer than the chunk",
-         {Reply(Ack()), [&](const ClientMessage& m) { return Opn(m.RequestId, OpnBody(), QByteArray()).replace(16, 4, hugeString.Data()); }},
+         {Reply(Ack()),
+          [&](const ClientMessage& m) {
+              return Opn(m.RequestId, OpnBody(), QByteArray()).replace(16, 4, hugeString.Data());
+          }},
          UaStatus::BadDecodingError},
         {"negative string length",
-         {Reply(Ack()), [&](const ClientMessage& m) { return Opn(m.RequestId, OpnBody(), QByteArray()).replace(16, 4, negativeString.Data()); }},
+         {Reply(Ack()),
+          [&](const ClientMessage& m) {
+              return Opn(m.RequestId, OpnBody(), QByteArray())
+                  .replace(16, 4, negativeString.Data());
+          }},
          UaStatus::BadDecodingError},
-        {"open answer cut short", {Reply(Ack()), [&](const ClientMessage& m) { return Opn(m.RequestId, opnBody.left(30)); }},
+        {"open answer cut short",
+         {Reply(Ack()), [&](const ClientMessage& m) { return Opn(m.RequestId, opnBody.left(30)); }},
          UaStatus::BadDecodingError},
         {"open answer with another policy",
-         {Reply(Ack()), [](const ClientMessage& m) { return Opn(m.RequestId, OpnBody(), "http://other"); }},
+         {Reply(Ack()),
+          [](const ClientMessage& m) { return Opn(m.RequestId, OpnBody(), "http://other"); }},
          UaStatus::BadSecurityPolicyRejected},
-        {"truncated chunk, then silence", {Reply(Ack()), [](const ClientMessage& m) { return Truncated(Opn(m.RequestId), 20); }},
+        {"truncated chunk, then silence",
+         {Reply(Ack()), [](const ClientMessage& m) { return Truncated(Opn(m.RequestId), 20); }},
          UaStatus::BadTimeout},
-        {"answer to another request", {Reply(Ack()), [](const ClientMessage& m) { return Opn(m.RequestId + 7); }},
+        {"answer to another request",
+         {Reply(Ack()), [](const ClientMessage& m) { return Opn(m.RequestId + 7); }},
          UaStatus::BadTimeout},
         {"endpoint count beyond the message",
-         {Reply(Ack()), ReplyOpn(), ReplyMsg(CreateSessionBody(0x7fffffff))}, UaStatus::BadDecodingError},
-        {"negative endpoint count", {Reply(Ack()), ReplyOpn(), ReplyMsg(CreateSessionBody(-7))}, UaStatus::BadDecodingError},
-        {"no anonymous endpoint", {Reply(Ack()), ReplyOpn(), ReplyMsg(CreateSessionBody(0))}, UaStatus::BadIdentityTokenRejected},
+         {Reply(Ack()), ReplyOpn(), ReplyMsg(CreateSessionBody(0x7fffffff))},
+         UaStatus::BadDecodingError},
+        {"negative endpoint count",
+         {Reply(Ack()), ReplyOpn(), ReplyMsg(CreateSessionBody(-7))},
+         UaStatus::BadDecodingError},
+        {"no anonymous endpoint",
+         {Reply(Ack()), ReplyOpn(), ReplyMsg(CreateSessionBody(0))},
+         UaStatus::BadIdentityTokenRejected},
         {"server never answers", {}, UaStatus::BadTimeout},
     };
     for (const Case& c : cases) {
@@ -353,8 +377,10 @@ TEST(UaClientCorruptedServer, ReadAnswersWithBadLengthsGiveErrors) {
         FakeUaServer server(script);
         TvykUaClient client(Settings(server.Url()));
         ASSERT_TRUE(client.Connect().IsGood());
-        const auto read = client.Read({{TvykUaNodeId::Numeric(2, 1)}}, TvykUaTimestampsToReturn::Both);
-        EXPECT_EQ(read.Service.Status, UaStatus::BadDecodingError) << read.Service.Text().toStdString();
+        const auto read =
+            client.Read({{TvykUaNodeId::Numeric(2, 1)}}, TvykUaTimestampsToReturn::Both);
+        EXPECT_EQ(read.Service.Status, UaStatus::BadDecodingError)
+            << read.Service.Text().toStdString();
         EXPECT_TRUE(read.Values.empty());
     }
 }
@@ -382,8 +408,8 @@ TEST(UaBinaryReader, SurvivesEveryTruncationAndByteCorruption) {
     TvykUaBinaryWriter writer;
     writer.WriteUInt8(0x01 | 0x02 | 0x04 | 0x08);
     QString error;
-    TvykUaVariant nested = TvykUaVariant::Array(
-        TvykUaBuiltinType::String, {QStringLiteral("a\"b"), QStringLiteral("Öl")});
+    TvykUaVariant nested = TvykUaVariant::Array(TvykUaBuiltinType::String,
+                                                {QStringLiteral("a\"b"), QStringLiteral("Öl")});
     ASSERT_TRUE(writer.WriteVariant(nested, &error));
     writer.WriteUInt32(0);
     writer.WriteDateTime(QDateTime::currentDateTimeUtc());

@@ -327,7 +327,7 @@ function dropConnections() {
 
 function describe(entry) {
     let value = entry.value;
-    if (Buffer.isBuffer(value)) value = [...value];
+    if (Buffer.isBuffer(value) || ArrayBuffer.isView(value)) value = Array.from(value);
     if (value instanceof Date) value = value.toISOString();
     return { dataType: DataType[entry.type], value };
 }

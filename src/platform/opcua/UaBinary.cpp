@@ -359,7 +359,8 @@ TvykUaNodeId TvykUaBinaryReader::ReadNodeId() {
             return TvykUaNodeId::Opaque(ns, ReadByteString());
         }
         default:
-            Fail(QStringLiteral("Invalid NodeId encoding 0x%1").arg(encoding, 2, 16, QLatin1Char('0')));
+            Fail(QStringLiteral("Invalid NodeId encoding 0x%1")
+                     .arg(encoding, 2, 16, QLatin1Char('0')));
             return TvykUaNodeId();
     }
 }

@@ -32,7 +32,8 @@ UaServices::RequestHeader TvykUaClient::NextHeader(QDeadlineTimer deadline) {
     UaServices::RequestHeader header;
     header.AuthenticationToken = m_authenticationToken;
     header.RequestHandle = ++m_requestHandle;
-    header.TimeoutHintMs = static_cast<std::uint32_t>(std::max<qint64>(deadline.remainingTime(), 0));
+    header.TimeoutHintMs =
+        static_cast<std::uint32_t>(std::max<qint64>(deadline.remainingTime(), 0));
     return header;
 }
 
@@ -41,9 +42,9 @@ TvykUaResult TvykUaClient::Connect() {
     m_sessionActive = false;
     const auto endpoint = TvykUaEndpoint::Parse(m_settings.EndpointUrl);
     if (!endpoint) {
-        return TvykUaResult::Bad(UaStatus::BadTcpEndpointUrlInvalid,
-                                 QStringLiteral("Invalid endpoint address \"%1\"")
-                                     .arg(m_settings.EndpointUrl));
+        return TvykUaResult::Bad(
+            UaStatus::BadTcpEndpointUrlInvalid,
+            QStringLiteral("Invalid endpoint address \"%1\"").arg(m_settings.EndpointUrl));
     }
     if (m_settings.Security != TvykUaSecurityMode::NoneAnonymous) {
         return TvykUaResult::Bad(UaStatus::BadSecurityPolicyRejected,
@@ -128,10 +129,11 @@ TvykUaResult TvykUaClient::EnsureConnected() {
         return TvykUaResult::Bad(UaStatus::BadServerNotConnected);
     }
     if (m_sinceFailure.isValid() && m_sinceFailure.elapsed() < m_settings.ReconnectIntervalMs) {
-        return TvykUaResult::Bad(UaStatus::BadServerNotConnected,
-                                 QStringLiteral("Not connected to %1; next attempt in %2 ms")
-                                     .arg(m_settings.EndpointUrl)
-                                     .arg(m_settings.ReconnectIntervalMs - m_sinceFailure.elapsed()));
+        return TvykUaResult::Bad(
+            UaStatus::BadServerNotConnected,
+            QStringLiteral("Not connected to %1; next attempt in %2 ms")
+                .arg(m_settings.EndpointUrl)
+                .arg(m_settings.ReconnectIntervalMs - m_sinceFailure.elapsed()));
     }
     return Connect();
 }
@@ -158,9 +160,9 @@ TvykUaReadResult TvykUaClient::Read(const std::vector<TvykUaReadValueId>& nodes,
     }
     const QDeadlineTimer deadline(m_settings.ServiceTimeoutMs);
     QByteArray response;
-    read.Service = CallService(
-        UaServices::EncodeReadRequest(NextHeader(deadline), 0.0, timestamps, nodes), deadline,
-        &response);
+    read.Service =
+        CallService(UaServices::EncodeReadRequest(NextHeader(deadline), 0.0, timestamps, nodes),
+                    deadline, &response);
     if (read.Service.IsGood()) {
         TvykUaBinaryReader reader(response);
         read.Service = UaServices::DecodeReadResponse(reader, &read.Values);
@@ -193,9 +195,9 @@ TvykUaWriteResult TvykUaClient::Write(const TvykUaNodeId& node, std::uint32_t at
         std::vector<TvykUaStatusCode> results;
         write.Service = UaServices::DecodeWriteResponse(reader, &results);
         if (write.Service.IsGood() && results.size() != 1) {
-            write.Service = TvykUaResult::Bad(UaStatus::BadUnexpectedError,
-                                              QStringLiteral("Write answered with %1 results")
-                                                  .arg(results.size()));
+            write.Service = TvykUaResult::Bad(
+                UaStatus::BadUnexpectedError,
+                QStringLiteral("Write answered with %1 results").arg(results.size()));
         } else if (write.Service.IsGood()) {
             write.Status = results.front();
         }

@@ -58,15 +58,18 @@ void TvykUaSecureChannel::Abort() {
 
 TvykUaResult TvykUaSecureChannel::SocketFailure(const QString& what, const QString& error) const {
     if (m_socket.TimedOut()) {
-        return TvykUaResult::Bad(UaStatus::BadTimeout, QStringLiteral("Time-out while %1").arg(what));
+        return TvykUaResult::Bad(UaStatus::BadTimeout,
+                                 QStringLiteral("Time-out while %1").arg(what));
     }
-    return TvykUaResult::Bad(UaStatus::BadConnectionClosed, QStringLiteral("%1: %2").arg(what, error));
+    return TvykUaResult::Bad(UaStatus::BadConnectionClosed,
+                             QStringLiteral("%1: %2").arg(what, error));
 }
 
 UaServices::RequestHeader TvykUaSecureChannel::NextHeader(QDeadlineTimer deadline) {
     UaServices::RequestHeader header;
     header.RequestHandle = ++m_requestHandle;
-    header.TimeoutHintMs = static_cast<std::uint32_t>(std::max<qint64>(deadline.remainingTime(), 0));
+    header.TimeoutHintMs =
+        static_cast<std::uint32_t>(std::max<qint64>(deadline.remainingTime(), 0));
     return header;
 }
 
@@ -75,12 +78,13 @@ TvykUaResult TvykUaSecureChannel::Open(const TvykUaEndpoint& endpoint,
     Abort();
     QString error;
     if (!m_socket.Connect(endpoint.Host, endpoint.Port, deadline, &error)) {
-        return Fail(m_socket.TimedOut()
-                        ? TvykUaResult::Bad(UaStatus::BadTimeout,
-                                            QStringLiteral("Time-out connecting to %1").arg(endpoint.Url))
-                        : TvykUaResult::Bad(UaStatus::BadConnectionClosed,
-                                            QStringLiteral("Cannot connect to %1: %2")
-                                                .arg(endpoint.Url, error)));
+        return Fail(
+            m_socket.TimedOut()
+                ? TvykUaResult::Bad(UaStatus::BadTimeout,
+                                    QStringLiteral("Time-out connecting to %1").arg(endpoint.Url))
+                : TvykUaResult::Bad(
+                      UaStatus::BadConnectionClosed,
+                      QStringLiteral("Cannot connect to %1: %2").arg(endpoint.Url, error)));
     }
     m_requestedLifetimeMs = requestedLifetimeMs;
     TvykUaResult result = SendHello(endpoint, deadline);
@@ -109,9 +113,9 @@ TvykUaResult TvykUaSecureChannel::SendHello(const TvykUaEndpoint& endpoint,
         return result;
     }
     if (chunk.Type != "ACK") {
-        return TvykUaResult::Bad(UaStatus::BadTcpMessageTypeInvalid,
-                                 QStringLiteral("Expected Acknowledge, got %1")
-                                     .arg(QString::fromLatin1(chunk.Type)));
+        return TvykUaResult::Bad(
+            UaStatus::BadTcpMessageTypeInvalid,
+            QStringLiteral("Expected Acknowledge, got %1").arg(QString::fromLatin1(chunk.Type)));
     }
     TvykUaBinaryReader reader(chunk.Body);
     reader.ReadUInt32();  // protocol version
@@ -194,15 +198,18 @@ TvykUaResult TvykUaSecureChannel::Call(const QByteArray& requestBody, QDeadlineT
 TvykUaResult TvykUaSecureChannel::SendMessage(const char* type, const QByteArray& body,
                                               std::uint32_t requestId, QDeadlineTimer deadline) {
     const bool asymmetric = qstrcmp(type, "OPN") == 0;
-    if (m_peerMaxMessageSize != 0 && static_cast<std::uint64_t>(body.size()) > m_peerMaxMessageSize) {
+    if (m_peerMaxMessageSize != 0 &&
+        static_cast<std::uint64_t>(body.size()) > m_peerMaxMessageSize) {
         return TvykUaResult::Bad(UaStatus::BadEncodingLimitsExceeded,
                                  QStringLiteral("Request larger than the server accepts"));
     }
     const qsizetype maxPayload = asymmetric ? body.size() : m_sendBufferSize - kSymmetricOverhead;
-    const qsizetype chunkCount = std::max<qsizetype>(1, (body.size() + maxPayload - 1) / maxPayload);
+    const qsizetype chunkCount =
+        std::max<qsizetype>(1, (body.size() + maxPayload - 1) / maxPayload);
     if (m_peerMaxChunkCount != 0 && static_cast<std::uint64_t>(chunkCount) > m_peerMaxChunkCount) {
-        return TvykUaResult::Bad(UaStatus::BadEncodingLimitsExceeded,
-                                 QStringLiteral("Request needs more chunks than the server accepts"));
+        return TvykUaResult::Bad(
+            UaStatus::BadEncodingLimitsExceeded,
+            QStringLiteral("Request needs more chunks than the server accepts"));
     }
     for (qsizetype index = 0; index < chunkCount; ++index) {
         TvykUaBinaryWriter chunk;
@@ -216,8 +223,8 @@ TvykUaResult TvykUaSecureChannel::SendMessage(const char* type, const QByteArray
         }
         chunk.WriteUInt32(++m_sequenceNumber);
         chunk.WriteUInt32(requestId);
-        chunk.WriteRaw(QByteArrayView(body).sliced(index * maxPayload,
-                                                   std::min(maxPayload, body.size() - index * maxPayload)));
+        chunk.WriteRaw(QByteArrayView(body).sliced(
+            index * maxPayload, std::min(maxPayload, body.size() - index * maxPayload)));
         const char chunkType = index + 1 == chunkCount ? 'F' : 'C';
         QString error;
         if (!m_socket.SendAll(Frame(type, chunkType, chunk.Data()), deadline, &error)) {
@@ -270,9 +277,9 @@ TvykUaResult TvykUaSecureChannel::ReceiveResponse(std::uint32_t requestId, QDead
             return result;
         }
         if (chunk.Type != "MSG" && chunk.Type != "OPN") {
-            return Fail(TvykUaResult::Bad(UaStatus::BadTcpMessageTypeInvalid,
-                                          QStringLiteral("Unexpected %1 message")
-                                              .arg(QString::fromLatin1(chunk.Type))));
+            return Fail(TvykUaResult::Bad(
+                UaStatus::BadTcpMessageTypeInvalid,
+                QStringLiteral("Unexpected %1 message").arg(QString::fromLatin1(chunk.Type))));
         }
         TvykUaBinaryReader reader(chunk.Body);
         const std::uint32_t channelId = reader.ReadUInt32();
@@ -281,14 +288,16 @@ TvykUaResult TvykUaSecureChannel::ReceiveResponse(std::uint32_t requestId, QDead
             reader.ReadByteString();
             reader.ReadByteString();
             if (reader.Ok() && policy != QLatin1String(UaServices::kSecurityPolicyNone)) {
-                return Fail(TvykUaResult::Bad(UaStatus::BadSecurityPolicyRejected,
-                                              QStringLiteral("Server answered with policy ") + policy));
+                return Fail(
+                    TvykUaResult::Bad(UaStatus::BadSecurityPolicyRejected,
+                                      QStringLiteral("Server answered with policy ") + policy));
             }
         } else {
             const std::uint32_t tokenId = reader.ReadUInt32();
             if (reader.Ok() && tokenId != m_tokenId &&
                 (m_previousTokenId == 0 || tokenId != m_previousTokenId)) {
-                return Fail(TvykUaResult::Bad(UaStatus::BadSecureChannelTokenUnknown, QStringLiteral("Unknown security token")));
+                return Fail(TvykUaResult::Bad(UaStatus::BadSecureChannelTokenUnknown,
+                                              QStringLiteral("Unknown security token")));
             }
         }
         const std::uint32_t sequence = reader.ReadUInt32();
@@ -298,7 +307,8 @@ TvykUaResult TvykUaSecureChannel::ReceiveResponse(std::uint32_t requestId, QDead
                                           QStringLiteral("Invalid chunk: ") + reader.Error()));
         }
         if (m_channelId != 0 && channelId != m_channelId) {
-            return Fail(TvykUaResult::Bad(UaStatus::BadTcpSecureChannelUnknown, QStringLiteral("Answer for another channel")));
+            return Fail(TvykUaResult::Bad(UaStatus::BadTcpSecureChannelUnknown,
+                                          QStringLiteral("Answer for another channel")));
         }
         if (m_lastReceivedSequence && sequence != *m_lastReceivedSequence + 1 &&
             !(*m_lastReceivedSequence > kSequenceWrapLimit && sequence < 1024)) {

@@ -52,8 +52,8 @@ void ReadEndpoint(TvykUaBinaryReader& reader, CreateSessionResponse* response) {
     reader.ReadByteString();  // serverCertificate
     const std::int32_t securityMode = reader.ReadInt32();
     const QString policyUri = reader.ReadString();
-    const bool unsecured = securityMode == kMessageSecurityModeNone &&
-                           policyUri == QLatin1String(kSecurityPolicyNone);
+    const bool unsecured =
+        securityMode == kMessageSecurityModeNone && policyUri == QLatin1String(kSecurityPolicyNone);
     const std::int32_t tokens = reader.ReadArrayLength(4 + 4 + 4 + 4 + 4);
     for (std::int32_t i = 0; i < tokens && reader.Ok(); ++i) {
         const QString policyId = reader.ReadString();
@@ -76,7 +76,7 @@ void WriteRequestHeader(TvykUaBinaryWriter& writer, const RequestHeader& header)
     writer.WriteNodeId(header.AuthenticationToken);
     writer.WriteDateTime(QDateTime::currentDateTimeUtc());
     writer.WriteUInt32(header.RequestHandle);
-    writer.WriteUInt32(0);           // returnDiagnostics
+    writer.WriteUInt32(0);          // returnDiagnostics
     writer.WriteString(QString());  // auditEntryId
     writer.WriteUInt32(header.TimeoutHintMs);
     writer.WriteNullExtensionObject();
@@ -102,13 +102,14 @@ TvykUaResult ReadResponseStart(TvykUaBinaryReader& reader, std::uint32_t expecte
         return DecodeResult(reader);
     }
     if (type == TvykUaNodeId::Numeric(0, kServiceFault)) {
-        return TvykUaResult::Bad(vykUaIsGood(serviceResult) ? UaStatus::BadUnexpectedError
-                                                            : serviceResult,
-                                 QStringLiteral("Service fault: ") + vykUaStatusText(serviceResult));
+        return TvykUaResult::Bad(
+            vykUaIsGood(serviceResult) ? UaStatus::BadUnexpectedError : serviceResult,
+            QStringLiteral("Service fault: ") + vykUaStatusText(serviceResult));
     }
     if (type != TvykUaNodeId::Numeric(0, expectedType)) {
-        return TvykUaResult::Bad(UaStatus::BadDecodingError,
-                                 QStringLiteral("Unexpected response type %1").arg(type.ToString()));
+        return TvykUaResult::Bad(
+            UaStatus::BadDecodingError,
+            QStringLiteral("Unexpected response type %1").arg(type.ToString()));
     }
     if (!vykUaIsGood(serviceResult)) {
         return TvykUaResult::Bad(serviceResult);

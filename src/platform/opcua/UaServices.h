@@ -33,7 +33,8 @@ enum TypeId : std::uint32_t {
     kWriteResponse = 676,
 };
 
-inline constexpr const char* kSecurityPolicyNone = "http://opcfoundation.org/UA/SecurityPolicy#None";
+inline constexpr const char* kSecurityPolicyNone =
+    "http://opcfoundation.org/UA/SecurityPolicy#None";
 
 struct RequestHeader {
     TvykUaNodeId AuthenticationToken;

@@ -46,7 +46,8 @@ bool TvykUaTcpSocket::WaitFor(short events, QDeadlineTimer deadline, QString* er
             return false;
         }
         pollfd pfd{m_fd, events, 0};
-        const int timeout = remaining < 0 ? -1 : static_cast<int>(std::min<qint64>(remaining, 60000));
+        const int timeout =
+            remaining < 0 ? -1 : static_cast<int>(std::min<qint64>(remaining, 60000));
         const int rc = ::poll(&pfd, 1, timeout);
         if (rc > 0) {
             return true;
@@ -69,7 +70,8 @@ bool TvykUaTcpSocket::Connect(const QString& host, std::uint16_t port, QDeadline
     const QByteArray service = QByteArray::number(port);
     const int rc = ::getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &found);
     if (rc != 0) {
-        *error = QStringLiteral("Host %1 not found: %2").arg(host, QString::fromLocal8Bit(gai_strerror(rc)));
+        *error = QStringLiteral("Host %1 not found: %2")
+                     .arg(host, QString::fromLocal8Bit(gai_strerror(rc)));
         return false;
     }
     const std::unique_ptr<addrinfo, AddrInfoDeleter> addresses(found);

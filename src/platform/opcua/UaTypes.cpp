@@ -6,12 +6,12 @@
 
 QString vykUaBuiltinTypeName(TvykUaBuiltinType type) {
     static constexpr std::array<const char*, 26> kNames{
-        "Null",           "Boolean",       "SByte",          "Byte",       "Int16",
-        "UInt16",         "Int32",         "UInt32",         "Int64",      "UInt64",
-        "Float",          "Double",        "String",         "DateTime",   "Guid",
-        "ByteString",     "XmlElement",    "NodeId",         "ExpandedNodeId",
-        "StatusCode",     "QualifiedName", "LocalizedText",  "ExtensionObject",
-        "DataValue",      "Variant",       "DiagnosticInfo"};
+        "Null",          "Boolean",       "SByte",           "Byte",           "Int16",
+        "UInt16",        "Int32",         "UInt32",          "Int64",          "UInt64",
+        "Float",         "Double",        "String",          "DateTime",       "Guid",
+        "ByteString",    "XmlElement",    "NodeId",          "ExpandedNodeId", "StatusCode",
+        "QualifiedName", "LocalizedText", "ExtensionObject", "DataValue",      "Variant",
+        "DiagnosticInfo"};
     const auto index = static_cast<std::size_t>(type);
     return index < kNames.size() ? QString::fromLatin1(kNames[index])
                                  : QStringLiteral("Type%1").arg(index);
@@ -82,8 +82,8 @@ std::optional<TvykUaNodeId> TvykUaNodeId::Parse(const QString& text) {
         return uuid.isNull() ? std::nullopt : std::optional(Guid(ns, id));
     }
     if (kind == QLatin1Char('b')) {
-        auto decoded = QByteArray::fromBase64Encoding(id.toLatin1(),
-                                                      QByteArray::AbortOnBase64DecodingErrors);
+        auto decoded =
+            QByteArray::fromBase64Encoding(id.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         return decoded ? std::optional(Opaque(ns, *decoded)) : std::nullopt;
     }
     return std::nullopt;

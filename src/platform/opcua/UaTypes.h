@@ -49,7 +49,12 @@ QString vykUaBuiltinTypeName(TvykUaBuiltinType type);
 // Attribute ids used by the client.
 inline constexpr std::uint32_t kUaAttributeValue = 13;
 
-enum class TvykUaTimestampsToReturn : std::int32_t { Source = 0, Server = 1, Both = 2, Neither = 3 };
+enum class TvykUaTimestampsToReturn : std::int32_t {
+    Source = 0,
+    Server = 1,
+    Both = 2,
+    Neither = 3
+};
 
 // A node identifier: numeric or string (the kinds this client sends); GUID and
 // opaque identifiers that a server sends back are kept in their text form.

@@ -1,0 +1,41 @@
+#include "bigbag/PlcBlockReader.h"
+
+#include "bigbag/UaReader.h"
+#include "foundation/Trace.h"
+
+#include <stdexcept>
+
+namespace {
+
+const QString kTraceTitle = QStringLiteral("TvykWaageBigBag.DoOnChange");
+
+}  // namespace
+
+bool TvykPlcBlockReader::ReadBlock(TvykSSDB_PLS_SND& image) {
+    try {
+        TMyReader reader(m_client);
+        for (const QString& id : TvykSSDB_PLS_SND::DoReadDaten().split(QLatin1Char('|'))) {
+            if (id.isEmpty()) {
+                break;  // the piece after the closing "|"
+            }
+            reader.NodesToRead.Add(id, kUaAttributeValue);
+        }
+        const TvykUaResult result = reader.ReadValues();
+        if (!result.IsGood()) {
+            TvykTrace::Main().LogError(kTraceTitle + QStringLiteral(": ") + result.Text());
+            return false;
+        }
+        for (auto& node : reader.NodesToRead) {
+            if (node->IsGood()) {
+                image.SetDaten(node->NodeIdText(), node->ToVariant());
+            } else if (m_log) {
+                m_log(TvykLogType::ltFehler,
+                      node->NodeIdText() + QStringLiteral("->! ") + node->LastError());
+            }
+        }
+        return true;
+    } catch (const std::exception& error) {
+        TvykTrace::Main().LogException(kTraceTitle, error);
+        return false;
+    }
+}

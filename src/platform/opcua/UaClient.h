@@ -1,0 +1,102 @@
+#pragma once
+
+#include "platform/opcua/UaSecureChannel.h"
+#include "platform/opcua/UaStatusCode.h"
+#include "platform/opcua/UaTypes.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// Security of the connection. The client speaks only SecurityPolicy None with an
+// anonymous session, and only when its owner asks for it explicitly.
+enum class TvykUaSecurityMode { NotSet, NoneAnonymous };
+
+struct TvykUaClientSettings {
+    QString EndpointUrl;
+    QString ApplicationName = QStringLiteral("vyk OPC UA client");
+    TvykUaSecurityMode Security = TvykUaSecurityMode::NotSet;
+    // Bound for TCP connect, Hello, OpenSecureChannel, CreateSession and
+    // ActivateSession together.
+    int ConnectTimeoutMs = 1000;
+    // Bound for one service call (including a channel renewal it triggers).
+    int ServiceTimeoutMs = 500;
+    // After a failed connect or a lost connection, calls fail at once until this
+    // time has passed; then the next call connects again.
+    int ReconnectIntervalMs = 5000;
+    std::uint32_t RequestedLifetimeMs = 600000;
+    double RequestedSessionTimeoutMs = 60000;
+};
+
+struct TvykUaReadResult {
+    TvykUaResult Service;
+    // One data value per node read, in request order (empty when the service failed).
+    std::vector<TvykUaDataValue> Values;
+};
+
+struct TvykUaWriteResult {
+    TvykUaResult Service;
+    // Status of the written value (meaningful when Service is good).
+    TvykUaStatusCode Status = UaStatus::BadNothingToDo;
+    bool IsGood() const { return Service.IsGood() && vykUaIsGood(Status); }
+};
+
+// What the BigBag line needs of an OPC UA client; a fake implements it in tests.
+class IvykUaClient {
+public:
+    virtual ~IvykUaClient() = default;
+
+    // Opens channel and session. While connected-on, a lost connection is opened
+    // again by a later Read or Write.
+    virtual TvykUaResult Connect() = 0;
+    // Closes session and channel and stops reconnecting.
+    virtual void Disconnect() = 0;
+    virtual bool IsConnected() const = 0;
+
+    virtual TvykUaReadResult Read(const std::vector<TvykUaReadValueId>& nodes,
+                                  TvykUaTimestampsToReturn timestamps) = 0;
+    virtual TvykUaWriteResult Write(const TvykUaNodeId& node, std::uint32_t attributeId,
+                                    const TvykUaVariant& value) = 0;
+};
+
+// The opc.tcp client: one secure channel and one session, blocking calls bounded
+// by the settings' time-outs.
+class TvykUaClient final : public IvykUaClient {
+public:
+    explicit TvykUaClient(TvykUaClientSettings settings, TvykUaTransportLimits limits = {});
+    ~TvykUaClient() override;
+    TvykUaClient(const TvykUaClient&) = delete;
+    TvykUaClient& operator=(const TvykUaClient&) = delete;
+
+    const TvykUaClientSettings& Settings() const { return m_settings; }
+
+    TvykUaResult Connect() override;
+    void Disconnect() override;
+    bool IsConnected() const override { return m_sessionActive && m_channel.IsOpen(); }
+
+    TvykUaReadResult Read(const std::vector<TvykUaReadValueId>& nodes,
+                          TvykUaTimestampsToReturn timestamps) override;
+    TvykUaWriteResult Write(const TvykUaNodeId& node, std::uint32_t attributeId,
+                            const TvykUaVariant& value) override;
+
+    // Number of channel renewals so far (for diagnostics and tests).
+    std::uint32_t ChannelRenewCount() const { return m_channel.RenewCount(); }
+
+private:
+    TvykUaResult OpenSession(const TvykUaEndpoint& endpoint, QDeadlineTimer deadline);
+    TvykUaResult EnsureConnected();
+    TvykUaResult CallService(const QByteArray& request, QDeadlineTimer deadline,
+                             QByteArray* response);
+    void ConnectionLost();
+    UaServices::RequestHeader NextHeader(QDeadlineTimer deadline);
+
+    TvykUaClientSettings m_settings;
+    TvykUaSecureChannel m_channel;
+    TvykUaNodeId m_authenticationToken;
+    bool m_wanted = false;
+    bool m_sessionActive = false;
+    QElapsedTimer m_sinceFailure;
+    std::uint32_t m_requestHandle = 0;
+};

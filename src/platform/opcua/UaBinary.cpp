@@ -578,3 +578,18 @@ std::int32_t TvykUaBinaryReader::ReadArrayLength(qsizetype minElementSize) {
     }
     return length;
 }
+
+// The header's inline readers and writers use these; other translation units
+// must find them even when this one inlined every use of its own.
+template void TvykUaBinaryWriter::WriteLittleEndian<std::uint16_t>(std::uint16_t);
+template void TvykUaBinaryWriter::WriteLittleEndian<std::int16_t>(std::int16_t);
+template void TvykUaBinaryWriter::WriteLittleEndian<std::uint32_t>(std::uint32_t);
+template void TvykUaBinaryWriter::WriteLittleEndian<std::int32_t>(std::int32_t);
+template void TvykUaBinaryWriter::WriteLittleEndian<std::uint64_t>(std::uint64_t);
+template void TvykUaBinaryWriter::WriteLittleEndian<std::int64_t>(std::int64_t);
+template std::uint16_t TvykUaBinaryReader::ReadLittleEndian<std::uint16_t>();
+template std::int16_t TvykUaBinaryReader::ReadLittleEndian<std::int16_t>();
+template std::uint32_t TvykUaBinaryReader::ReadLittleEndian<std::uint32_t>();
+template std::int32_t TvykUaBinaryReader::ReadLittleEndian<std::int32_t>();
+template std::uint64_t TvykUaBinaryReader::ReadLittleEndian<std::uint64_t>();
+template std::int64_t TvykUaBinaryReader::ReadLittleEndian<std::int64_t>();

@@ -1,4 +1,5 @@
 #include "foundation/BerlinTime.h"
+#include "foundation/QtPrinters.h"
 #include "foundation/XmlFunctions.h"
 #include "platform/memtable/MemTable.h"
 

@@ -22,6 +22,9 @@ public:
     // text fields). False with a German message for a text that does not fit.
     static bool FromText(const TvykFieldDef& def, const QString& text, QVariant& value,
                          QString& error);
+    // The same for UTF-8 text; numbers are read without making a QString.
+    static bool FromUtf8(const TvykFieldDef& def, const char* text, QVariant& value,
+                         QString& error);
 
     // "yyyy-mm-ddThh:nn:ss.zzz" and the local offset ("+01:00") or "Z".
     static QString DateTimeToXml(const QDateTime& value);

@@ -151,28 +151,56 @@ QString TvykXmlFunctions::GetNodeName(pugi::xml_node ANode) {
     return Str(ANode.name());
 }
 
+namespace {
+
+// Pre-order search that stops at the first element of the name, ignoring case.
+// pugixml walks the tree without recursion, so deep input cannot exhaust the stack.
+class NameFinder : public pugi::xml_tree_walker {
+public:
+    explicit NameFinder(const QString& name)
+        : m_name(name), m_utf8(name.toUtf8()), m_ascii(m_utf8.size() == name.size()) {}
+
+    bool Matches(pugi::xml_node node) const {
+        if (node.type() != pugi::node_element) {
+            return false;
+        }
+        const char* name = node.name();
+        if (!m_ascii) {
+            return Str(name).compare(m_name, Qt::CaseInsensitive) == 0;
+        }
+        // A first-letter check rejects nearly every node without a full compare.
+        return (*name | 0x20) == (m_utf8[0] | 0x20) && qstricmp(name, m_utf8.constData()) == 0;
+    }
+
+    bool for_each(pugi::xml_node& node) override {
+        if (Matches(node)) {
+            Found = node;
+            return false;
+        }
+        return true;
+    }
+
+    pugi::xml_node Found;
+
+private:
+    QString m_name;
+    QByteArray m_utf8;
+    bool m_ascii;
+};
+
+}  // namespace
+
 pugi::xml_node TvykXmlFunctions::RecursiveFindNode(pugi::xml_node ANode,
                                                    const QString& SearchNodeName) {
-    // Iterative pre-order walk: deeply nested input must not exhaust the stack.
-    pugi::xml_node current = ANode;
-    while (current) {
-        if (current.type() == pugi::node_element &&
-            Str(current.name()).compare(SearchNodeName, Qt::CaseInsensitive) == 0) {
-            return current;
-        }
-        if (current.first_child()) {
-            current = current.first_child();
-            continue;
-        }
-        while (current != ANode && !current.next_sibling()) {
-            current = current.parent();
-        }
-        if (current == ANode) {
-            break;
-        }
-        current = current.next_sibling();
+    if (!ANode || SearchNodeName.isEmpty()) {
+        return {};
     }
-    return {};
+    NameFinder finder(SearchNodeName);
+    if (finder.Matches(ANode)) {
+        return ANode;
+    }
+    ANode.traverse(finder);
+    return finder.Found;
 }
 
 pugi::xml_node TvykXmlFunctions::RenameNode(pugi::xml_node ANode, const QString& ANewName,

@@ -95,14 +95,11 @@ QVariant ToBoolean(const TvykFieldDef& def, const QVariant& value) {
 QDateTime ToDateTimeValue(const TvykFieldDef& def, const QVariant& value) {
     QDateTime result;
     if (value.typeId() == QMetaType::QDateTime) {
-        result = value.toDateTime().toLocalTime();
+        result = value.toDateTime();  // kept in its own zone: the same instant either way
     } else if (value.typeId() == QMetaType::QDate) {
         result = value.toDate().startOfDay();
     } else if (IsText(value)) {
         result = QDateTime::fromString(value.toString().trimmed(), Qt::ISODateWithMs);
-        if (result.isValid()) {
-            result = result.toLocalTime();
-        }
     }
     if (!result.isValid()) {
         Misfit(def, value);
@@ -136,13 +133,46 @@ QVariant ToTime(const TvykFieldDef& def, const QVariant& value) {
     return ToDateTimeValue(def, value).time();
 }
 
+bool HasStoredForm(TvykValueKind kind, const QVariant& value, TFieldType type) {
+    switch (kind) {
+        case TvykValueKind::Integer: {
+            if (value.typeId() != QMetaType::LongLong) {
+                return false;
+            }
+            const auto [low, high] = IntegerRange(type);
+            const qint64 number = value.toLongLong();
+            return number >= low && number <= high;
+        }
+        case TvykValueKind::Text:
+            return value.typeId() == QMetaType::QString;
+        case TvykValueKind::Float:
+            return value.typeId() == QMetaType::Double;
+        case TvykValueKind::Boolean:
+            return value.typeId() == QMetaType::Bool;
+        case TvykValueKind::Date:
+            return value.typeId() == QMetaType::QDate && value.toDate().isValid();
+        case TvykValueKind::Time:
+            return value.typeId() == QMetaType::QTime && value.toTime().isValid();
+        case TvykValueKind::DateTime:
+            return value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid();
+        case TvykValueKind::Bytes:
+            return value.typeId() == QMetaType::QByteArray;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 QVariant vykConvertFieldValue(const TvykFieldDef& def, const QVariant& value) {
     if (!value.isValid() || value.isNull()) {
         return {};
     }
-    switch (vykFieldValueKind(def.DataType)) {
+    const TvykValueKind kind = vykFieldValueKind(def.DataType);
+    if (HasStoredForm(kind, value, def.DataType)) {
+        return value;  // already in the form the field keeps
+    }
+    switch (kind) {
         case TvykValueKind::Text:
             return value.toString();
         case TvykValueKind::Integer:

@@ -1,0 +1,125 @@
+// Reading and writing a 10,000-row, 20-field dataset in the normal XML layout with
+// field definitions, next to pugixml's bare parse and save of the same text.
+
+#include "foundation/XmlFunctions.h"
+#include "platform/memtable/MemTable.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include <sstream>
+
+namespace {
+
+constexpr int kRows = 10000;
+
+// Five fields each of text, integer, float and date/boolean kinds.
+void MakeTable(TvykMemTable& table) {
+    const TFieldType types[] = {TFieldType::ftString, TFieldType::ftInteger, TFieldType::ftFloat,
+                                TFieldType::ftDateTime};
+    for (int f = 0; f < 20; ++f) {
+        const TFieldType type = f == 19 ? TFieldType::ftBoolean : types[f % 4];
+        table.AddFieldDef(QStringLiteral("Feld%1").arg(f + 1), type,
+                          type == TFieldType::ftString ? 40 : 0);
+    }
+    table.Open();
+    const QDateTime start(QDate(2024, 3, 1), QTime(8, 0));
+    for (int r = 0; r < kRows; ++r) {
+        table.Append();
+        for (int f = 0; f < 20; ++f) {
+            switch (table.FieldDefs()[f].DataType) {
+                case TFieldType::ftString:
+                    table.SetValue(f, QStringLiteral("Artikel %1 Charge L-%2").arg(r).arg(f));
+                    break;
+                case TFieldType::ftInteger:
+                    table.SetValue(f, r * 20 + f);
+                    break;
+                case TFieldType::ftFloat:
+                    table.SetValue(f, r * 0.125 + f);
+                    break;
+                case TFieldType::ftDateTime:
+                    table.SetValue(f, start.addSecs(r * 60 + f));
+                    break;
+                default:
+                    table.SetValue(f, r % 2 == 0);
+                    break;
+            }
+        }
+        table.Post();
+    }
+}
+
+const QString& DatasetText() {
+    static const QString text = [] {
+        TvykMemTable table;
+        MakeTable(table);
+        pugi::xml_document doc;
+        pugi::xml_node root = doc.append_child("Result");
+        TvykXmlFunctions::WriteDatasetToXmlNode(&table, root, nullptr, dtoIncludeFieldDefs);
+        return TvykXmlFunctions::WriteXmlString(doc, false);
+    }();
+    return text;
+}
+
+void BM_BarePugiParse(benchmark::State& state) {
+    const QByteArray text = DatasetText().toUtf8();
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        benchmark::DoNotOptimize(doc.load_buffer(text.constData(), std::size_t(text.size())));
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
+void BM_FullRead(benchmark::State& state) {
+    const QByteArray text = DatasetText().toUtf8();
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        doc.load_buffer(text.constData(), std::size_t(text.size()));
+        TvykMemTable table;
+        const TvykFunctionResult result = TvykXmlFunctions::ReadNodeValueAsDataset(
+            doc.document_element(), QString(), &table, true);
+        if (!result.Success || table.RecordCount() != kRows) {
+            state.SkipWithError("read failed");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
+void BM_BarePugiSave(benchmark::State& state) {
+    const QByteArray text = DatasetText().toUtf8();
+    pugi::xml_document doc;
+    doc.load_buffer(text.constData(), std::size_t(text.size()));
+    for (auto _ : state) {
+        std::ostringstream out;
+        doc.save(out, "", pugi::format_raw);
+        benchmark::DoNotOptimize(QString::fromStdString(out.str()));
+    }
+}
+
+void BM_FullWrite(benchmark::State& state) {
+    TvykMemTable table;
+    MakeTable(table);
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        pugi::xml_node root = doc.append_child("Result");
+        TvykXmlFunctions::WriteDatasetToXmlNode(&table, root, nullptr, dtoIncludeFieldDefs);
+        benchmark::DoNotOptimize(TvykXmlFunctions::WriteXmlString(doc, false));
+    }
+}
+
+BENCHMARK(BM_BarePugiParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePugiSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullWrite)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/memtable/MemTable.h"
+
+#include <QVariant>
+
+// Converts a value to the form a field of that definition keeps: Text as QString,
+// Integer as qlonglong, Float as double, Boolean as bool, Date as QDate, Time as
+// QTime, DateTime as QDateTime (an instant, in the zone it came with), Bytes as QByteArray. Null
+// stays null. Throws TvykDataSetError when the value does not fit the field.
+QVariant vykConvertFieldValue(const TvykFieldDef& def, const QVariant& value);
+
+// Orders two values of one field: null first, then by value.
+int vykCompareFieldValues(const QVariant& a, const QVariant& b);

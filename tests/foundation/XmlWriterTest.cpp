@@ -1,7 +1,7 @@
 #include "foundation/BerlinTime.h"
-#include "foundation/QtPrinters.h"
 #include "foundation/XmlFunctions.h"
 #include "platform/memtable/MemTable.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

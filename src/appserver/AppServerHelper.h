@@ -1,0 +1,72 @@
+#pragma once
+
+#include "appserver/AppServerConstTypes.h"
+#include "appserver/CmdParams.h"
+#include "foundation/DatasetOptions.h"
+#include "foundation/FunctionResult.h"
+#include "foundation/JsonFunctions.h"
+
+#include <pugixml.hpp>
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+// Result of parsing an envelope.
+struct TvykParseCommandResult {
+    bool Success = false;
+    QString ErrorCode;
+    QString ErrorText;
+    TvykASCmdType CmdType = TvykASCmdType::ctUnknown;
+    QString Command;
+    QString DataString;
+
+    // Splits "CODE|text"; a text without "|" gets the code "???".
+    void ErrorCodeTextToRecord(const QString& AErrorCodeText);
+};
+
+// Builds command envelopes ("vykDaten" in XML or JSON), recognises and parses
+// answer envelopes and reads the datasets they carry. Never raises for bad input.
+class TvykAppServerHelper {
+public:
+    TvykAppServerHelper() = delete;
+
+    static std::unique_ptr<pugi::xml_document> MakeNewXmlDocument();
+    static TvykJson* MakeNewJsonDocument(TvykJson* AJson);
+    // Writes "Cmd", "CmdOptions" (only when set) and, with parameters, "Params";
+    // returns the element that takes the parameters.
+    static pugi::xml_node MakeCmdForAppServerAsXml(pugi::xml_document* AXml, const QString& ACmd,
+                                                   bool AWithParams, TvykASCmdOptions ACmdOptions);
+    static TvykJson* MakeCmdForAppServerAsJson(TvykJson* AJson, const QString& ACmd,
+                                               bool AWithParams, TvykASCmdOptions ACmdOptions);
+
+    // The complete command text of a command. Fails with "C06|..." when a name or
+    // value holds a character that XML 1.0 cannot carry; nothing is built then.
+    static TvykFunctionResult MakeCommandXml(const TvykAppServerCmdParams& AParams, QString& AText);
+    static TvykFunctionResult MakeCommandJson(const TvykAppServerCmdParams& AParams,
+                                              QString& AText);
+
+    static TvykParseCommandResult ParseCommandResult(const QString& ADataString);
+    static TvykParseCommandResult ParseCommandResultXml(const QString& ADataString,
+                                                        pugi::xml_document* AXml = nullptr);
+    static TvykParseCommandResult ParseCommandResultJson(const QString& ADataString,
+                                                         TvykJson& AJson);
+
+    static TvykFunctionResult XMLStringToDataSet(
+        const QString& AXMLString, const QList<TvykDatasetNodeItem>& ADataSetNodeList);
+    static TvykFunctionResult JsonStringToDataSet(
+        const QString& AJsonString, const QList<TvykDatasetNodeItem>& ADataSetNodeList);
+
+    static QString MakeErrorCodeText(const QString& AErrorCode, const QString& AErrorText) {
+        return AErrorCode + QLatin1Char('|') + AErrorText;
+    }
+
+    static TvykASCmdType String2vykASCmdType(const QString& ACmdTypeString);
+    static QString GetCommandTypeAndName(const QString& ACommandType, const QString& ACommandName);
+    static QString GetCommandTypeFromString(const QString& ACommandTypeName);
+    static QString GetCommandNameFromString(const QString& ACommandTypeName);
+
+    // True when XML 1.0 can carry every character of the text.
+    static bool IsXmlText(const QString& AText);
+};

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "appserver/CmdParams.h"
 #include "appserver/RequestParams.h"
+#include "foundation/DatasetOptions.h"
 
 #include <QString>
+
+#include <QList>
 
 #include <functional>
 
@@ -24,6 +28,11 @@ struct TvykTransportSettings {
 
 using TvykAppServerErrorEvent = std::function<void(const TvykAppServerErrorMessage&)>;
 using TvykRequestFinished = std::function<void(const TvykRequestResult&)>;
+using TvykCmdFinished = std::function<void(const TvykAppServerCmdResult&)>;
+// The node list holds temporary tables that live only while the handler runs;
+// it is null when the command failed.
+using TvykCmdDataSetFinished =
+    std::function<void(const TvykAppServerCmdResult&, const QList<TvykDatasetNodeItem>*)>;
 
 // Carries HTTP requests to the application server: synchronously through one
 // shared client under a process-wide lock, or asynchronously through a pool of
@@ -65,6 +74,29 @@ public:
                                  bool syncWithMainThread);
     static QString vykHTTP_RequestAsync(const TvykRequestParams& params, const QString& method,
                                         TvykRequestFinished handler, bool syncWithMainThread);
+
+    // --- commands: envelope, request, answer ---
+    static TvykAppServerCmdResult vykAppServerCMD(const TvykAppServerCmdParams& AParams);
+    // Fills the target with the answer's first dataset and moves to its first record.
+    static TvykAppServerCmdResult vykAppServerCMDToDataSet(const TvykAppServerCmdParams& AParams,
+                                                           TvykMemTable* ADataset);
+    static TvykAppServerCmdResult vykAppServerCMDToDataSetMulti(
+        const TvykAppServerCmdParams& AParams, const QList<TvykDatasetNodeItem>& ADataSetNodeList);
+    // Returns the envelope sent (empty when none was sent).
+    static QString vykAppServerCmdAsync(const TvykAppServerCmdParams& AParams,
+                                        TvykCmdFinished AFinishedHandler, bool ASyncWithMainThread);
+    static void vykAppServerCmdToDataSetAsync(const TvykAppServerCmdParams& AParams,
+                                              TvykMemTable* ADataset,
+                                              TvykCmdDataSetFinished AFinishedHandler,
+                                              bool ASyncWithMainThread);
+    // The caller keeps the node list and its tables alive until the handler ran.
+    static void vykAppServerCmdToDataSetMultiAsync(
+        const TvykAppServerCmdParams& AParams, const QList<TvykDatasetNodeItem>* ADataSetNodeList,
+        TvykCmdDataSetFinished AFinishedHandler, bool ASyncWithMainThread);
+    static void vykAppServerDownloadFileAsync(const TvykAppServerCmdParams& AParams,
+                                              const QString& AFileName,
+                                              TvykCmdFinished AFinishedHandler,
+                                              bool ASyncWithMainThread);
 
     // Number of clients in the asynchronous pool.
     static int PoolSize();

@@ -1,0 +1,274 @@
+// The command layer of TvykAppServerFunctions: envelope, request and answer of
+// one server command, synchronously or with a completion handler.
+#include "appserver/AppServerFunctions.h"
+#include "appserver/AppServerHelper.h"
+#include "foundation/Trace.h"
+#include "platform/memtable/MemTable.h"
+
+#include <QSaveFile>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kUnknownError = QStringLiteral("???");
+
+// A password must not cross the network in clear: a command that carries one
+// goes over plain HTTP only to this machine, unless the plant allows it.
+bool RefusedInClear(const TvykAppServerCmdParams& params) {
+    if (params.ParamList.FindValue(QStringLiteral("Password"), QString()).isEmpty()) {
+        return false;
+    }
+    const QUrl url(params.Host);
+    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0) {
+        return false;
+    }
+    const QString host = url.host();
+    const bool loopback = host == QLatin1String("localhost") ||
+                          host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1");
+    return !loopback && !TvykAppServerFunctions::Settings().AllowPlainHttpLogin;
+}
+
+TvykRequestParams RequestFor(const TvykAppServerCmdParams& params, const QString& content,
+                             bool synchronous) {
+    TvykRequestParams request;
+    request.Init();
+    request.Host = params.Host;
+    request.Authentication = params.Authentication;
+    request.Encoding = TvykEncoding::ecUtf8;
+    request.Content = content;
+    request.Token = params.Token;
+    if (synchronous) {
+        request.Timeout = params.Timeout;
+    }
+    return request;
+}
+
+// The result of a command whose request ended: the request's failure, or the
+// parsed answer.
+TvykAppServerCmdResult ResultOf(const TvykRequestResult& request) {
+    TvykAppServerCmdResult result;
+    if (!request.Success) {
+        result.SetError(request.ErrorCode, request.ErrorText);
+        return result;
+    }
+    const TvykParseCommandResult parsed = TvykAppServerHelper::ParseCommandResult(request.Content);
+    if (parsed.Success) {
+        result.SetData(request.Content, parsed.CmdType);
+    } else {
+        result.FData = request.Content;
+        result.SetError(parsed.ErrorCode, parsed.ErrorText);
+    }
+    return result;
+}
+
+TvykAppServerCmdParams WithFieldDefsForClosedTargets(const TvykAppServerCmdParams& params,
+                                                     const QList<TvykDatasetNodeItem>& nodes) {
+    TvykAppServerCmdParams copy = params;
+    for (const TvykDatasetNodeItem& node : nodes) {
+        Q_ASSERT(node.Dataset != nullptr);
+        if (node.Dataset != nullptr && !node.Dataset->Active()) {
+            copy.CmdOptions |= coIncludeFieldDef;
+        }
+    }
+    return copy;
+}
+
+// Temporary tables of an asynchronous dataset command, freed with this object.
+struct TemporarySlots {
+    std::vector<std::unique_ptr<TvykMemTable>> tables;
+    QList<TvykDatasetNodeItem> nodes;
+
+    explicit TemporarySlots(const QList<TvykDatasetNodeItem>& targets) {
+        for (const TvykDatasetNodeItem& target : targets) {
+            TvykMemTable* table = nullptr;
+            if (target.Dataset != nullptr) {
+                tables.push_back(std::make_unique<TvykMemTable>());
+                table = tables.back().get();
+                if (target.Dataset->FieldCount() > 0) {
+                    table->CreateTableAs(*target.Dataset);
+                }
+            }
+            TvykDatasetNodeItem node;
+            node.SetData(target.NodeName, table, target.Options, target.IdFields,
+                         target.DontUpdateFields, target.RecordOptions);
+            nodes.append(node);
+        }
+    }
+};
+
+}  // namespace
+
+TvykAppServerCmdResult TvykAppServerFunctions::vykAppServerCMD(
+    const TvykAppServerCmdParams& AParams) {
+    TvykTraceScope scope(TvykTrace::Main(),
+                         QStringLiteral("TvykAppServerFunctions.vykAppServerCMD ") + AParams.Cmd);
+    TvykAppServerCmdResult result;
+    if (AParams.CmdType == TvykASCmdType::ctXml) {
+        QString content;
+        const TvykFunctionResult built = TvykAppServerHelper::MakeCommandXml(AParams, content);
+        if (!built.Success) {
+            TvykRequestResult refused;
+            refused.ErrorCodeTextToRecord(built.Info);
+            result.SetError(refused.ErrorCode, refused.ErrorText);
+        } else if (RefusedInClear(AParams)) {
+            result.SetError(
+                QStringLiteral("E04"),
+                QStringLiteral(
+                    "Anmeldedaten werden nicht unverschlüsselt übertragen (HTTPS verwenden)"));
+        } else {
+            result = ResultOf(vykHTTP_Post(RequestFor(AParams, content, true)));
+        }
+    } else if (AParams.CmdType == TvykASCmdType::ctJSON) {
+        result.SetError(kUnknownError, QStringLiteral("not implemented"));
+    } else {
+        result.SetError(kUnknownError, QStringLiteral("unknown command type"));
+    }
+    if (!result.FSuccess) {
+        DoAppServerError(result.FErrorCode, result.FErrorText, QString());
+    }
+    return result;
+}
+
+TvykAppServerCmdResult TvykAppServerFunctions::vykAppServerCMDToDataSet(
+    const TvykAppServerCmdParams& AParams, TvykMemTable* ADataset) {
+    TvykDatasetNodeItem node;
+    node.Dataset = ADataset;
+    return vykAppServerCMDToDataSetMulti(AParams, {node});
+}
+
+TvykAppServerCmdResult TvykAppServerFunctions::vykAppServerCMDToDataSetMulti(
+    const TvykAppServerCmdParams& AParams, const QList<TvykDatasetNodeItem>& ADataSetNodeList) {
+    TvykAppServerCmdResult result =
+        vykAppServerCMD(WithFieldDefsForClosedTargets(AParams, ADataSetNodeList));
+    if (!result.FSuccess) {
+        return result;
+    }
+    const TvykFunctionResult read =
+        TvykAppServerHelper::XMLStringToDataSet(result.FData, ADataSetNodeList);
+    if (!read.Success) {
+        // A reading failure is the caller's to show; the error event is for commands.
+        result.SetError(QStringLiteral("DS1"), read.Info);
+        return result;
+    }
+    result.SetData(result.FData, TvykASCmdType::ctXml);
+    for (const TvykDatasetNodeItem& node : ADataSetNodeList) {
+        if (node.Dataset != nullptr && node.Dataset->Active()) {
+            node.Dataset->First();
+        }
+    }
+    return result;
+}
+
+QString TvykAppServerFunctions::vykAppServerCmdAsync(const TvykAppServerCmdParams& AParams,
+                                                     TvykCmdFinished AFinishedHandler,
+                                                     bool ASyncWithMainThread) {
+    auto complete = [handler = std::move(AFinishedHandler)](const TvykRequestResult& request) {
+        if (handler) {
+            handler(ResultOf(request));
+        }
+    };
+    QString content;
+    TvykFunctionResult built = TvykFunctionResult::Failed(QStringLiteral("???|not implemented"));
+    if (AParams.CmdType == TvykASCmdType::ctXml) {
+        built = TvykAppServerHelper::MakeCommandXml(AParams, content);
+    } else if (AParams.CmdType == TvykASCmdType::ctJSON) {
+        built = TvykAppServerHelper::MakeCommandJson(AParams, content);
+    }
+    if (!built.Success || RefusedInClear(AParams)) {
+        TvykRequestResult refused;
+        refused.ErrorCodeTextToRecord(
+            built.Success
+                ? QStringLiteral("E04|Anmeldedaten werden nicht unverschlüsselt übertragen "
+                                 "(HTTPS verwenden)")
+                : built.Info);
+        complete(refused);
+        return QString();
+    }
+    vykHTTP_PostAsync(RequestFor(AParams, content, false), std::move(complete),
+                      ASyncWithMainThread);
+    return content;
+}
+
+void TvykAppServerFunctions::vykAppServerCmdToDataSetAsync(const TvykAppServerCmdParams& AParams,
+                                                           TvykMemTable* ADataset,
+                                                           TvykCmdDataSetFinished AFinishedHandler,
+                                                           bool ASyncWithMainThread) {
+    auto single = std::make_shared<QList<TvykDatasetNodeItem>>();
+    TvykDatasetNodeItem node;
+    node.Dataset = ADataset;
+    single->append(node);
+    vykAppServerCmdToDataSetMultiAsync(
+        AParams, single.get(),
+        [single, handler = std::move(AFinishedHandler)](const TvykAppServerCmdResult& result,
+                                                        const QList<TvykDatasetNodeItem>* nodes) {
+            if (handler) {
+                handler(result, nodes);
+            }
+        },
+        ASyncWithMainThread);
+}
+
+void TvykAppServerFunctions::vykAppServerCmdToDataSetMultiAsync(
+    const TvykAppServerCmdParams& AParams, const QList<TvykDatasetNodeItem>* ADataSetNodeList,
+    TvykCmdDataSetFinished AFinishedHandler, bool ASyncWithMainThread) {
+    const auto& trace = TvykTrace::AppServerUtils();
+    trace.EnterMethod(QStringLiteral("vykAppServerCmdToDataSetAsync - %1").arg(AParams.Cmd));
+    const TvykAppServerCmdParams params = WithFieldDefsForClosedTargets(AParams, *ADataSetNodeList);
+    vykAppServerCmdAsync(
+        params,
+        [params, ADataSetNodeList,
+         handler = std::move(AFinishedHandler)](TvykAppServerCmdResult result) {
+            if (!handler) {
+                return;
+            }
+            if (!result.FSuccess) {
+                handler(result, nullptr);
+                return;
+            }
+            TemporarySlots temporaries(*ADataSetNodeList);
+            TvykTrace::AppServerUtils().LogMessage(QStringLiteral("Command %1").arg(params.Cmd));
+            const TvykFunctionResult read =
+                params.CmdType == TvykASCmdType::ctJSON
+                    ? TvykAppServerHelper::JsonStringToDataSet(result.FData, temporaries.nodes)
+                    : TvykAppServerHelper::XMLStringToDataSet(result.FData, temporaries.nodes);
+            if (!read.Success) {
+                result.SetError(QStringLiteral("DS1"), read.Info);
+            }
+            handler(result, &temporaries.nodes);
+        },
+        ASyncWithMainThread);
+    trace.LeaveMethod(QStringLiteral("vykAppServerCmdToDataSetAsync - %1").arg(AParams.Cmd));
+}
+
+void TvykAppServerFunctions::vykAppServerDownloadFileAsync(const TvykAppServerCmdParams& AParams,
+                                                           const QString& AFileName,
+                                                           TvykCmdFinished AFinishedHandler,
+                                                           bool ASyncWithMainThread) {
+    TvykRequestParams request = RequestFor(AParams, QString(), false);
+    request.Resource = AParams.Cmd;
+    vykHTTP_GetAsync(
+        request,
+        [AFileName, handler = std::move(AFinishedHandler)](const TvykRequestResult& answer) {
+            if (!handler) {
+                return;
+            }
+            TvykAppServerCmdResult result;
+            if (!answer.Success) {
+                result.SetError(answer.ErrorCode, answer.ErrorText);
+            } else {
+                QSaveFile file(AFileName);
+                if (file.open(QIODevice::WriteOnly) && file.write(answer.RawBytes) >= 0 &&
+                    file.commit()) {
+                    result.SetSuccess();
+                    result.FContentParamList.Add(QStringLiteral("FileName"), AFileName);
+                } else {
+                    result.SetError(QStringLiteral("D01"), file.errorString());
+                }
+            }
+            handler(result);
+        },
+        ASyncWithMainThread);
+}

@@ -1,0 +1,231 @@
+#include "appserver/AppServerAuth.h"
+#include "appserver/AppServerFunctions.h"
+#include "platform/inifile/MemIniFile.h"
+#include "platform/memtable/MemTable.h"
+#include "support/AppServerSim.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+
+namespace {
+
+class CommandLayerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_sim.Available()) << "the stand-in application server is not running";
+        m_sim.Reset();
+        TvykAppServerFunctions::Initialize();
+        m_tokenSettings = TvykTokenSettings::FromIni(MemIniFile(m_sim.IniFile()));
+        TvykAppServerAuth::SetSettings(m_tokenSettings);
+        TvykAppServerFunctions::SetSettings({});
+        TvykAppServerFunctions::SetOnAppServerError(
+            [this](const TvykAppServerErrorMessage& message) { m_errors.push_back(message); });
+    }
+    void TearDown() override { TvykAppServerFunctions::SetOnAppServerError({}); }
+
+    TvykAppServerCmdParams UserList() const {
+        TvykAppServerCmdParams params;
+        params.Init();  // the internal token, made afresh for every request
+        params.Host = m_sim.HttpUrl();
+        params.Cmd = "GetvykUserList";
+        params.ParamList.Add("AppName", QStringLiteral("ZERIRA"));
+        params.ParamList.Add("UserGroup", QString());
+        return params;
+    }
+
+    TvykAppServerCmdParams Login(const QString& host, const QString& password) const {
+        TvykAppServerCmdParams params;
+        params.InitVykUserMode();
+        params.Host = host;
+        params.Token = TvykAppServerAuth::MakeVykUserToken(-1, QString(), "ZERIRA").Token;
+        params.Cmd = "LoginAppServer";
+        params.ParamList.Add("User", QStringLiteral("demo"));
+        params.ParamList.Add("Password", password);
+        params.ParamList.Add("AppName", QStringLiteral("ZERIRA"));
+        return params;
+    }
+
+    static bool WaitFor(const std::function<bool()>& condition) {
+        QDeadlineTimer deadline(10000);
+        while (!condition() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return condition();
+    }
+
+    AppServerSim m_sim;
+    TvykTokenSettings m_tokenSettings;
+    std::vector<TvykAppServerErrorMessage> m_errors;
+};
+
+TEST_F(CommandLayerTest, PlainCommandReadsItsContentParameters) {
+    const TvykAppServerCmdResult result =
+        TvykAppServerFunctions::vykAppServerCMD(Login(m_sim.HttpUrl(), "demo"));
+    ASSERT_TRUE(result.FSuccess) << result.ErrorCodeText().toStdString();
+    EXPECT_GT(result.FContentParamList.ValueAsInteger("UserId", 0), 0);
+    EXPECT_TRUE(m_errors.empty());
+}
+
+TEST_F(CommandLayerTest, AServerErrorReachesTheResultAndTheErrorEvent) {
+    const TvykAppServerCmdResult result =
+        TvykAppServerFunctions::vykAppServerCMD(Login(m_sim.HttpUrl(), "wrong"));
+    EXPECT_FALSE(result.FSuccess);
+    EXPECT_EQ(result.FErrorCode, "L01");
+    ASSERT_EQ(m_errors.size(), 1u);
+    EXPECT_EQ(m_errors[0].ErrorCode, "L01");
+    EXPECT_EQ(m_errors[0].ErrorText, result.FErrorText);
+}
+
+TEST_F(CommandLayerTest, DatasetCommandFillsAClosedTableAndAsksForFieldDefinitions) {
+    TvykMemTable users;
+    const TvykAppServerCmdResult result =
+        TvykAppServerFunctions::vykAppServerCMDToDataSet(UserList(), &users);
+    ASSERT_TRUE(result.FSuccess) << result.ErrorCodeText().toStdString();
+    EXPECT_TRUE(users.Active());
+    EXPECT_GE(users.RecordCount(), 3);
+    EXPECT_EQ(users.RecNo(), 1);
+    const QJsonArray requests = m_sim.Requests("GetvykUserList");
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].toObject()["options"].toArray().first().toString(), "coIncludeFieldDef");
+
+    // An open target asks for nothing.
+    TvykAppServerFunctions::vykAppServerCMDToDataSet(UserList(), &users);
+    EXPECT_TRUE(m_sim.Requests("GetvykUserList")[1].toObject()["options"].toArray().isEmpty());
+}
+
+TEST_F(CommandLayerTest, EveryRequestCarriesItsOwnToken) {
+    TvykMemTable users;
+    TvykAppServerFunctions::vykAppServerCMDToDataSet(UserList(), &users);
+    TvykAppServerFunctions::vykAppServerCMDToDataSet(UserList(), &users);
+    const QJsonArray requests = m_sim.Requests("GetvykUserList");
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_TRUE(requests[0].toObject()["token_valid"].toBool());
+    EXPECT_NE(requests[0].toObject()["claims"].toObject()["vykKey"].toString(),
+              requests[1].toObject()["claims"].toObject()["vykKey"].toString());
+}
+
+TEST_F(CommandLayerTest, AJsonAnswerServesPlainCommandsButNotDatasetReads) {
+    m_sim.AddFault({{"command", "LoginAppServer"}, {"kind", "json"}});
+    const TvykAppServerCmdResult plain =
+        TvykAppServerFunctions::vykAppServerCMD(Login(m_sim.HttpUrl(), "demo"));
+    EXPECT_TRUE(plain.FSuccess) << plain.ErrorCodeText().toStdString();
+    EXPECT_GT(plain.FContentParamList.ValueAsInteger("UserId", 0), 0);
+
+    m_sim.AddFault({{"command", "GetvykUserList"}, {"kind", "json"}});
+    TvykMemTable users;
+    const TvykAppServerCmdResult dataset =
+        TvykAppServerFunctions::vykAppServerCMDToDataSet(UserList(), &users);
+    EXPECT_FALSE(dataset.FSuccess);
+    EXPECT_EQ(dataset.FErrorCode, "DS1");
+    EXPECT_EQ(dataset.FErrorText, "Invalid XML");
+    EXPECT_TRUE(m_errors.empty());  // reading failures are not command failures
+}
+
+TEST_F(CommandLayerTest, AMalformedDatasetLeavesTheTargetAsItWas) {
+    TvykMemTable users;
+    ASSERT_TRUE(TvykAppServerFunctions::vykAppServerCMDToDataSet(UserList(), &users).FSuccess);
+    const int rows = users.RecordCount();
+    m_sim.AddFault(
+        {{"command", "GetvykUserList"}, {"kind", "malformed_dataset"}, {"variant", "no_dataobject"}});
+    const TvykAppServerCmdResult result =
+        TvykAppServerFunctions::vykAppServerCMDToDataSet(UserList(), &users);
+    EXPECT_FALSE(result.FSuccess);
+    EXPECT_EQ(result.FErrorCode, "DS1");
+    EXPECT_TRUE(result.FErrorText.startsWith("DS1|")) << result.FErrorText.toStdString();
+    EXPECT_EQ(users.RecordCount(), rows);
+    EXPECT_TRUE(m_errors.empty());
+}
+
+TEST_F(CommandLayerTest, ControlCharactersAreRefusedBeforeSending) {
+    TvykAppServerCmdParams params = Login(m_sim.HttpUrl(), QStringLiteral("a\x1d"
+                                                                          "b"));
+    const TvykAppServerCmdResult result = TvykAppServerFunctions::vykAppServerCMD(params);
+    EXPECT_FALSE(result.FSuccess);
+    EXPECT_EQ(result.FErrorCode, "C06");
+    EXPECT_TRUE(m_sim.Requests("LoginAppServer").isEmpty());
+}
+
+TEST_F(CommandLayerTest, APasswordIsNeverSentInClearToAnotherHost) {
+    const TvykAppServerCmdResult result =
+        TvykAppServerFunctions::vykAppServerCMD(Login("http://appserver.invalid:8001", "demo"));
+    EXPECT_FALSE(result.FSuccess);
+    EXPECT_EQ(result.FErrorCode, "E04");
+    EXPECT_EQ(m_errors.size(), 1u);
+}
+
+TEST_F(CommandLayerTest, AsynchronousDatasetCommandHandsOverTemporaryTables) {
+    TvykMemTable target;
+    std::optional<TvykAppServerCmdResult> received;
+    int rows = -1;
+    TvykAppServerFunctions::vykAppServerCmdToDataSetAsync(
+        UserList(), &target,
+        [&](const TvykAppServerCmdResult& result, const QList<TvykDatasetNodeItem>* nodes) {
+            received = result;
+            if (nodes != nullptr && nodes->size() == 1 && nodes->first().Dataset != &target) {
+                rows = nodes->first().Dataset->RecordCount();
+            }
+        },
+        true);
+    ASSERT_TRUE(WaitFor([&] { return received.has_value(); }));
+    EXPECT_TRUE(received->FSuccess) << received->ErrorCodeText().toStdString();
+    EXPECT_GE(rows, 3);
+    EXPECT_FALSE(target.Active());  // the caller's table is never filled on this road
+    EXPECT_TRUE(m_errors.empty());
+
+    // A failed command hands over no list and reaches no error event.
+    m_sim.AddFault(
+        {{"command", "GetvykUserList"}, {"kind", "error"}, {"code", "X1"}, {"text", "kaputt"}});
+    received.reset();
+    bool listGiven = true;
+    TvykAppServerFunctions::vykAppServerCmdToDataSetAsync(
+        UserList(), &target,
+        [&](const TvykAppServerCmdResult& result, const QList<TvykDatasetNodeItem>* nodes) {
+            received = result;
+            listGiven = nodes != nullptr;
+        },
+        true);
+    ASSERT_TRUE(WaitFor([&] { return received.has_value(); }));
+    EXPECT_EQ(received->FErrorCode, "X1");
+    EXPECT_FALSE(listGiven);
+    EXPECT_TRUE(m_errors.empty());
+}
+
+TEST_F(CommandLayerTest, UnknownCommandTypesAreNotSent) {
+    TvykAppServerCmdParams params = UserList();
+    params.CmdType = TvykASCmdType::ctRestXml;
+    EXPECT_EQ(TvykAppServerFunctions::vykAppServerCMD(params).FErrorText, "unknown command type");
+    bool called = false;
+    EXPECT_TRUE(TvykAppServerFunctions::vykAppServerCmdAsync(
+                    params,
+                    [&](const TvykAppServerCmdResult& result) {
+                        called = result.FErrorText == "not implemented";
+                    },
+                    true)
+                    .isEmpty());
+    EXPECT_TRUE(called);
+    EXPECT_TRUE(m_sim.Requests().isEmpty());
+}
+
+TEST_F(CommandLayerTest, AnIndependentDecoderAcceptsOurToken) {
+    const QString token = TvykAppServerAuth::MakeVykUserToken(7, "M01", "ZERIRA").Token;
+    QProcess python;
+    python.start(
+        "python3",
+        {"-c",
+         "import sys, hmac, hashlib, base64, json\n"
+         "key, token = sys.argv[1].encode(), sys.argv[2]\n"
+         "h, p, s = token.split('.')\n"
+         "pad = lambda x: x + '=' * (-len(x) % 4)\n"
+         "sig = base64.urlsafe_b64encode(hmac.new(key, (h + '.' + p).encode(), hashlib.sha256)"
+         ".digest()).rstrip(b'=').decode()\n"
+         "claims = json.loads(base64.urlsafe_b64decode(pad(p)))\n"
+         "print(hmac.compare_digest(sig, s), claims['vykUserID'], claims['exp'] - claims['iat'])",
+         m_tokenSettings.SigningKey, token});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), "True 7 1800");
+}
+
+}  // namespace

@@ -128,8 +128,9 @@ TEST_F(CommandLayerTest, AMalformedDatasetLeavesTheTargetAsItWas) {
     TvykMemTable users;
     ASSERT_TRUE(TvykAppServerFunctions::vykAppServerCMDToDataSet(UserList(), &users).FSuccess);
     const int rows = users.RecordCount();
-    m_sim.AddFault(
-        {{"command", "GetvykUserList"}, {"kind", "malformed_dataset"}, {"variant", "no_dataobject"}});
+    m_sim.AddFault({{"command", "GetvykUserList"},
+                    {"kind", "malformed_dataset"},
+                    {"variant", "no_dataobject"}});
     const TvykAppServerCmdResult result =
         TvykAppServerFunctions::vykAppServerCMDToDataSet(UserList(), &users);
     EXPECT_FALSE(result.FSuccess);

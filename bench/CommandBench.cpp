@@ -1,0 +1,117 @@
+// Cost of one synchronous command through the command layer against a bare
+// libcurl POST of the same envelope, and 200 asynchronous commands in flight.
+// Starts the stand-in application server itself (python3 on this machine).
+#include "appserver/AppServerAuth.h"
+#include "appserver/AppServerFunctions.h"
+#include "appserver/AppServerHelper.h"
+#include "platform/inifile/MemIniFile.h"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+QString gUrl;
+QString gToken;
+
+TvykAppServerCmdParams PingCommand() {
+    TvykAppServerCmdParams params;
+    params.InitVykUserMode();
+    params.Host = gUrl;
+    params.Token = gToken;
+    params.Cmd = "Ping";
+    return params;
+}
+
+size_t Discard(char*, size_t size, size_t count, void*) {
+    return size * count;
+}
+
+void BM_PingThroughTheCommandLayer(benchmark::State& state) {
+    const TvykAppServerCmdParams params = PingCommand();
+    for (auto _ : state) {
+        if (!TvykAppServerFunctions::vykAppServerCMD(params).FSuccess) {
+            state.SkipWithError("Ping failed");
+        }
+    }
+}
+
+void BM_PingBareCurl(benchmark::State& state) {
+    QString envelope;
+    TvykAppServerHelper::MakeCommandXml(PingCommand(), envelope);
+    const QByteArray body = envelope.toUtf8();
+    const QByteArray url = gUrl.toUtf8();
+    const QByteArray authorization = "Authorization: " + gToken.toUtf8();
+    CURL* curl = curl_easy_init();
+    curl_slist* headers = nullptr;
+    headers = curl_slist_append(headers, authorization.constData());
+    headers = curl_slist_append(headers, "vykExeName: bench_command");
+    headers = curl_slist_append(headers, "vykExeVersion: 1.0.0.0");
+    headers = curl_slist_append(headers, "Content-Type: text/plain");
+    for (auto _ : state) {
+        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.constData());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+        if (curl_easy_perform(curl) != CURLE_OK) {
+            state.SkipWithError("POST failed");
+        }
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+}
+
+void BM_TwoHundredAsynchronousCommands(benchmark::State& state) {
+    const TvykAppServerCmdParams params = PingCommand();
+    for (auto _ : state) {
+        int done = 0;
+        for (int i = 0; i < 200; ++i) {
+            TvykAppServerFunctions::vykAppServerCmdAsync(
+                params, [&done](const TvykAppServerCmdResult&) { ++done; }, true);
+        }
+        QDeadlineTimer deadline(60000);
+        while (done < 200 && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        state.counters["handlers"] = done;
+    }
+    state.counters["pool"] = TvykAppServerFunctions::PoolSize();
+}
+
+BENCHMARK(BM_PingThroughTheCommandLayer)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PingBareCurl)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwoHundredAsynchronousCommands)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString simScript = QStringLiteral(VYK_SOURCE_DIR "/tools/appserver-sim/run_fixture.py");
+    if (QProcess::execute("python3",
+                          {simScript, "start", "--dir", dir.path(), "--scheme", "http"}) != 0) {
+        return 1;
+    }
+    QFile urls(QDir(dir.path()).filePath("urls"));
+    urls.open(QIODevice::ReadOnly);
+    gUrl = QString::fromUtf8(urls.readLine()).trimmed();
+    TvykAppServerFunctions::Initialize();
+    TvykAppServerAuth::SetSettings(
+        TvykTokenSettings::FromIni(MemIniFile(QDir(dir.path()).filePath("terminal.ini"))));
+    gToken = TvykAppServerAuth::MakeVykUserToken(-1, QString(), "ZERIRA").Token;
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TvykAppServerFunctions::Finalize();
+    QProcess::execute("python3", {simScript, "stop", "--dir", dir.path()});
+    return 0;
+}

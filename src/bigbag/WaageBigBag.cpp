@@ -5,6 +5,8 @@
 #include "bigbag/UaNodeWriter.h"
 #include "foundation/Trace.h"
 
+#include <exception>
+
 namespace {
 
 QString LogTypeName(TvykLogType kind) {
@@ -133,11 +135,16 @@ void TvykWaageBigBag::TimerReadTimer() {
         return;
     }
     m_inCycle = true;
-    if (!m_testModus) {
-        WriteLifebit();
-    }
-    if (m_active) {
-        DoOnChange();
+    // The cycle runs from the timer: an error of a listener must not leave it.
+    try {
+        if (!m_testModus) {
+            WriteLifebit();
+        }
+        if (m_active) {
+            DoOnChange();
+        }
+    } catch (const std::exception& error) {
+        TvykTrace::Main().LogException(QStringLiteral("TvykWaageBigBag.TimerReadTimer"), error);
     }
     m_inCycle = false;
 }

@@ -178,7 +178,11 @@ void TvykSSDB_PLS_SND::SetDaten(const QString& node, const QVariant& value) {
 }
 
 void TvykSSDB_PLS_SND::SetLifebitLastChange() {
-    m_lifebitLastChange = TickCount();
+    m_lifebitLastChange = m_tickSource();
+}
+
+void TvykSSDB_PLS_SND::SetTickSource(std::function<std::uint32_t()> source) {
+    m_tickSource = source ? std::move(source) : &TvykSSDB_PLS_SND::TickCount;
 }
 
 void TvykSSDB_PLS_SND::SetLifebit(bool value) {

@@ -72,6 +72,9 @@ public:
     // Resets the image through the setters, so that changes raise their events.
     void Init();
     void SetLifebitLastChange();
+    // Where LifebitLastChange is taken from; the process's tick count unless a
+    // clock is injected (tests).
+    void SetTickSource(std::function<std::uint32_t()> source);
 
     bool Bereit_Automatik() const { return m_bereitAutomatik; }
     bool Lifebit() const { return m_lifebit; }
@@ -129,5 +132,6 @@ private:
     double m_bruttogewicht = 0.0;
     double m_tara = 0.0;
     bool m_dosierdatenOk = false;
+    std::function<std::uint32_t()> m_tickSource = &TvykSSDB_PLS_SND::TickCount;
     std::array<std::unique_ptr<TvykLagerort_SND>, 4> m_lagerorte;
 };

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "bigbag/BigBagLine.h"
+#include "foundation/FunctionResult.h"
+
+#include <functional>
+#include <optional>
+
+// The dosing run of the BigBag line as a state machine:
+//   idle     no run handed to the PLC
+//   waiting  set-points and command 0 sent, waiting for "Dosierdaten_OK"
+//   dosing   command 1 sent, the PLC doses
+// Commands written to "Command": 0 with the set-points, with every reset and
+// whenever the PLC's status becomes 0; 1 to dose; 7 to cancel; 9 to end a run.
+class TvykDosingSequence {
+public:
+    enum class State { Idle, Waiting, Dosing };
+
+    enum class Event {
+        Step1,                   // a run with a checked place
+        TickAcknowledged,        // tick, the PLC acknowledged the set-points
+        TickAcknowledgedInTest,  // the same in test mode: the terminal plays the PLC
+        TickWaiting,             // tick without acknowledgement, fewer than 11 waited
+        TickTimedOut,            // the 11th tick without acknowledgement
+        Finished,                // the PLC's status became 11 or 13
+        Step3AfterDosing,        // step 3 while dosing with PLC status 10 or 11
+        Step3,                   // step 3 in any other case
+        Cancel,
+        PlcIdle,  // the PLC's status became 0
+    };
+
+    // Ticks without acknowledgement after which the set-points are reset.
+    static constexpr int kMaxDosierdatenWait = 10;
+
+    static inline const QString kDosierdatenTimeoutText = QStringLiteral(
+        "Die Anlage hat die Dosierdaten nicht bestätigt. Die Dosierung wurde zurückgesetzt.");
+
+    explicit TvykDosingSequence(IvykBigBagLine& line) : m_line(line) {}
+
+    // Sets up a run from place lagerort (0 to 3) and hands it to the PLC. Fails
+    // with the reason when the place is not ready or a write did not reach the
+    // PLC; then the set-points are reset and no command 1 will follow.
+    TvykFunctionResult DoDosierung_Step1(int lagerort, double sollwert, double gfUmschaltung,
+                                         double nachlauf, int grobStrom, int feinStrom);
+    // One tick while waiting for the acknowledgement.
+    void DoDosierung_Step2();
+    void DoDosierung_Step3();
+    void DoDosierung_Cancel();
+    // Reactions to the PLC's status.
+    void PlcStatusIdle() { Fire(Event::PlcIdle); }
+    void PlcFinished() { Fire(Event::Finished); }
+
+    State CurrentState() const { return m_state; }
+    bool FbDosierung1() const { return m_state == State::Waiting; }
+    bool FbDosierung2() const { return m_state == State::Dosing; }
+    int FiDosierdatenWait() const { return m_wait; }
+
+    // Called for a finished run after its after-run was stored for its place.
+    std::function<void()> OnFinished;
+    // Called after the set-points were reset because the PLC never acknowledged.
+    std::function<void()> OnDosierdatenTimeout;
+
+private:
+    using Action = bool (TvykDosingSequence::*)();
+    struct Transition {
+        std::optional<State> from;  // empty: any state
+        Event event;
+        Action action;
+        std::optional<State> to;         // empty: unchanged
+        std::optional<State> toOnError;  // when the action failed
+    };
+    static const Transition kTransitions[];
+
+    bool Fire(Event event);
+    std::optional<QString> CheckPlace(int lagerort) const;
+    Event ClassifyTick() const;
+
+    bool SendDosierdaten();
+    bool WriteCommand1();
+    bool AdvanceTestStatus();
+    bool CountWait();
+    bool ResetAfterTimeout();
+    bool NotifyFinished();
+    bool ResetThenCommand9();
+    bool Command9ThenReset();
+    bool WriteCommand7();
+    bool ResetCommand();
+
+    bool WriteDosierReset();
+    bool WriteCommand(int command);
+
+    // The arguments of the step 1 being fired.
+    struct Request {
+        int lagerort = 0;
+        double sollwert = 0.0;
+        double gfUmschaltung = 0.0;
+        double nachlauf = 0.0;
+        int grobStrom = 0;
+        int feinStrom = 0;
+    };
+
+    IvykBigBagLine& m_line;
+    State m_state = State::Idle;
+    int m_wait = 0;
+    Request m_request;
+};

@@ -1,0 +1,362 @@
+#include "bigbag/WaageBigBag.h"
+
+#include "bigbag/PlcBlockReader.h"
+#include "bigbag/PlcNodeIds.h"
+#include "bigbag/UaNodeWriter.h"
+#include "foundation/Trace.h"
+
+#include <exception>
+
+namespace {
+
+QString LogTypeName(TvykLogType kind) {
+    return QString::fromLatin1(vykEnumText(vykLogTypeIdentifiers, kind));
+}
+
+QString ChangeTypeName(TvykPlsSndChangeType change) {
+    switch (change) {
+        case TvykPlsSndChangeType::cseLagerStatus0:
+            return QStringLiteral("cseLagerStatus0");
+        case TvykPlsSndChangeType::cseLagerStatus1:
+            return QStringLiteral("cseLagerStatus1");
+        case TvykPlsSndChangeType::cseLagerStatus2:
+            return QStringLiteral("cseLagerStatus2");
+        case TvykPlsSndChangeType::cseLagerStatus3:
+            return QStringLiteral("cseLagerStatus3");
+        case TvykPlsSndChangeType::sctStatus:
+            return QStringLiteral("sctStatus");
+        case TvykPlsSndChangeType::cstIstGewicht:
+            return QStringLiteral("cstIstGewicht");
+    }
+    return QString();
+}
+
+bool IsFinishedStatus(int status) {
+    return status == 11 || status == 13;
+}
+
+constexpr int kPlaceStatusClear = 3;
+
+}  // namespace
+
+TvykWaageBigBag::TvykWaageBigBag(MemIniFile& merkInfos, TvykBigBagOpcUaSettings settings,
+                                 QObject* owner, TvykWaageBigBagEnvironment environment)
+    : QObject(owner),
+      m_settings(std::move(settings)),
+      m_environment(std::move(environment)),
+      m_url(m_settings.Endpoint),
+      m_places(*this, merkInfos) {
+    if (!m_environment.CreateClient) {
+        m_environment.CreateClient = [settings = m_settings](const QString& url) {
+            return vykCreateBigBagUaClient(settings, url);
+        };
+    }
+    if (!m_environment.TickCount) {
+        m_environment.TickCount = &TvykSSDB_PLS_SND::TickCount;
+    }
+    m_snd.SetTickSource(m_environment.TickCount);
+    m_snd.OnChangeData = [this](QObject* sender) { NotifyChangeData(sender); };
+    m_snd.OnChangeState = [this](TvykPlsSndChangeType change) { OnChangePlsSnd(change); };
+    m_dosing.OnFinished = [this] { m_listOnFinished.Notify(this); };
+    m_dosing.OnDosierdatenTimeout = [this] { m_listOnDosierdatenTimeout.Notify(this); };
+    m_timerRead.setInterval(kReadIntervalMs);
+    connect(&m_timerRead, &QTimer::timeout, this, &TvykWaageBigBag::TimerReadTimer);
+}
+
+TvykWaageBigBag::~TvykWaageBigBag() {
+    m_timerRead.stop();
+    SwitchClient(false);
+    // The image outlives nothing that its events could still reach.
+    m_snd.OnChangeData = nullptr;
+    m_snd.OnChangeState = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Switching on and off
+
+void TvykWaageBigBag::SetActive(bool active) {
+    if (active == m_active) {
+        return;
+    }
+    if (active && m_url.trimmed().isEmpty()) {
+        DoBigBagLog(TvykLogType::ltFehler, QStringLiteral("Keine Url angegeben"));
+        return;
+    }
+    m_active = active;
+    if (active) {
+        m_timerRead.start();
+        // The line counts as online for the first 10 seconds.
+        m_snd.SetLifebitLastChange();
+    } else {
+        m_timerRead.stop();
+        m_finishedPending = false;
+        SetOnline(false);
+        m_snd.Init();
+    }
+    if (m_testModus) {
+        return;
+    }
+    if (!SwitchClient(active)) {
+        m_active = false;
+        m_timerRead.stop();
+    }
+}
+
+bool TvykWaageBigBag::SwitchClient(bool on) {
+    if (!on) {
+        m_writer.reset();
+        if (m_client) {
+            m_client->Disconnect();
+        }
+        return true;
+    }
+    m_client = m_environment.CreateClient(m_url);
+    const TvykUaResult connected = m_client->Connect();
+    if (!connected.IsGood()) {
+        DoBigBagLog(TvykLogType::ltFehler,
+                    QStringLiteral("TvykWaageBigBag.SetActive: ") + connected.Text());
+        m_client->Disconnect();
+        return false;
+    }
+    m_writer = std::make_unique<TvykUaNodeWriter>(
+        *m_client, [this](TvykLogType kind, const QString& text) { DoBigBagLog(kind, text); });
+    m_writer->SetActive(true);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The cycle
+
+void TvykWaageBigBag::TimerReadTimer() {
+    if (m_inCycle) {
+        TvykTrace::Main().LogWarning(
+            QStringLiteral("TvykWaageBigBag.TimerReadTimer: previous cycle still running, "
+                           "tick skipped"));
+        return;
+    }
+    m_inCycle = true;
+    // The cycle runs from the timer: an error of a listener must not leave it.
+    try {
+        if (!m_testModus) {
+            WriteLifebit();
+        }
+        if (m_active) {
+            DoOnChange();
+        }
+    } catch (const std::exception& error) {
+        TvykTrace::Main().LogException(QStringLiteral("TvykWaageBigBag.TimerReadTimer"), error);
+    }
+    m_inCycle = false;
+}
+
+void TvykWaageBigBag::WriteLifebit() {
+    m_rcv.Lifebit = !m_rcv.Lifebit;
+    WriteNodeValue(TvykSSDB_PLS_RCV::NodeId(QStringLiteral("Lifebit")), m_rcv.Lifebit);
+}
+
+void TvykWaageBigBag::DoOnChange() {
+    if (!m_testModus) {
+        ReadBlock();
+    }
+    // Handlers of the read step may have switched the component off.
+    if (!m_active) {
+        return;
+    }
+    CheckOnline();
+    m_places.ConfirmPending();
+    if (m_active && m_dosing.FbDosierung1()) {
+        m_dosing.DoDosierung_Step2();
+    }
+}
+
+void TvykWaageBigBag::ReadBlock() {
+    if (!m_client) {
+        return;
+    }
+    TvykPlcBlockReader reader(
+        *m_client, [this](TvykLogType kind, const QString& text) { DoBigBagLog(kind, text); });
+    m_readingBlock = true;
+    const bool complete = reader.ReadBlock(m_snd);
+    m_readingBlock = false;
+    // A finished run is announced only with the weight and after-run of the
+    // cycle that reported it; after an incomplete read it waits for the next.
+    if (complete) {
+        DeliverPendingFinished();
+    }
+}
+
+void TvykWaageBigBag::CheckOnline() {
+    const std::uint32_t elapsed = m_environment.TickCount() - m_snd.LifebitLastChange();
+    SetOnline(elapsed < kOnlineWindowMs);
+}
+
+void TvykWaageBigBag::SetOnline(bool online) {
+    if (online != m_online) {
+        m_online = online;
+        m_listOnChangeOnline.Notify(this);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reactions to the PLC
+
+void TvykWaageBigBag::NotifyChangeData(QObject* sender) {
+    m_listOnChangeData.Notify(sender);
+}
+
+void TvykWaageBigBag::OnChangePlsSnd(TvykPlsSndChangeType change) {
+    TvykTrace::Main().LogMessage(QStringLiteral("OnChangePlsSnd: ") + ChangeTypeName(change));
+    switch (change) {
+        case TvykPlsSndChangeType::cseLagerStatus0:
+        case TvykPlsSndChangeType::cseLagerStatus1:
+        case TvykPlsSndChangeType::cseLagerStatus2:
+        case TvykPlsSndChangeType::cseLagerStatus3: {
+            const int place =
+                static_cast<int>(change) - static_cast<int>(TvykPlsSndChangeType::cseLagerStatus0);
+            if (m_snd.Lagerort(place).Status() == kPlaceStatusClear) {
+                m_places.DoLagerortClear(place);
+            }
+            NotifyChangeData(this);
+            break;
+        }
+        case TvykPlsSndChangeType::sctStatus:
+            OnPlcStatus();
+            NotifyChangeData(this);
+            break;
+        case TvykPlsSndChangeType::cstIstGewicht:
+            break;
+    }
+}
+
+void TvykWaageBigBag::OnPlcStatus() {
+    const int status = m_snd.Status();
+    if (status == 0) {
+        m_dosing.PlcStatusIdle();
+    } else if (IsFinishedStatus(status)) {
+        if (m_readingBlock) {
+            m_finishedPending = true;
+        } else {
+            m_dosing.PlcFinished();
+        }
+    }
+}
+
+void TvykWaageBigBag::DeliverPendingFinished() {
+    if (!m_finishedPending) {
+        return;
+    }
+    m_finishedPending = false;
+    if (IsFinishedStatus(m_snd.Status())) {
+        m_dosing.PlcFinished();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Operations
+
+TvykFunctionResult TvykWaageBigBag::DoDosierung_Step1(int lagerort, double sollwert,
+                                                      double gfUmschaltung, double nachlauf,
+                                                      int grobStrom, int feinStrom) {
+    return m_dosing.DoDosierung_Step1(lagerort, sollwert, gfUmschaltung, nachlauf, grobStrom,
+                                      feinStrom);
+}
+
+void TvykWaageBigBag::DoDosierung_Step3() {
+    m_dosing.DoDosierung_Step3();
+}
+
+void TvykWaageBigBag::DoDosierung_Cancel() {
+    m_dosing.DoDosierung_Cancel();
+}
+
+TvykFunctionResult TvykWaageBigBag::DoLagerortSet1(const QString& artikelNr, int lzrIdNr,
+                                                   int lagerort) {
+    return m_places.DoLagerortSet1(artikelNr, lzrIdNr, lagerort);
+}
+
+void TvykWaageBigBag::DoLagerortClear(int platz) {
+    m_places.DoLagerortClear(platz);
+}
+
+void TvykWaageBigBag::MerkInfosRead(int lagerort) {
+    m_places.MerkInfosRead(lagerort);
+}
+
+bool TvykWaageBigBag::MerkInfosWrite(int lagerort) {
+    return m_places.MerkInfosWrite(lagerort);
+}
+
+bool TvykWaageBigBag::WriteNodeValue(const QString& nodeId, const QVariant& value) {
+    if (!m_active || m_testModus || !m_writer) {
+        return false;
+    }
+    return m_writer->WriteNodeValue(nodeId, value);
+}
+
+void TvykWaageBigBag::DoTestDataChange() {
+    m_listOnChangeData.Notify(nullptr);
+}
+
+void TvykWaageBigBag::WriteTestDosierungOK(bool ok) {
+    if (m_testModus) {
+        m_snd.SetDosierdaten_OK(ok);
+    }
+}
+
+void TvykWaageBigBag::WriteTestGewichtBrutto(double gewicht) {
+    if (m_testModus) {
+        m_snd.SetBruttogewicht(gewicht);
+    }
+}
+
+void TvykWaageBigBag::WriteTestGewichtIst(double gewicht) {
+    if (m_testModus) {
+        m_snd.SetIstgewicht_Dosierung(gewicht);
+    }
+}
+
+void TvykWaageBigBag::WriteTestStatus(int status) {
+    if (m_testModus) {
+        m_snd.SetStatus(status);
+    }
+}
+
+void TvykWaageBigBag::WriteTestLagerortstatus(int lagerort, int status) {
+    if (lagerort < 0 || lagerort >= kPlcPlaceCount) {
+        return;
+    }
+    if (m_testModus) {
+        m_snd.Lagerort(lagerort).SetStatus(status);
+    } else {
+        WriteNodeValue(vykPlcPlaceNodeId(kBlockSnd, lagerort, QStringLiteral("Status")), status);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reports
+
+void TvykWaageBigBag::DoBigBagLog(TvykLogType kind, const QString& text) {
+    const QString line = QStringLiteral("TvykWaageBigBag.DoBigBagLog: ") + LogTypeName(kind) +
+                         QLatin1Char(' ') + text;
+    if (kind == TvykLogType::ltFehler) {
+        TvykTrace::Main().LogError(line);
+    } else {
+        TvykTrace::Main().LogMessage(line);
+    }
+    if (OnLoggin) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, kind, text] {
+                if (OnLoggin) {
+                    OnLoggin(kind, text);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TvykWaageBigBag::DoLogFileInfo(const QString& text) {
+    if (OnLogfileInfo) {
+        OnLogfileInfo(text);
+    }
+}

@@ -163,8 +163,7 @@ QDate TvykRegistry::vykReadDate(const QString& APfad, const QString& AKey,
 QDateTime TvykRegistry::vykReadDateTime(const QString& APfad, const QString& AKey,
                                         const QDateTime& ADefault) const {
     bool found = false;
-    const QDateTime value =
-        QDateTime::fromString(ReadText(APfad, AKey, found), Qt::ISODateWithMs);
+    const QDateTime value = QDateTime::fromString(ReadText(APfad, AKey, found), Qt::ISODateWithMs);
     return found && value.isValid() ? value : ADefault;
 }
 
@@ -184,8 +183,7 @@ QString TvykRegistry::vykReadString(const QString& APfad, const QString& AKey,
     return found ? text : ADefault;
 }
 
-void TvykRegistry::vykWriteInteger(const QString& APfad, const QString& AKey,
-                                   std::int32_t AValue) {
+void TvykRegistry::vykWriteInteger(const QString& APfad, const QString& AKey, std::int32_t AValue) {
     Write(APfad, AKey, QString::number(AValue));
 }
 

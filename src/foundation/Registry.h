@@ -45,8 +45,7 @@ public:
     QDateTime vykReadDateTime(const QString& APfad, const QString& AKey,
                               const QDateTime& ADefault) const;
     double vykReadFloat(const QString& APfad, const QString& AKey, double ADefault) const;
-    QString vykReadString(const QString& APfad, const QString& AKey,
-                          const QString& ADefault) const;
+    QString vykReadString(const QString& APfad, const QString& AKey, const QString& ADefault) const;
 
     void vykWriteInteger(const QString& APfad, const QString& AKey, std::int32_t AValue);
     void vykWriteBool(const QString& APfad, const QString& AKey, bool AValue);

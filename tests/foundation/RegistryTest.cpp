@@ -14,7 +14,8 @@ TEST(RegistryRootPath, FollowsTheInstallationFolder) {
     };
     const Case cases[] = {
         {"C:\\Programme\\vyk\\Kalvio\\", "\\Software\\vyk Software\\C\\Programme\\vykKalvio\\"},
-        {"\\\\server\\share\\vyk\\Kalvio\\", "\\Software\\vyk Software\\server\\share\\vykKalvio\\"},
+        {"\\\\server\\share\\vyk\\Kalvio\\",
+         "\\Software\\vyk Software\\server\\share\\vykKalvio\\"},
         {"D:\\Waage\\Kalvio\\", "\\Software\\vyk Software\\D\\Waage\\Kalvio\\vykKalvio\\"},
         // A last folder beginning with "vyk" near the end is cut off as well.
         {"C:\\apps\\vykx\\", "\\Software\\vyk Software\\C\\apps\\vykKalvio\\"},
@@ -23,8 +24,9 @@ TEST(RegistryRootPath, FollowsTheInstallationFolder) {
         {"C:\\Programme\\VYK\\Kalvio\\", "\\Software\\vyk Software\\C\\Programme\\vykKalvio\\"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TvykRegistry::BuildRootPath(QString::fromUtf8(c.path), QStringLiteral("vykKalvio")),
-                  QString::fromUtf8(c.expected))
+        EXPECT_EQ(
+            TvykRegistry::BuildRootPath(QString::fromUtf8(c.path), QStringLiteral("vykKalvio")),
+            QString::fromUtf8(c.expected))
             << c.path;
     }
 }

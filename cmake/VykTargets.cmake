@@ -22,20 +22,26 @@ function(vyk_add_library target folder)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# vyk_add_test_folder(<folder> [APPSERVER_SIM] [DEPS <targets>...] [ENV <VAR=value>])
+# vyk_add_test_folder(<folder> [APPSERVER_SIM] [NO_SHARED_MAIN] [DEPS <targets>...] [ENV <VAR=value>])
 # Every .cpp in tests/<folder> goes into one GoogleTest program named
 # test_<folder with / replaced by _>; its cases are registered with CTest.
 # APPSERVER_SIM: the cases need the stand-in application server of the CTest
 # fixture "appserver_sim" and run one after the other against it.
+# NO_SHARED_MAIN: the folder brings its own main() (e.g. one that makes a
+# QApplication for widget tests) instead of the shared QCoreApplication main.
 function(vyk_add_test_folder folder)
-    cmake_parse_arguments(ARG "APPSERVER_SIM" "" "DEPS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "APPSERVER_SIM;NO_SHARED_MAIN" "" "DEPS;ENV" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
     if(NOT sources)
         return()
     endif()
     string(REPLACE "/" "_" name "test_${folder}")
     add_executable(${name} ${sources})
-    target_link_libraries(${name} PRIVATE vyk_test_support ${ARG_DEPS})
+    if(ARG_NO_SHARED_MAIN)
+        target_link_libraries(${name} PRIVATE vyk_test_support_nomain ${ARG_DEPS})
+    else()
+        target_link_libraries(${name} PRIVATE vyk_test_support ${ARG_DEPS})
+    endif()
     target_compile_definitions(${name} PRIVATE
         VYK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         VYK_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/${folder}/data")

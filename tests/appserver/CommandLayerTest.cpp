@@ -3,11 +3,11 @@
 #include "platform/inifile/MemIniFile.h"
 #include "platform/memtable/MemTable.h"
 #include "support/AppServerSim.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
 
 namespace {
@@ -46,14 +46,6 @@ protected:
         params.ParamList.Add("Password", password);
         params.ParamList.Add("AppName", QStringLiteral("ZERIRA"));
         return params;
-    }
-
-    static bool WaitFor(const std::function<bool()>& condition) {
-        QDeadlineTimer deadline(10000);
-        while (!condition() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return condition();
     }
 
     AppServerSim m_sim;
@@ -170,7 +162,7 @@ TEST_F(CommandLayerTest, AsynchronousDatasetCommandHandsOverTemporaryTables) {
             }
         },
         true);
-    ASSERT_TRUE(WaitFor([&] { return received.has_value(); }));
+    ASSERT_TRUE(vykWaitFor([&] { return received.has_value(); }));
     EXPECT_TRUE(received->FSuccess) << received->ErrorCodeText().toStdString();
     EXPECT_GE(rows, 3);
     EXPECT_FALSE(target.Active());  // the caller's table is never filled on this road
@@ -188,7 +180,7 @@ TEST_F(CommandLayerTest, AsynchronousDatasetCommandHandsOverTemporaryTables) {
             listGiven = nodes != nullptr;
         },
         true);
-    ASSERT_TRUE(WaitFor([&] { return received.has_value(); }));
+    ASSERT_TRUE(vykWaitFor([&] { return received.has_value(); }));
     EXPECT_EQ(received->FErrorCode, "X1");
     EXPECT_FALSE(listGiven);
     EXPECT_TRUE(m_errors.empty());

@@ -4,12 +4,12 @@
 #include "foundation/Trace.h"
 #include "platform/inifile/MemIniFile.h"
 #include "support/AppServerSim.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QThread>
 
 #include <sstream>
@@ -48,15 +48,6 @@ protected:
             TvykAppServerAuth::MakeVykUserToken(-1, QString(), QStringLiteral("ZERIRA")).Token;
         params.Content = Envelope(QStringLiteral("Ping"));
         return params;
-    }
-
-    // Pumps events until the condition holds or ten seconds have passed.
-    static bool WaitFor(const std::function<bool()>& condition) {
-        QDeadlineTimer deadline(10000);
-        while (!condition() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return condition();
     }
 
     AppServerSim m_sim;
@@ -147,7 +138,7 @@ TEST_F(TransportTest, AsynchronousRequestsShareTheGrowingPoolAndCompleteOnceOnTh
             true);
         EXPECT_TRUE(sent.contains(QStringLiteral("<Cmd>Ping</Cmd>")));
     }
-    ASSERT_TRUE(WaitFor([&] { return results.size() == 3; }));
+    ASSERT_TRUE(vykWaitFor([&] { return results.size() == 3; }));
     EXPECT_EQ(TvykAppServerFunctions::PoolSize(), std::max(poolBefore, 3));
     for (const auto& result : results) {
         EXPECT_TRUE(result.Success);
@@ -159,7 +150,7 @@ TEST_F(TransportTest, AsynchronousRequestsShareTheGrowingPoolAndCompleteOnceOnTh
     bool done = false;
     TvykAppServerFunctions::vykHTTP_PostAsync(
         Ping(m_sim.HttpUrl()), [&](const TvykRequestResult&) { done = true; }, true);
-    ASSERT_TRUE(WaitFor([&] { return done; }));
+    ASSERT_TRUE(vykWaitFor([&] { return done; }));
     EXPECT_EQ(TvykAppServerFunctions::PoolSize(), std::max(poolBefore, 3));
     QCoreApplication::processEvents();
     EXPECT_EQ(results.size(), 3u);  // each handler ran exactly once
@@ -170,7 +161,7 @@ TEST_F(TransportTest, AsynchronousHttpErrorIsAFailureWithoutErrorEvent) {
     std::optional<TvykRequestResult> received;
     TvykAppServerFunctions::vykHTTP_PostAsync(
         Ping(m_sim.HttpUrl()), [&](const TvykRequestResult& result) { received = result; }, true);
-    ASSERT_TRUE(WaitFor([&] { return received.has_value(); }));
+    ASSERT_TRUE(vykWaitFor([&] { return received.has_value(); }));
     EXPECT_FALSE(received->Success);
     EXPECT_EQ(received->ErrorCode, "500");
     EXPECT_EQ(received->Content, "broken");

@@ -123,30 +123,28 @@ QString TvykStringFunctions::ConvertGuidStringToUUID(const QString& AGuidString)
     return result.toLower();
 }
 
-QString TvykStringFunctions::PadL(const QString& AString, int AWidth, const QString& AChar) {
-    const int width = WidthOrDefault(AWidth);
-    if (AString.size() >= width) {
-        return AString.left(width);
+namespace {
+
+// Cuts the text to the width, or fills it with the fill text at the front or the end.
+QString Pad(const QString& text, int width, const QString& fill, bool atFront) {
+    if (text.size() >= width) {
+        return text.left(width);
     }
-    const QString fill = FillText(AChar);
-    QString result = AString;
+    QString result = text;
     while (result.size() < width) {
-        result.prepend(fill);
+        atFront ? result.prepend(fill) : result.append(fill);
     }
     return result;
 }
 
+}  // namespace
+
+QString TvykStringFunctions::PadL(const QString& AString, int AWidth, const QString& AChar) {
+    return Pad(AString, WidthOrDefault(AWidth), FillText(AChar), true);
+}
+
 QString TvykStringFunctions::PadR(const QString& AString, int AWidth, const QString& AChar) {
-    const int width = WidthOrDefault(AWidth);
-    if (AString.size() >= width) {
-        return AString.left(width);
-    }
-    const QString fill = FillText(AChar);
-    QString result = AString;
-    while (result.size() < width) {
-        result.append(fill);
-    }
-    return result;
+    return Pad(AString, WidthOrDefault(AWidth), FillText(AChar), false);
 }
 
 QString TvykStringFunctions::CenterString(const QString& AStr, int ALen) {

@@ -235,6 +235,15 @@ TEST_F(Grid, FollowsTheDataSourceAndItsEnabledState) {
     m_source.SetDataSet(&m_table);
     m_table.SetRecNo(2);
     EXPECT_EQ(GridRow(), 1);
+
+    auto gone = std::make_unique<TvykMemTable>();
+    MakeArticles(*gone);
+    AddArticle(*gone, 5, "Anis");
+    m_source.SetDataSet(gone.get());
+    EXPECT_EQ(Names(), QStringList{"Anis"});
+    gone.reset();  // a freed table unbinds itself
+    EXPECT_EQ(m_source.DataSet(), nullptr);
+    EXPECT_EQ(m_grid.model()->rowCount(), 0);
 }
 
 TEST(GridModel, ShowsNullZeroNumbersAndDatesForTheOperator) {

@@ -146,6 +146,15 @@ TEST_F(Grid, FollowsChangesMadeThroughAnotherViewOfTheRows) {
     EXPECT_EQ(Names(), (QStringList{"Salz", "Hefe", "Zucker"}));
     EXPECT_EQ(GridRow(), TableRow());
     EXPECT_EQ(Cell(GridRow(), 1), m_table.FieldByName("Name").AsString());
+
+    other.Close();
+    other.AddFieldDef("Charge", TFieldType::ftString, 10);  // a structure rebuilt there
+    ASSERT_EQ(m_grid.model()->columnCount(), 4);
+    EXPECT_EQ(m_grid.model()->headerData(3, Qt::Horizontal).toString(), "Charge");
+    EXPECT_EQ(Names(), (QStringList{"Salz", "Hefe", "Zucker"}));
+    other.ClearFields();
+    EXPECT_EQ(m_grid.model()->columnCount(), 0);
+    EXPECT_EQ(m_grid.model()->rowCount(), 0);
 }
 
 TEST_F(Grid, KeepsColumnSettingsOnReloadAndRebuildsThemForNewFields) {

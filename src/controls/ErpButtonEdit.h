@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QPointer>
+#include <QValidator>
 
 #include <vector>
 
@@ -61,6 +63,7 @@ private:
     std::vector<EditButton> m_buttons;
     bool m_upperCase = false;
     QString m_regExMask;
+    QPointer<QValidator> m_maskValidator;
 };
 
 // The ERP button edit bound to a text field of a data source's table.

@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 #include "controls/DBGrid.h"
 #include "controls/GridColumnRule.h"
+#include "controls/TextEdit.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -60,6 +61,9 @@ protected:
 };
 
 TEST_F(Grid, FollowsTheCursorBothWays) {
+    TvykcxDBTextEdit name;  // an edit on the same data source shows the grid's row
+    name.SetDataSource(&m_source);
+    name.SetDataField("Name");
     EXPECT_EQ(GridRow(), 0);
     m_table.Last();
     EXPECT_EQ(GridRow(), 2);
@@ -71,6 +75,7 @@ TEST_F(Grid, FollowsTheCursorBothWays) {
     ClickRow(2);
     EXPECT_EQ(TableRow(), 2);
     EXPECT_EQ(m_table.FieldByName("Name").AsString(), "Hefe");
+    EXPECT_EQ(name.text(), "Hefe");
     QTest::keyClick(m_grid.viewport(), Qt::Key_Up);
     EXPECT_EQ(TableRow(), 1);
     EXPECT_EQ(GridRow(), 1);

@@ -532,14 +532,6 @@ TvykRecordRef TvykMemTable::CurrentRecord() const {
     return TvykRecordRef(*this, CurrentValues());
 }
 
-void TvykMemTable::ForEachRecord(const std::function<void(const TvykRecordRef&)>& AVisit) const {
-    VYK_ASSERT_MAIN_THREAD();
-    Sync();
-    for (const Record* record : m_visible) {
-        AVisit(TvykRecordRef(*this, record->Values));
-    }
-}
-
 void TvykMemTable::Append() {
     VYK_ASSERT_MAIN_THREAD();
     CheckBrowseMode();
@@ -703,6 +695,14 @@ void TvykMemTable::SetIndexName(const QString& name) {
         m_seenRows = 0;
         Sync();
         NotifyDataSetChanged();
+    }
+}
+
+void TvykMemTable::ForEachRecord(const std::function<void(const TvykRecordRef&)>& AVisit) const {
+    VYK_ASSERT_MAIN_THREAD();
+    Sync();
+    for (const Record* record : m_visible) {
+        AVisit(TvykRecordRef(*this, record->Values));
     }
 }
 

@@ -719,6 +719,14 @@ void TvykMemTable::SetIndexName(const QString& name) {
     }
 }
 
+void TvykMemTable::ForEachRecord(const std::function<void(const TvykRecordRef&)>& AVisit) const {
+    VYK_ASSERT_MAIN_THREAD();
+    Sync();
+    for (const Record* record : m_visible) {
+        AVisit(TvykRecordRef(*this, record->Values));
+    }
+}
+
 // ---------------------------------------------------------------- controls, events
 
 void TvykMemTable::DisableControls() {

@@ -78,13 +78,13 @@ QString FormatNumber(const QVariant& value, const QString& format) {
     const QRegularExpressionMatch match = pattern.match(format);
     const bool integral =
         value.typeId() != QMetaType::Double && value.typeId() != QMetaType::Float;
-    if (format.isEmpty() || !match.hasMatch()) {
-        return integral ? QString::number(value.toLongLong())
-                        : German().toString(value.toDouble(), 'g', 15);
-    }
     QLocale locale = German();
     if (!format.contains(QLatin1Char(','))) {
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    }
+    if (format.isEmpty() || !match.hasMatch()) {
+        return integral ? QString::number(value.toLongLong())
+                        : locale.toString(value.toDouble(), 'g', 15);
     }
     return locale.toString(value.toDouble(), 'f', static_cast<int>(match.capturedLength(2)));
 }

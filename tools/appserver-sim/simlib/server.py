@@ -305,8 +305,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         kinds = {f["kind"]: f for f in faults}
         content = list(answer.content)
         if "params" in kinds:
-            values = {k: str(v) for k, v in kinds["params"]["values"].items()}
+            # a null value removes the result value
+            values = {k: (None if v is None else str(v)) for k, v in kinds["params"]["values"].items()}
             content = [(n, values.pop(n, t)) for n, t in content] + list(values.items())
+            content = [(n, t) for n, t in content if t is not None]
         with_defs = self.sim.fielddefs == "always" or "coIncludeFieldDef" in cmd.options
         compact = "coForceVYKCompactFormat" in cmd.options
         if reply_json or "json" in kinds:

@@ -285,8 +285,10 @@ class SimTest(unittest.TestCase):
         s.fault(command="Ping", kind="delay", seconds=0.3)
         s.fault(command="Ping", kind="params", values={"Extra": "1"})
         self.assertEqual(s.cmd("Ping", [("test", "testvalue")]).content["Extra"], "1")
+        s.fault(command="Ping", kind="params", values={"test": None})
+        self.assertNotIn("test", s.cmd("Ping", [("test", "testvalue")]).content)
         self.assertEqual(s.control("GET", "/_sim/faults"), [])
-        self.assertEqual([r["faults"] for r in s.requests("Ping")][-1], ["delay", "params"])
+        self.assertEqual([r["faults"] for r in s.requests("Ping")][-2], ["delay", "params"])
 
     def test_https_and_json_form(self):
         s = self.sim

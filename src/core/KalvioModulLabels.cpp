@@ -304,9 +304,9 @@ TvykFunctionResult TKalvioModul::PrintLabel(const QString& AReportKey) {
     }
     const TvykLabelJob job{labels.ReportName, labels.Report, labels.PrintData()};
     const bool preview = m_config->ReportPreView;
-    TvykTrace::Main().LogMessage(QStringLiteral("TKalvioModul: Etikett %1 an %2")
-                                     .arg(AReportKey, preview ? QStringLiteral("Vorschau")
-                                                              : QStringLiteral("Drucker")));
+    TvykTrace::Main().LogMessage(
+        QStringLiteral("TKalvioModul: Etikett %1 an %2")
+            .arg(AReportKey, preview ? QStringLiteral("Vorschau") : QStringLiteral("Drucker")));
     const TvykReportResult done = preview ? labels.Output->Preview(job) : labels.Output->Print(job);
     if (!done.Success) {
         vykProtocol().LogFehler(QStringLiteral("Etikett ") + AReportKey, done.Info);
@@ -323,7 +323,8 @@ TvykFunctionResult TKalvioModul::DruckWiegeEtikett(int APakIdNr, int APapdIdNr) 
     }
     TvykPaPosDetailListe* details = PaPosDetailListe();
     if (details == nullptr || details->dsPapdBC() == nullptr) {
-        return TvykFunctionResult::Failed(QStringLiteral("Die Produktionsdaten sind nicht geladen."));
+        return TvykFunctionResult::Failed(
+            QStringLiteral("Die Produktionsdaten sind nicht geladen."));
     }
     TvykMemTable& weighings = *details->dsPapdBC();
     if (!weighings.Active()) {
@@ -350,8 +351,8 @@ TvykFunctionResult TKalvioModul::DruckWiegeEtikett(int APakIdNr, int APapdIdNr) 
                 .arg(APapdIdNr)
                 .arg(APakIdNr));
     }
-    Labels().UserLocated = m_memUsers.Active() &&
-                           m_memUsers.Locate(QStringLiteral("mu_idnr"), {m_userId});
+    Labels().UserLocated =
+        m_memUsers.Active() && m_memUsers.Locate(QStringLiteral("mu_idnr"), {m_userId});
     return PrintLabel(kWiegeEtikett);
 }
 
@@ -362,15 +363,15 @@ TvykFunctionResult TKalvioModul::DruckKontrollEtikett() {
     if (!loaded.Success) {
         return loaded;
     }
-    Labels().UserLocated = m_memUsers.Active() &&
-                           m_memUsers.Locate(QStringLiteral("mu_idnr"), {m_userId});
+    Labels().UserLocated =
+        m_memUsers.Active() && m_memUsers.Locate(QStringLiteral("mu_idnr"), {m_userId});
     TPrintScope scope(*this);
     return PrintLabel(kKontrollEtikett);
 }
 
 TvykFunctionResult TKalvioModul::DesignReport(const QString& AReportKey) {
-    const TvykTraceScope trace(TvykTrace::Main(), QStringLiteral("TKalvioModul.DesignReport ") +
-                                                      AReportKey);
+    const TvykTraceScope trace(TvykTrace::Main(),
+                               QStringLiteral("TKalvioModul.DesignReport ") + AReportKey);
     TKalvioModulLabels& labels = Labels();
     if (labels.Output == nullptr) {
         return TvykFunctionResult::Failed(QStringLiteral("Keine Etikettenausgabe eingerichtet."));

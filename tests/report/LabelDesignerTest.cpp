@@ -16,8 +16,9 @@ namespace {
 
 TvykLabelData SampleData() {
     TvykLabelData data;
-    data.AddPipeline(QStringLiteral("Kopf"), {{QStringLiteral("pak_nr"), QStringLiteral("1F2020")},
-                                              {QStringLiteral("artbez"), QStringLiteral("Weißwurst")}});
+    data.AddPipeline(QStringLiteral("Kopf"),
+                     {{QStringLiteral("pak_nr"), QStringLiteral("1F2020")},
+                      {QStringLiteral("artbez"), QStringLiteral("Weißwurst")}});
     data.AddPipeline(QStringLiteral("User"), {{QStringLiteral("mu_name"), QStringLiteral("Demo")}});
     return data;
 }
@@ -35,7 +36,9 @@ protected:
         EXPECT_NE(child, nullptr) << name;
         return child;
     }
-    void Click(const char* button) { QTest::mouseClick(Child<QPushButton>(button), Qt::LeftButton); }
+    void Click(const char* button) {
+        QTest::mouseClick(Child<QPushButton>(button), Qt::LeftButton);
+    }
 
     std::unique_ptr<TvykLabelDesigner> m_designer;
 };

@@ -127,7 +127,8 @@ TEST_F(LabelsTest, StartUpLoadsTheTemplatesFromTheOneServerWithAFreshToken) {
     EXPECT_EQ(Templates().RecordCount(), 2);
     const QJsonArray requests = m_sim.Requests(QStringLiteral("ReportFileListGet"));
     ASSERT_EQ(requests.size(), 1);
-    EXPECT_TRUE(requests[0]["token_valid"].toBool()) << requests[0]["token_error"].toString().toStdString();
+    EXPECT_TRUE(requests[0]["token_valid"].toBool())
+        << requests[0]["token_error"].toString().toStdString();
     EXPECT_EQ(requests[0]["claims"].toObject()["vykUserID"].toInt(), -1);
     EXPECT_EQ(Param(requests[0], "Gruppe"), "ET_PESORA");
     EXPECT_EQ(Param(requests[0], "ClassKey"), "");
@@ -136,12 +137,15 @@ TEST_F(LabelsTest, StartUpLoadsTheTemplatesFromTheOneServerWithAFreshToken) {
 }
 
 TEST_F(LabelsTest, FailedOrHangingTemplateLoadIsReportedAndPrintsNothing) {
-    m_sim.AddFault({{"command", "ReportFileListGet"}, {"kind", "error"}, {"code", "X01"},
+    m_sim.AddFault({{"command", "ReportFileListGet"},
+                    {"kind", "error"},
+                    {"code", "X01"},
                     {"text", "keine Vorlagen"}});
     TKalvioModul& modul = Start();
     TvykFunctionResult loaded = modul.LoadEtiketten(false);
     EXPECT_FALSE(loaded.Success);
-    EXPECT_TRUE(loaded.Info.contains(QStringLiteral("X01 - keine Vorlagen"))) << loaded.Info.toStdString();
+    EXPECT_TRUE(loaded.Info.contains(QStringLiteral("X01 - keine Vorlagen")))
+        << loaded.Info.toStdString();
     EXPECT_FALSE(modul.DruckKontrollEtikett().Success);
     EXPECT_TRUE(m_output.Calls.isEmpty());
 
@@ -152,9 +156,11 @@ TEST_F(LabelsTest, FailedOrHangingTemplateLoadIsReportedAndPrintsNothing) {
     loaded = modul.LoadEtiketten(true);
     EXPECT_LT(timer.elapsed(), 1500);
     EXPECT_FALSE(loaded.Success);
-    EXPECT_TRUE(loaded.Info.contains(QStringLiteral("nicht rechtzeitig"))) << loaded.Info.toStdString();
+    EXPECT_TRUE(loaded.Info.contains(QStringLiteral("nicht rechtzeitig")))
+        << loaded.Info.toStdString();
     // The late end of the load is still taken in, after the wait gave up.
-    ASSERT_TRUE(vykWaitFor([&modul] { return !modul.ReportsModel()->LastError().contains("X01"); }));
+    ASSERT_TRUE(
+        vykWaitFor([&modul] { return !modul.ReportsModel()->LastError().contains("X01"); }));
     EXPECT_EQ(modul.LoadEtiketten(false).Success, Templates().RecordCount() > 0);
 }
 
@@ -165,7 +171,8 @@ TEST_F(LabelsTest, ControlLabelGoesToThePrinterOrToThePreviewAsConfigured) {
     ASSERT_TRUE(printed.Success) << printed.Info.toStdString();
     EXPECT_EQ(m_output.Calls, QStringList{QStringLiteral("print:DORMAK_KONTROLL_ETIKETT")});
     const QString text = vykLabelFiles::PdfText(m_output.LastPdf);
-    EXPECT_TRUE(text.contains(QStringLiteral("Kontrolle Auftrag 1F2020000001"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Kontrolle Auftrag 1F2020000001")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Menge: 12,500 kg"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Kontrolliert von meister"))) << text.toStdString();
     EXPECT_TRUE(vykLabelFiles::PdfBarcodes(m_output.LastPdf)
@@ -182,7 +189,8 @@ TEST_F(LabelsTest, ControlLabelGoesToThePrinterOrToThePreviewAsConfigured) {
 TEST_F(LabelsTest, PrinterErrorUnreadableOrEmptyTemplateAreReportedNeverPrintedBlank) {
     TKalvioModul& modul = Start();
     SetCurrentOrder(QStringLiteral("1F2020000001"), QStringLiteral("Weißwurst"));
-    m_output.Fails = TvykReportResult::Failed(QStringLiteral("Drucker \"Etiketten\" ist nicht bereit"));
+    m_output.Fails =
+        TvykReportResult::Failed(QStringLiteral("Drucker \"Etiketten\" ist nicht bereit"));
     TvykFunctionResult printed = modul.DruckKontrollEtikett();
     EXPECT_FALSE(printed.Success);
     EXPECT_EQ(printed.Info, QStringLiteral("Drucker \"Etiketten\" ist nicht bereit"));
@@ -192,7 +200,8 @@ TEST_F(LabelsTest, PrinterErrorUnreadableOrEmptyTemplateAreReportedNeverPrintedB
     SetStoredTemplate(QStringLiteral("DORMAK_KONTROLL_ETIKETT"), "TPF0\x0bTppReport\x00");
     printed = modul.DruckKontrollEtikett();
     EXPECT_FALSE(printed.Success);
-    EXPECT_TRUE(printed.Info.contains(QStringLiteral("kein Etikettenformat"))) << printed.Info.toStdString();
+    EXPECT_TRUE(printed.Info.contains(QStringLiteral("kein Etikettenformat")))
+        << printed.Info.toStdString();
     // The designer is not opened on it either: saving would overwrite the stored layout.
     EXPECT_FALSE(modul.DesignReportKontrollEtikett().Success);
     EXPECT_TRUE(m_output.Calls.isEmpty());
@@ -209,7 +218,8 @@ TEST_F(LabelsTest, ReprintOfAWeighingThatCannotBeFoundIsRefused) {
     TKalvioModul& modul = Start();
     const TvykFunctionResult printed = modul.DruckWiegeEtikett(5004, 999999);
     EXPECT_FALSE(printed.Success);
-    EXPECT_TRUE(printed.Info.contains(QStringLiteral("Wiegung 999999 von Auftrag 5004 nicht gefunden")))
+    EXPECT_TRUE(
+        printed.Info.contains(QStringLiteral("Wiegung 999999 von Auftrag 5004 nicht gefunden")))
         << printed.Info.toStdString();
     EXPECT_TRUE(m_output.Calls.isEmpty());
 }
@@ -242,22 +252,26 @@ TEST_F(LabelsTest, DesignerGetsSampleRowsAndTheSavedLayoutRoundTripsByteForByte)
     // Loaded again from the server: the same bytes.
     Templates().EmptyTable();
     ASSERT_TRUE(modul.LoadEtiketten(true).Success);
-    ASSERT_TRUE(Templates().Locate(QStringLiteral("mri_classkey"), {QStringLiteral("DORMAK_WIEGE_ETIKETT")}));
+    ASSERT_TRUE(Templates().Locate(QStringLiteral("mri_classkey"),
+                                   {QStringLiteral("DORMAK_WIEGE_ETIKETT")}));
     EXPECT_EQ(Templates().FieldByName(QStringLiteral("mri_template")).AsBytes(), stored);
 }
 
 TEST_F(LabelsTest, RejectedSaveIsReportedAndANewTemplateRowIsCreatedAndSent) {
     TKalvioModul& modul = Start();
-    m_sim.AddFault({{"command", "ReportFilePost"}, {"kind", "error"}, {"code", "P05"},
-                    {"text", "abgelehnt"}});
+    m_sim.AddFault(
+        {{"command", "ReportFilePost"}, {"kind", "error"}, {"code", "P05"}, {"text", "abgelehnt"}});
     TvykFunctionResult designed = modul.DesignReportKontrollEtikett();
     EXPECT_FALSE(designed.Success);
-    EXPECT_TRUE(designed.Info.contains(QStringLiteral("P05 - abgelehnt"))) << designed.Info.toStdString();
+    EXPECT_TRUE(designed.Info.contains(QStringLiteral("P05 - abgelehnt")))
+        << designed.Info.toStdString();
 
     ASSERT_TRUE(modul.PrepareReport(QStringLiteral("DORMAK_NEU")).Success);
     EXPECT_EQ(Templates().RecordCount(), 3);
-    EXPECT_EQ(Templates().FieldByName(QStringLiteral("mri_name")).AsString(), QStringLiteral("Etikett"));
-    EXPECT_EQ(Templates().FieldByName(QStringLiteral("mri_gruppe")).AsString(), QStringLiteral("ET_PESORA"));
+    EXPECT_EQ(Templates().FieldByName(QStringLiteral("mri_name")).AsString(),
+              QStringLiteral("Etikett"));
+    EXPECT_EQ(Templates().FieldByName(QStringLiteral("mri_gruppe")).AsString(),
+              QStringLiteral("ET_PESORA"));
     ASSERT_TRUE(modul.SaveReport().Success);
     const QJsonArray posts = m_sim.Requests(QStringLiteral("ReportFilePost"));
     EXPECT_EQ(Param(posts.last(), "mri_classkey"), "DORMAK_NEU");

@@ -27,8 +27,8 @@ TvykReportResult PaintOn(QPrinter& printer, const TvykLabelJob& job) {
             QStringLiteral("Drucker \"%1\" ist nicht bereit").arg(printer.printerName()));
     }
     const QRectF page = printer.pageLayout().fullRectPixels(printer.resolution());
-    const TvykLabelRenderer::Outcome outcome =
-        TvykLabelRenderer::Render(painter, QRectF(QPointF(0, 0), page.size()), job.Template, job.Data);
+    const TvykLabelRenderer::Outcome outcome = TvykLabelRenderer::Render(
+        painter, QRectF(QPointF(0, 0), page.size()), job.Template, job.Data);
     if (!outcome.Result.Success) {
         // Never send an incomplete label to the printer.
         printer.abort();

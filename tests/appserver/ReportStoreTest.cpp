@@ -186,6 +186,10 @@ TEST_F(ReportStoreTest, RefusedSaveOrPingIsReportedAndAPingFailurePostsNothing) 
     EXPECT_EQ(m_model->LastError(), QStringLiteral("DB1 - keine DB"));
     EXPECT_TRUE(m_sim.Requests(QStringLiteral("ReportFilePost")).isEmpty());
 
+    // A successful command hands on its empty "code - text".
+    EXPECT_EQ(TvykAppServerCmdsSystem::CheckAppServerReady(true).Info, QStringLiteral(" - "));
+    EXPECT_TRUE(m_model->LoadReportsBoolean());
+
     // The synchronous save asks with "Ping".
     m_sim.Reset();
     EXPECT_TRUE(m_model->SaveReport());

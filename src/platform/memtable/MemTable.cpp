@@ -532,6 +532,14 @@ TvykRecordRef TvykMemTable::CurrentRecord() const {
     return TvykRecordRef(*this, CurrentValues());
 }
 
+void TvykMemTable::ForEachRecord(const std::function<void(const TvykRecordRef&)>& AVisit) const {
+    VYK_ASSERT_MAIN_THREAD();
+    Sync();
+    for (const Record* record : m_visible) {
+        AVisit(TvykRecordRef(*this, record->Values));
+    }
+}
+
 void TvykMemTable::Append() {
     VYK_ASSERT_MAIN_THREAD();
     CheckBrowseMode();

@@ -185,6 +185,10 @@ public:
     QVariant Value(int field) const;
     void SetValue(int field, const QVariant& value);
     TvykRecordRef CurrentRecord() const;
+    // Visits each row this table shows (its filter and order) without moving the
+    // cursor, for counts and sums over a table that a view or a label follows.
+    // AVisit must not change the table's group.
+    void ForEachRecord(const std::function<void(const TvykRecordRef&)>& AVisit) const;
 
     // --- filter and indexes ---
     void SetFilter(TvykRecordFilter filter);

@@ -214,6 +214,35 @@ TEST_F(LabelsTest, PrinterErrorUnreadableOrEmptyTemplateAreReportedNeverPrintedB
     EXPECT_TRUE(m_output.Calls.isEmpty());
 }
 
+TEST_F(LabelsTest, WeighingLabelPrintsTheRecordAskedForReloadingOtherOrdersDetailsOnce) {
+    TKalvioModul& modul = Start();
+    TvykPaPosDetailListe& details = *modul.PaPosDetailListe();
+    ASSERT_TRUE(details.Load(5004));
+    TvykMemTable& weighings = *details.dsPapdBC();
+    ASSERT_GE(weighings.RecordCount(), 2);
+    const int count = weighings.RecordCount();
+    weighings.Last();
+    const int papdIdNr = weighings.FieldByName(QStringLiteral("papd_idnr")).AsInteger();
+    const QString barcode = weighings.FieldByName(QStringLiteral("papd_barcode")).AsString();
+    const QString pakNr = weighings.FieldByName(QStringLiteral("pak_nr")).AsString();
+    // The details on hand belong to another order: they are loaded again once.
+    ASSERT_TRUE(details.Load(5001));
+    m_sim.Reset();
+
+    const TvykFunctionResult printed = modul.DruckWiegeEtikett(5004, papdIdNr);
+    ASSERT_TRUE(printed.Success) << printed.Info.toStdString();
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("GetPaPosListeDetail_Dormak")).size(), 1);
+    EXPECT_EQ(m_output.Calls, QStringList{QStringLiteral("print:DORMAK_WIEGE_ETIKETT")});
+    const QString text = vykLabelFiles::PdfText(m_output.LastPdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Wiegung Auftrag ") + pakNr)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("meister"))) << text.toStdString();
+    EXPECT_TRUE(vykLabelFiles::PdfBarcodes(m_output.LastPdf)
+                    .contains(QStringLiteral("CODE-128:") + barcode));
+    // Afterwards the list shows all weighings again.
+    EXPECT_EQ(weighings.RecordCount(), count);
+    EXPECT_FALSE(weighings.ControlsDisabled());
+}
+
 TEST_F(LabelsTest, ReprintOfAWeighingThatCannotBeFoundIsRefused) {
     TKalvioModul& modul = Start();
     const TvykFunctionResult printed = modul.DruckWiegeEtikett(5004, 999999);

@@ -111,6 +111,8 @@ public:
     IvykLabelOutput* Output = nullptr;  // not owned
     int WaitLimitMs = TKalvioModul::kLabelWaitLimitMs;
     bool Loading = false;
+    // Why the last forced load did not finish in time; empty when it did.
+    QString LoadTimeout;
     bool DataSourcesPrepared = false;
     QList<TvykMemTable*> DisabledTables;
 
@@ -180,12 +182,14 @@ TvykFunctionResult TKalvioModul::LoadEtiketten(bool AForce) {
         });
         const bool inTime = WaitPumping([finished] { return *finished; }, labels.WaitLimitMs);
         labels.Loading = false;
+        labels.LoadTimeout.clear();
         if (!inTime) {
             const QString text = QStringLiteral(
                 "Die Etikettenvorlagen kamen nicht rechtzeitig vom Server; es werden keine "
                 "Etiketten gedruckt.");
             TvykTrace::Main().LogError(QStringLiteral("TKalvioModul.LoadEtiketten: ") + text);
             vykProtocol().LogFehler(QStringLiteral("LoadEtiketten"), text);
+            labels.LoadTimeout = text;
             return TvykFunctionResult::Failed(text);
         }
     }
@@ -194,8 +198,10 @@ TvykFunctionResult TKalvioModul::LoadEtiketten(bool AForce) {
         return TvykFunctionResult::Ok();
     }
     QString text = QStringLiteral("Keine Etikettenvorlagen geladen.");
-    if (!model.LastError().isEmpty()) {
-        text += QLatin1Char('\n') + model.LastError();
+    // The reason goes with it, also for later calls that only look at the list.
+    const QString reason = labels.LoadTimeout.isEmpty() ? model.LastError() : labels.LoadTimeout;
+    if (!reason.isEmpty()) {
+        text += QLatin1Char('\n') + reason;
     }
     return TvykFunctionResult::Failed(text);
 }

@@ -158,6 +158,7 @@ TEST_F(LabelsTest, FailedOrHangingTemplateLoadIsReportedAndPrintsNothing) {
     EXPECT_FALSE(loaded.Success);
     EXPECT_TRUE(loaded.Info.contains(QStringLiteral("nicht rechtzeitig")))
         << loaded.Info.toStdString();
+    EXPECT_TRUE(modul.DruckKontrollEtikett().Info.contains(QStringLiteral("nicht rechtzeitig")));
     // The late end of the load is still taken in, after the wait gave up.
     ASSERT_TRUE(
         vykWaitFor([&modul] { return !modul.ReportsModel()->LastError().contains("X01"); }));

@@ -1,4 +1,5 @@
 #include "platform/memtable/MemTable.h"
+#include "platform/report/BarcodeSymbol.h"
 #include "platform/report/LabelRenderer.h"
 #include "support/LabelFiles.h"
 #include "support/QtPrinters.h"
@@ -7,6 +8,7 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace {
 
@@ -147,5 +149,40 @@ TEST(LabelDataPipelineTest, DeliversOnlyTheCurrentRecordAndNullsWithoutOne) {
     EXPECT_EQ(closed.FieldPaths(),
               (QStringList{QStringLiteral("Kopf.pak_nr"), QStringLiteral("Kopf.menge")}));
 }
+
+}  // namespace
+
+namespace {
+
+struct Symbology {
+    const char* name;
+    const char* data;
+    bool twoDimensional;
+};
+
+class BarcodeSymbolTest : public testing::TestWithParam<Symbology> {};
+
+TEST_P(BarcodeSymbolTest, EveryOfferedSymbologyEncodes) {
+    TvykBarcodeSymbol symbol;
+    const TvykReportResult result = symbol.Encode(QString::fromLatin1(GetParam().name),
+                                                  QString::fromLatin1(GetParam().data), true);
+    ASSERT_TRUE(result.Success) << result.Info.toStdString();
+    EXPECT_FALSE(symbol.Bars().isEmpty());
+    EXPECT_EQ(symbol.IsTwoDimensional(), GetParam().twoDimensional);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BarcodeSymbolTest,
+                         testing::Values(Symbology{"code128", "990000000003", false},
+                                         Symbology{"gs1-128", "[10]ABC123", false},
+                                         Symbology{"ean13", "400638133393", false},
+                                         Symbology{"code39", "ABC-123", false},
+                                         Symbology{"interleaved2of5", "12345678", false},
+                                         Symbology{"qrcode", "Größe", true},
+                                         Symbology{"datamatrix", "100001000001", true}),
+                         [](const testing::TestParamInfo<Symbology>& info) {
+                             std::string name = info.param.name;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
 
 }  // namespace

@@ -110,16 +110,17 @@ TEST_F(LabelDesignerTest, DraggingMovesAndResizesTheSelectedElement) {
 
 // Runs action on the modal window that opens next, once it is shown.
 void OnNextModal(std::function<void(QWidget*)> action) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll, action] {
-        if (QWidget* modal = QApplication::activeModalWidget();
-            modal != nullptr && modal->isVisible()) {
+    auto* poll = new QTimer(qApp);  // owned by the application, gone once the action ran
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, action = std::move(action)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal->isVisible()) {
+            poll->stop();
+            poll->deleteLater();
             action(modal);
-            return;
         }
-        QTimer::singleShot(20, *poll);
-    };
-    QTimer::singleShot(20, *poll);
+    });
+    poll->start();
 }
 
 TEST(LabelWindowsOutputTest, DesignOpensTheModalDesignerAndReturnsTheSavedLayout) {

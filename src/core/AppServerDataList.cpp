@@ -50,6 +50,17 @@ bool TAppServerDataList::DoAppServerCmd(const QString& ACmd, TvykASCmdType ACmdT
     return AResult.FSuccess;
 }
 
+bool TAppServerDataList::DoAppServerCmdForStatus(const QString& ACmd,
+                                                 const TvykCmdParamList& AParams,
+                                                 std::int32_t& AStatus) {
+    TvykAppServerCmdResult result;
+    if (!DoAppServerCmd(ACmd, TvykASCmdType::ctXml, AParams, result)) {
+        return false;
+    }
+    AStatus = result.FContentParamList.ValueAsInteger(QStringLiteral("Status"), 0);
+    return true;
+}
+
 bool TAppServerDataList::DoAppServerCmdToDataSet(const QString& ACmd, TvykASCmdType ACmdType,
                                                  const TvykCmdParamList& AParams,
                                                  TvykMemTable* ADataset) {

@@ -29,6 +29,10 @@ public:
     // when no server address is set (AResult is then left as it was).
     bool DoAppServerCmd(const QString& ACmd, TvykASCmdType ACmdType,
                         const TvykCmdParamList& AParams, TvykAppServerCmdResult& AResult);
+    // Runs an XML command whose answer carries the order's "Status"; AStatus is
+    // set only when the command succeeded.
+    bool DoAppServerCmdForStatus(const QString& ACmd, const TvykCmdParamList& AParams,
+                                 std::int32_t& AStatus);
     // Runs ACmd and loads the answer's dataset into ADataset.
     virtual bool DoAppServerCmdToDataSet(const QString& ACmd, TvykASCmdType ACmdType,
                                          const TvykCmdParamList& AParams, TvykMemTable* ADataset);

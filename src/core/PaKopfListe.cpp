@@ -117,13 +117,7 @@ bool TvykPaKopfListe::DoLagerbuchen(std::int32_t APakIdNr, const QString& AManda
     params.Add(QStringLiteral("Abgang"), AAbgang);
     params.Add(QStringLiteral("Zugang"), AZugang);
     params.Add(QStringLiteral("Bereich"), FsBereich);
-    TvykAppServerCmdResult result;
-    const bool success =
-        DoAppServerCmd(QStringLiteral("DormakDoLagerbuchen"), TvykASCmdType::ctXml, params, result);
-    if (success) {
-        APakStatus = result.FContentParamList.ValueAsInteger(QStringLiteral("Status"), 0);
-    }
-    return success;
+    return DoAppServerCmdForStatus(QStringLiteral("DormakDoLagerbuchen"), params, APakStatus);
 }
 
 void TvykPaKopfListe::MakeDummyDaten() {

@@ -271,13 +271,7 @@ bool TvykPaPosListe::SpeichernKontrolleA(const QString& ABarcode, const QString&
     params.Add(QStringLiteral("ArtikelNr"), FArtikelNr);
     params.Add(QStringLiteral("Guid"), FPosGuid);
     params.Add(QStringLiteral("Bereich"), FsBereich);
-    TvykAppServerCmdResult result;
-    const bool success = DoAppServerCmd(QStringLiteral("DormakSavePpsPosKontrolle"),
-                                        TvykASCmdType::ctXml, params, result);
-    if (success) {
-        APakStatus = result.FContentParamList.ValueAsInteger(QStringLiteral("Status"), 0);
-    }
-    return success;
+    return DoAppServerCmdForStatus(QStringLiteral("DormakSavePpsPosKontrolle"), params, APakStatus);
 }
 
 bool TvykPaPosListe::SpeichernKontrolleBC(std::int32_t APakIdNr, std::int32_t APapdIdNr,
@@ -291,13 +285,7 @@ bool TvykPaPosListe::SpeichernKontrolleBC(std::int32_t APakIdNr, std::int32_t AP
     params.Add(QStringLiteral("PakIdNr"), APakIdNr);
     params.Add(QStringLiteral("PapdIdNr"), APapdIdNr);
     params.Add(QStringLiteral("Bereich"), FsBereich);
-    TvykAppServerCmdResult result;
-    const bool success = DoAppServerCmd(QStringLiteral("DormakSavePpsPosKontrolle"),
-                                        TvykASCmdType::ctXml, params, result);
-    if (success) {
-        APakStatus = result.FContentParamList.ValueAsInteger(QStringLiteral("Status"), 0);
-    }
-    return success;
+    return DoAppServerCmdForStatus(QStringLiteral("DormakSavePpsPosKontrolle"), params, APakStatus);
 }
 
 bool TvykPaPosListe::SpeichernKopfStatus(std::int32_t APakIdNr, std::int32_t& APakStatus) {
@@ -308,13 +296,7 @@ bool TvykPaPosListe::SpeichernKopfStatus(std::int32_t APakIdNr, std::int32_t& AP
     TvykCmdParamList params;
     params.Add(QStringLiteral("PakIdNr"), APakIdNr);
     params.Add(QStringLiteral("Bereich"), FsBereich);
-    TvykAppServerCmdResult result;
-    const bool success = DoAppServerCmd(QStringLiteral("DormakSetPpsKopfStatus"),
-                                        TvykASCmdType::ctXml, params, result);
-    if (success) {
-        APakStatus = result.FContentParamList.ValueAsInteger(QStringLiteral("Status"), 0);
-    }
-    return success;
+    return DoAppServerCmdForStatus(QStringLiteral("DormakSetPpsKopfStatus"), params, APakStatus);
 }
 
 QString TvykPaPosListe::GetGebindeOffenKontrolliert(std::int32_t APakIdNr) const {

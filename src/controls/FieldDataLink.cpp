@@ -2,24 +2,9 @@
 
 #include <QDateTime>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 #include <utility>
-
-namespace {
-
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : m_flag(flag), m_old(std::exchange(flag, true)) {}
-    ~FlagScope() { m_flag = m_old; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
-
-}  // namespace
 
 TvykFieldDataLink::TvykFieldDataLink(QLineEdit& AEdit, ShowFunction AShow, ReadFunction ARead)
     : QObject(&AEdit), m_edit(AEdit), m_show(std::move(AShow)), m_read(std::move(ARead)) {
@@ -108,7 +93,8 @@ bool TvykFieldDataLink::Edit() {
     if (FieldIndex() < 0) {
         return false;
     }
-    const FlagScope writing(m_writing);  // entering edit state changes no value
+    const QScopedValueRollback<bool> writing(m_writing,
+                                             true);  // entering edit state changes no value
     return Editing() || m_source->Edit();
 }
 
@@ -116,7 +102,7 @@ void TvykFieldDataLink::Reload() {
     if (m_writing) {
         return;
     }
-    const FlagScope showing(m_showing);
+    const QScopedValueRollback<bool> showing(m_showing, true);
     m_modified = false;
     m_show(Value());
 }
@@ -182,7 +168,7 @@ bool TvykFieldDataLink::WriteValue(const QVariant& AValue, QString& AErrorText) 
         return false;
     }
     try {
-        const FlagScope writing(m_writing);
+        const QScopedValueRollback<bool> writing(m_writing, true);
         DataSet()->SetValue(field, AValue);
     } catch (const TvykDataSetError& error) {
         AErrorText = error.Message();

@@ -4,22 +4,11 @@
 #include "foundation/Trace.h"
 #include "foundation/VariantFunctions.h"
 
+#include <QScopedValueRollback>
+
 #include <utility>
 
 namespace {
-
-// Sets a flag for the lifetime of the scope.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : m_flag(flag), m_old(std::exchange(flag, true)) {}
-    ~FlagScope() { m_flag = m_old; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
 
 bool IsNumber(TvykValueKind kind) {
     return kind == TvykValueKind::Integer || kind == TvykValueKind::Float;
@@ -120,7 +109,7 @@ int TvykMemTableModel::TableRowCount() const {
 
 void TvykMemTableModel::ResetAll() {
     {
-        const FlagScope updating(m_updating);
+        const QScopedValueRollback<bool> updating(m_updating, true);
         beginResetModel();
         m_autoFields = TableFieldNames();
         MapFields();
@@ -136,7 +125,7 @@ void TvykMemTableModel::Refresh() {
         return;
     }
     {
-        const FlagScope updating(m_updating);
+        const QScopedValueRollback<bool> updating(m_updating, true);
         MapFields();
         AdjustRowCount(TableRowCount());
         if (m_rowCount > 0 && columnCount() > 0) {

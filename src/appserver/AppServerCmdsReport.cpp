@@ -26,6 +26,21 @@ void Finish(const TvykFunctionResultHandler& handler, const TvykFunctionResult& 
     }
 }
 
+// Runs a command whose answer is only success or failure, synchronously or with
+// the handler called on the main thread.
+void RunCmd(const TvykAppServerCmdParams& params, bool async, TvykFunctionResultHandler handler) {
+    if (async) {
+        TvykAppServerFunctions::vykAppServerCmdAsync(
+            params,
+            [handler = std::move(handler)](const TvykAppServerCmdResult& result) {
+                Finish(handler, vykCmdResultToFunctionResult(result));
+            },
+            true);
+        return;
+    }
+    Finish(handler, vykCmdResultToFunctionResult(TvykAppServerFunctions::vykAppServerCMD(params)));
+}
+
 }  // namespace
 
 TvykAppServerCmdParams TvykAppServerCmdsReportFunktions::DefaultParams(const QString& ACmd) {
@@ -104,17 +119,7 @@ void TvykAppServerCmdsReportFunktions::SaveReportFileInt(
     params.ParamList.Add(QStringLiteral("mri_name"), AParams.Name);
     params.ParamList.Add(QStringLiteral("mri_gruppe"), AParams.Gruppe);
     params.ParamList.Add(QStringLiteral("mri_template"), base64);
-    if (AAsync) {
-        TvykAppServerFunctions::vykAppServerCmdAsync(
-            params,
-            [handler = std::move(AFinishedHandler)](const TvykAppServerCmdResult& result) {
-                Finish(handler, vykCmdResultToFunctionResult(result));
-            },
-            true);
-        return;
-    }
-    Finish(AFinishedHandler,
-           vykCmdResultToFunctionResult(TvykAppServerFunctions::vykAppServerCMD(params)));
+    RunCmd(params, AAsync, std::move(AFinishedHandler));
 }
 
 bool TvykAppServerCmdsSystem::IsAppServerReady(bool APingDB) {
@@ -137,15 +142,5 @@ void TvykAppServerCmdsSystem::IsAppServerReadyInt(bool AAsync, bool APingDB,
                                                   TvykFunctionResultHandler AFinishedHandler) {
     const TvykAppServerCmdParams params = TvykAppServerCmdsReportFunktions::DefaultParams(
         APingDB ? QStringLiteral("PingDB") : QStringLiteral("Ping"));
-    if (AAsync) {
-        TvykAppServerFunctions::vykAppServerCmdAsync(
-            params,
-            [handler = std::move(AFinishedHandler)](const TvykAppServerCmdResult& result) {
-                Finish(handler, vykCmdResultToFunctionResult(result));
-            },
-            true);
-        return;
-    }
-    Finish(AFinishedHandler,
-           vykCmdResultToFunctionResult(TvykAppServerFunctions::vykAppServerCMD(params)));
+    RunCmd(params, AAsync, std::move(AFinishedHandler));
 }

@@ -8,9 +8,9 @@
 #include <QTimeZone>
 
 #include <charconv>
-#include <limits>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -549,15 +549,11 @@ bool IsAsciiSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The text without surrounding blanks, as QString::trimmed gives it; nothing for
-// a text with non-ASCII characters, among which there are further blanks.
-std::optional<std::string_view> TrimmedAscii(const char* text) {
+// The text without surrounding ASCII blanks. A text with other characters may
+// hold further blanks that QString::trimmed removes; none of the forms read from
+// ASCII accepts such a character, so these texts go the general way.
+std::string_view TrimmedAscii(const char* text) {
     std::string_view view(text);
-    for (char c : view) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return std::nullopt;
-        }
-    }
     while (!view.empty() && IsAsciiSpace(view.front())) {
         view.remove_prefix(1);
     }
@@ -585,36 +581,39 @@ TvykDatasetValueReader::TvykDatasetValueReader() : m_offsets(TvykLocalOffsets::C
 
 bool TvykDatasetValueReader::FromUtf8(const TvykFieldDef& def, const char* text, QVariant& value,
                                       QString& error) {
-    const TvykValueKind kind = vykFieldValueKind(def.DataType);
+    return FromUtf8(def, vykFieldValueKind(def.DataType), text, value, error);
+}
+
+bool TvykDatasetValueReader::FromUtf8(const TvykFieldDef& def, TvykValueKind kind, const char* text,
+                                      QVariant& value, QString& error) {
     if (kind == TvykValueKind::Text) {
         value = QString::fromUtf8(text);
         return true;
     }
     if (kind == TvykValueKind::Integer || kind == TvykValueKind::Float ||
         kind == TvykValueKind::Boolean || kind == TvykValueKind::DateTime) {
-        if (const auto trimmed = TrimmedAscii(text)) {
-            if (trimmed->empty()) {
-                value = QVariant();
-                return true;
-            }
-            if (kind == TvykValueKind::Integer) {
-                qint64 number = 0;
-                const auto [end, failure] =
-                    std::from_chars(trimmed->data(), trimmed->data() + trimmed->size(), number);
-                if (trimmed->front() != '+' && failure == std::errc() &&
-                    end == trimmed->data() + trimmed->size()) {
-                    value = QVariant::fromValue<qlonglong>(number);
-                    try {
-                        vykConvertFieldValueInPlace(def, value);  // range of the integer types
-                        return true;
-                    } catch (const TvykDataSetError& e) {
-                        error = e.Message();
-                        return false;
-                    }
+        const std::string_view trimmed = TrimmedAscii(text);
+        if (trimmed.empty()) {
+            value = QVariant();
+            return true;
+        }
+        if (kind == TvykValueKind::Integer) {
+            qint64 number = 0;
+            const auto [end, failure] =
+                std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), number);
+            if (trimmed.front() != '+' && failure == std::errc() &&
+                end == trimmed.data() + trimmed.size()) {
+                value = QVariant::fromValue<qlonglong>(number);
+                try {
+                    vykConvertFieldValueInPlace(def, value);  // range of the integer types
+                    return true;
+                } catch (const TvykDataSetError& e) {
+                    error = e.Message();
+                    return false;
                 }
-            } else if (FromAscii(kind, *trimmed, value)) {
-                return true;
             }
+        } else if (FromAscii(kind, trimmed, value)) {
+            return true;
         }
     }
     // Everything else, and every text that does not fit, takes the general way,
@@ -664,7 +663,8 @@ std::string_view TvykDatasetValueWriter::ToUtf8(const TvykFieldDef& def, const Q
     };
     switch (vykFieldValueKind(def.DataType)) {
         case TvykValueKind::Integer:
-            return chars(std::to_chars(m_buffer, m_buffer + sizeof m_buffer, value.toLongLong()).ptr);
+            return chars(
+                std::to_chars(m_buffer, m_buffer + sizeof m_buffer, value.toLongLong()).ptr);
         case TvykValueKind::Float:
             static_assert(sizeof m_buffer >= TvykTypUmwandlungFunction::vykFloatTextCapacity);
             return chars(m_buffer +

@@ -46,6 +46,9 @@ class TvykDatasetValueReader {
 public:
     TvykDatasetValueReader();
     bool FromUtf8(const TvykFieldDef& def, const char* text, QVariant& value, QString& error);
+    // The same with the field's value kind given (vykFieldValueKind(def.DataType)).
+    bool FromUtf8(const TvykFieldDef& def, TvykValueKind kind, const char* text, QVariant& value,
+                  QString& error);
 
 private:
     bool FromAscii(TvykValueKind kind, std::string_view text, QVariant& value) const;

@@ -244,6 +244,10 @@ private:
     // Rows are collected first and appended in one step when all of them were read.
     void ReadRows() {
         const QList<TvykFieldDef>& defs = m_work.FieldDefs();
+        std::vector<TvykValueKind> kinds;
+        for (const TvykFieldDef& def : defs) {
+            kinds.push_back(vykFieldValueKind(def.DataType));
+        }
         std::vector<QVariantList> rows;
         int rowNumber = 0;
         for (pugi::xml_node row : m_node.child("data").children("row")) {
@@ -263,7 +267,8 @@ private:
                     continue;
                 }
                 QString error;
-                if (!m_values.FromUtf8(defs[field], element.text().get(), values[field], error)) {
+                if (!m_values.FromUtf8(defs[field], kinds[std::size_t(field)], element.text().get(),
+                                       values[field], error)) {
                     throw TvykDataSetError(error + QStringLiteral(" in Zeile %1").arg(rowNumber));
                 }
             }

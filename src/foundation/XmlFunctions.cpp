@@ -4,13 +4,15 @@
 
 #include "foundation/DatasetValueText.h"
 #include "foundation/Exceptions.h"
+#include "foundation/FileFunctions.h"
 #include "foundation/StreamFunctions.h"
 #include "foundation/TypUmwandlung.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QIODevice>
-
-#include <sstream>
+#include <QStringDecoder>
 
 namespace {
 
@@ -102,11 +104,39 @@ bool TvykXmlFunctions::LoadFromString(const QString& AXmlString, pugi::xml_docum
                                                       pugi::parse_default, pugi::encoding_utf8));
 }
 
+namespace {
+
+// Decodes pugixml's output straight into the text, chunk by chunk; a character
+// split between two chunks is completed by the decoder's state.
+class StringWriter : public pugi::xml_writer {
+public:
+    void write(const void* data, size_t size) override {
+        Text += m_decoder.decode(QByteArrayView(static_cast<const char*>(data), qsizetype(size)));
+    }
+
+    QString Text;
+
+private:
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+};
+
+}  // namespace
+
 QString TvykXmlFunctions::WriteXmlString(const pugi::xml_node& AXml, bool AReadAbleFormat) {
-    std::ostringstream out;
-    AXml.print(out, "  ", AReadAbleFormat ? pugi::format_indent : pugi::format_raw,
+    StringWriter writer;
+    AXml.print(writer, "  ", AReadAbleFormat ? pugi::format_indent : pugi::format_raw,
                pugi::encoding_utf8);
-    return QString::fromStdString(out.str());
+    return std::move(writer.Text);
+}
+
+bool TvykXmlFunctions::SaveToFile(const pugi::xml_node& Axml, const QString& AFileName,
+                                  std::optional<QStringConverter::Encoding> AEncoding) {
+    if (AFileName.isEmpty()) {
+        return false;
+    }
+    QDir().mkpath(QFileInfo(AFileName).absolutePath());
+    return TvykFileFunctions::SaveStringToFileEncoding(AFileName, WriteXmlString(Axml, false),
+                                                       AEncoding);
 }
 
 TvykFunctionResult TvykXmlFunctions::ValidateXml(const QString&, const QString&) {

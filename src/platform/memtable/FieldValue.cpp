@@ -197,8 +197,7 @@ QVariant vykConvertFieldValue(const TvykFieldDef& def, const QVariant& value) {
 }
 
 void vykConvertFieldValueInPlace(const TvykFieldDef& def, QVariant& value) {
-    if (!value.isValid() ||
-        !HasStoredForm(vykFieldValueKind(def.DataType), value, def.DataType)) {
+    if (!value.isValid() || !HasStoredForm(vykFieldValueKind(def.DataType), value, def.DataType)) {
         value = vykConvertFieldValue(def, value);
     }
 }

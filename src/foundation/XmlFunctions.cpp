@@ -191,15 +191,16 @@ public:
         : m_name(name), m_utf8(name.toUtf8()), m_ascii(m_utf8.size() == name.size()) {}
 
     bool Matches(pugi::xml_node node) const {
-        if (node.type() != pugi::node_element) {
-            return false;
-        }
+        // Only elements have names, so the name alone rejects text nodes as well,
+        // and a first-letter check rejects nearly every element without a full
+        // compare. The walk visits every node of large answers: each call counts.
         const char* name = node.name();
         if (!m_ascii) {
-            return Str(name).compare(m_name, Qt::CaseInsensitive) == 0;
+            return *name != '\0' && node.type() == pugi::node_element &&
+                   Str(name).compare(m_name, Qt::CaseInsensitive) == 0;
         }
-        // A first-letter check rejects nearly every node without a full compare.
-        return (*name | 0x20) == (m_utf8[0] | 0x20) && qstricmp(name, m_utf8.constData()) == 0;
+        return (*name | 0x20) == (m_utf8[0] | 0x20) && qstricmp(name, m_utf8.constData()) == 0 &&
+               node.type() == pugi::node_element;
     }
 
     bool for_each(pugi::xml_node& node) override {

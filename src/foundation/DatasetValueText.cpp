@@ -672,8 +672,9 @@ std::string_view TvykDatasetValueWriter::ToUtf8(const TvykFieldDef& def, const Q
         case TvykValueKind::Boolean:
             return value.toBool() ? "True" : "False";
         case TvykValueKind::DateTime:
-            if (value.isValid()) {
-                const int length = DateTimeChars(m_offsets, value.toDateTime(), m_buffer);
+            if (value.typeId() == QMetaType::QDateTime) {
+                const int length = DateTimeChars(
+                    m_offsets, *static_cast<const QDateTime*>(value.constData()), m_buffer);
                 if (length >= 0) {
                     return chars(m_buffer + length);
                 }
@@ -681,7 +682,7 @@ std::string_view TvykDatasetValueWriter::ToUtf8(const TvykFieldDef& def, const Q
             break;
         case TvykValueKind::Text:
             if (value.typeId() == QMetaType::QString) {
-                m_bytes = value.toString().toUtf8();
+                m_bytes = static_cast<const QString*>(value.constData())->toUtf8();
                 return std::string_view(m_bytes.constData(), std::size_t(m_bytes.size()));
             }
             break;

@@ -12,26 +12,42 @@ namespace {
 
 constexpr int kSignificantDigits = 15;
 
+// Digits (the "." left out) and the exponent text of a scientific form.
+int ScientificDigits(const char* begin, const char* end, char* digits, const char*& exponent) {
+    const char* ePos = std::find(begin, end, 'e');
+    int count = 0;
+    for (const char* c = begin; c < ePos; ++c) {
+        if (*c != '.') {
+            digits[count++] = *c;
+        }
+    }
+    exponent = ePos + 1;
+    return count;
+}
+
 // The text of a finite, non-zero magnitude rounded to 15 significant digits, with
 // "." as separator: fixed form for decimal exponents -4 .. 14, else "d.dddE<exp>".
 int MagnitudeToChars(double magnitude, char* out) {
     char scientific[40];
-    // to_chars never looks at the locale, unlike printf: "d.dddddddddddddde+XX".
-    const auto result = std::to_chars(scientific, scientific + sizeof scientific, magnitude,
-                                      std::chars_format::scientific, kSignificantDigits - 1);
-    const char* ePos = std::find(scientific, result.ptr, 'e');
-    char digits[kSignificantDigits];
-    int count = 0;
-    for (const char* c = scientific; c < ePos; ++c) {
-        if (*c != '.') {
-            digits[count++] = *c;
-        }
+    char digits[24];
+    const char* expText = nullptr;
+    // to_chars never looks at the locale, unlike printf. The shortest form that
+    // reads back is quick to make; when it has at most 15 digits it is also the
+    // value rounded to 15 digits, because a normal double lies far closer to it
+    // than half a unit of the 15th digit (subnormal ones are less precise).
+    // Otherwise round explicitly: "d.dddddddddddddde+XX".
+    auto result = std::to_chars(scientific, scientific + sizeof scientific, magnitude,
+                                std::chars_format::scientific);
+    int count = ScientificDigits(scientific, result.ptr, digits, expText);
+    if (count > kSignificantDigits || !std::isnormal(magnitude)) {
+        result = std::to_chars(scientific, scientific + sizeof scientific, magnitude,
+                               std::chars_format::scientific, kSignificantDigits - 1);
+        count = ScientificDigits(scientific, result.ptr, digits, expText);
     }
     while (count > 1 && digits[count - 1] == '0') {
         --count;
     }
     int exponent = 0;
-    const char* expText = ePos + 1;
     if (*expText == '+') {
         ++expText;
     }

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QStringDecoder>
 
 namespace {
 
@@ -106,27 +105,23 @@ bool TvykXmlFunctions::LoadFromString(const QString& AXmlString, pugi::xml_docum
 
 namespace {
 
-// Decodes pugixml's output straight into the text, chunk by chunk; a character
-// split between two chunks is completed by the decoder's state.
-class StringWriter : public pugi::xml_writer {
+// Collects pugixml's UTF-8 output without the copies of a string stream.
+class Utf8Writer : public pugi::xml_writer {
 public:
     void write(const void* data, size_t size) override {
-        Text += m_decoder.decode(QByteArrayView(static_cast<const char*>(data), qsizetype(size)));
+        Bytes.append(static_cast<const char*>(data), qsizetype(size));
     }
 
-    QString Text;
-
-private:
-    QStringDecoder m_decoder{QStringDecoder::Utf8};
+    QByteArray Bytes;
 };
 
 }  // namespace
 
 QString TvykXmlFunctions::WriteXmlString(const pugi::xml_node& AXml, bool AReadAbleFormat) {
-    StringWriter writer;
+    Utf8Writer writer;
     AXml.print(writer, "  ", AReadAbleFormat ? pugi::format_indent : pugi::format_raw,
                pugi::encoding_utf8);
-    return std::move(writer.Text);
+    return QString::fromUtf8(writer.Bytes);
 }
 
 bool TvykXmlFunctions::SaveToFile(const pugi::xml_node& Axml, const QString& AFileName,

@@ -106,8 +106,12 @@ private:
             row.append_attribute("nr") = m_table.RecNo();
         }
         const QList<TvykFieldDef>& defs = m_table.FieldDefs();
+        if (m_table.FieldCount() < defs.size()) {
+            m_table.Value(m_table.FieldCount());  // raises the table's error
+        }
+        const TvykRecordRef record = m_table.CurrentRecord();
         for (int p = 0; p < defs.size(); ++p) {
-            const QVariant value = m_table.Value(p);
+            const QVariant& value = record.ValueRef(p);
             if (m_skip[std::size_t(p)] ||
                 (!value.isValid() && !m_options.testFlag(dtoIncludeNullValues))) {
                 continue;

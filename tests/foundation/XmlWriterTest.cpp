@@ -101,6 +101,16 @@ TEST(XmlWriter, FieldListNullsAndCurrentRecordOptions) {
     // An empty list counts as no list, also as include list.
     EXPECT_EQ(Write(table, dtoFieldListAsIncludeList, &none), Write(table, {}));
 
+    // The current record of an empty table is all null; a closed table has none.
+    BerlinTime berlin;
+    table.EmptyTable();
+    EXPECT_EQ(Write(table, dtoIncludeNullValues | dtoCurrentRecordOnly),
+              "<r><DataObject><data><row><Nr>0</Nr><Name/><Preis>0</Preis>"
+              "<Start>00:00:00.000</Start><Erfasst>1899-12-30T00:00:00.000+01:00</Erfasst>"
+              "<Bild/></row></data></DataObject></r>");
+    table.Close();
+    EXPECT_THROW(Write(table, dtoCurrentRecordOnly), TvykDataSetError);
+
     TvykXmlFunctions::WriteDatasetToXmlNode(nullptr, pugi::xml_node(), nullptr, {});  // no-op
 }
 

@@ -93,6 +93,11 @@ QVariant TvykRecordRef::Value(int field) const {
     return field >= 0 && field < m_values.size() ? m_values[field] : QVariant();
 }
 
+const QVariant& TvykRecordRef::ValueRef(int field) const {
+    static const QVariant none;
+    return field >= 0 && field < m_values.size() ? m_values[field] : none;
+}
+
 QVariant TvykRecordRef::Value(const QString& fieldName) const {
     return Value(m_table.m_common->m_fieldIndex.value(fieldName.toLower(), -1));
 }

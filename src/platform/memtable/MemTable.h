@@ -47,6 +47,8 @@ public:
     TvykRecordRef(const TvykMemTable& table, const QVariantList& values)
         : m_table(table), m_values(values) {}
     QVariant Value(int field) const;
+    // The value without a copy, valid while the record stays as it is.
+    const QVariant& ValueRef(int field) const;
     // Null for an unknown name as well; use FindField to tell the two apart.
     QVariant Value(const QString& fieldName) const;
     bool IsNull(const QString& fieldName) const { return !Value(fieldName).isValid(); }

@@ -250,17 +250,28 @@ char* TwoDigits(char* out, int value) {
 }
 
 // "yyyy-mm-ddThh:nn:ss.zzz" and "Z" or the offset ("+01:00"); nullptr for a year
-// outside 0 .. 9999, whose text the general formatting gives.
+// outside 1 .. 9999, whose text the general formatting gives.
 char* FormatDateTime(qint64 clockMsecs, int offset, char* out) {
     const qint64 days = TvykLocalOffsets::FloorDiv(clockMsecs, TvykLocalOffsets::kDay);
     int msOfDay = int(clockMsecs - days * TvykLocalOffsets::kDay);
-    int year = 0, month = 0, day = 0;
-    QDate::fromJulianDay(days + TvykLocalOffsets::kEpochJulianDay).getDate(&year, &month, &day);
-    if (year < 0 || year > 9999) {
+    // Civil date of a day count from 1970-01-01 in the proleptic Gregorian
+    // calendar, as QDate counts (H. Hinnant's days-to-civil); its year 0 is 1 BC,
+    // which lies outside the years written here.
+    const qint64 shifted = days + 719468;
+    const qint64 era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+    const qint64 dayOfEra = shifted - era * 146097;
+    const qint64 yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 monthIndex = (5 * dayOfYear + 2) / 153;
+    const int day = int(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    const int month = int(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    const qint64 year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < 1 || year > 9999) {
         return nullptr;
     }
-    out = TwoDigits(out, year / 100);
-    out = TwoDigits(out, year % 100);
+    out = TwoDigits(out, int(year / 100));
+    out = TwoDigits(out, int(year % 100));
     *out++ = '-';
     out = TwoDigits(out, month);
     *out++ = '-';

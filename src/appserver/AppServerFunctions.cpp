@@ -324,18 +324,28 @@ TvykTransportSettings TvykTransportSettings::FromIni(const MemIniFile& ini) {
 }
 
 void TvykAppServerFunctions::Initialize() {
-    std::call_once(State().curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(State().curlInit, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        // A request still running when the application object goes would otherwise
+        // outlive the trace channels its worker writes to at static destruction.
+        if (QCoreApplication::instance() != nullptr) {
+            qAddPostRoutine(&TvykAppServerFunctions::Finalize);
+        }
+    });
 }
 
 void TvykAppServerFunctions::Finalize() {
     auto& state = State();
-    const auto busy = [&state] {
+    QThreadPool* workers = nullptr;
+    int longestRequestMs = 0;
+    {
         std::lock_guard lock(state.lock);
-        return std::any_of(state.pool.begin(), state.pool.end(),
-                           [](const auto& entry) { return entry.second.InUse; });
-    };
-    for (int attempt = 0; attempt < 10 && busy(); ++attempt) {
-        QThread::msleep(100);
+        workers = state.workers.get();
+        longestRequestMs = state.settings.ConnectTimeoutMs + state.settings.RequestTimeoutMs;
+    }
+    // Every request ends within its own time-outs, so this wait is bounded.
+    if (workers != nullptr) {
+        workers->waitForDone(longestRequestMs + 1000);
     }
     std::lock_guard lock(state.lock);
     for (auto it = state.pool.begin(); it != state.pool.end();) {

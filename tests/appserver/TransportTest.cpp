@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
 #include <sstream>
 
 namespace {
@@ -192,3 +193,13 @@ TEST_F(TransportTest, TheTraceOfALogInHoldsNoPasswordOrToken) {
 }
 
 }  // namespace
+
+// Longer than a fixed grace period: the wait is bounded by the request's own time-outs.
+TEST_F(TransportTest, FinalizeWaitsForTheRequestsStillInFlight) {
+    m_sim.AddFault({{"command", "Ping"}, {"kind", "delay"}, {"seconds", 1.5}});
+    std::atomic<bool> finished = false;
+    TvykAppServerFunctions::vykHTTP_PostAsync(
+        Ping(m_sim.HttpUrl()), [&](const TvykRequestResult&) { finished = true; }, false);
+    TvykAppServerFunctions::Finalize();
+    EXPECT_TRUE(finished);
+}

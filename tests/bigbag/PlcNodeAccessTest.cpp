@@ -3,8 +3,8 @@
 #include "bigbag/SSDB_PLS_RCV.h"
 #include "bigbag/UaNodeWriter.h"
 #include "bigbag/UaReader.h"
-#include "platform/PlcSimProcess.h"
 #include "platform/inifile/MemIniFile.h"
+#include "support/PlcSimProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "bigbag/WaageBigBag.h"
-#include "platform/PlcSimProcess.h"
 #include "platform/inifile/MemIniFile.h"
+#include "support/PlcSimProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/PlcSimProcess.h"
 #include "platform/opcua/UaClient.h"
+#include "support/PlcSimProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -531,10 +531,24 @@ void TvykMemTable::SetValue(int field, const QVariant& value) {
         throw TvykDataSetError(QStringLiteral("Feldnummer %1 außerhalb des Bereichs").arg(field));
     }
     m_buffer[field] = Convert(field, value);
+    if (ControlsDisabled()) {
+        m_changePending = true;
+    } else {
+        emit FieldChanged(field);
+    }
 }
 
 TvykRecordRef TvykMemTable::CurrentRecord() const {
     return TvykRecordRef(*this, CurrentValues());
+}
+
+TvykRecordRef TvykMemTable::RecordAt(int row) const {
+    static const QVariantList none;
+    Sync();
+    if (row < 0 || static_cast<std::size_t>(row) >= m_visible.size()) {
+        return TvykRecordRef(*this, none);
+    }
+    return TvykRecordRef(*this, m_visible[static_cast<std::size_t>(row)]->Values);
 }
 
 void TvykMemTable::Append() {
@@ -542,6 +556,7 @@ void TvykMemTable::Append() {
     CheckBrowseMode();
     m_buffer = QVariantList(FieldDefs().size());
     m_state = TDataSetState::dsInsert;
+    NotifyStateChanged();
 }
 
 void TvykMemTable::Edit() {
@@ -556,11 +571,13 @@ void TvykMemTable::Edit() {
     }
     m_buffer = m_current->Values;
     m_state = TDataSetState::dsEdit;
+    NotifyStateChanged();
 }
 
 void TvykMemTable::Post() {
     VYK_ASSERT_MAIN_THREAD();
     CheckEditing();
+    RunUpdateRecordHandlers();
     for (int i = 0; i < FieldDefs().size(); ++i) {
         if (FieldDefs()[i].Required && !m_buffer[i].isValid()) {
             throw TvykDataSetError(
@@ -582,6 +599,9 @@ void TvykMemTable::Post() {
     m_state = TDataSetState::dsBrowse;
     m_current = record;
     m_common->Changed(this, false);
+    // An edit that moves its row (index order) or hides it (filter) changes the
+    // rows, not only one of them.
+    bool rowsChanged = false;
     if (inserted && simpleOrder && Passes(*record)) {
         // Appending keeps the order: no need to rebuild this table's row list.
         m_visible.push_back(record);
@@ -590,6 +610,7 @@ void TvykMemTable::Post() {
         m_seenRows = m_common->m_rowsVersion;
     } else {
         RebuildVisible();
+        rowsChanged = true;
     }
     const auto found = std::find(m_visible.rbegin(), m_visible.rend(), record);
     if (found != m_visible.rend()) {
@@ -597,7 +618,7 @@ void TvykMemTable::Post() {
         m_current = record;
         m_bof = m_eof = false;
     }
-    NotifyPosted(inserted ? -1 : m_cursor);
+    NotifyPosted(inserted || rowsChanged ? -1 : m_cursor);
 }
 
 void TvykMemTable::Cancel() {
@@ -758,6 +779,14 @@ void TvykMemTable::SetIndexName(const QString& name) {
     }
 }
 
+void TvykMemTable::ForEachRecord(const std::function<void(const TvykRecordRef&)>& AVisit) const {
+    VYK_ASSERT_MAIN_THREAD();
+    Sync();
+    for (const Record* record : m_visible) {
+        AVisit(TvykRecordRef(*this, record->Values));
+    }
+}
+
 // ---------------------------------------------------------------- controls, events
 
 void TvykMemTable::DisableControls() {
@@ -776,6 +805,37 @@ void TvykMemTable::NotifyDataSetChanged() {
         m_changePending = true;
     } else {
         emit DataSetChanged();
+    }
+}
+
+void TvykMemTable::NotifyStateChanged() {
+    if (ControlsDisabled()) {
+        m_changePending = true;
+    } else {
+        emit StateChanged();
+    }
+}
+
+void TvykMemTable::AddUpdateRecordHandler(QObject* owner, std::function<void()> handler) {
+    m_updateRecordHandlers.push_back(UpdateRecordHandler{owner, std::move(handler)});
+}
+
+void TvykMemTable::RemoveUpdateRecordHandlers(const QObject* owner) {
+    std::erase_if(m_updateRecordHandlers,
+                  [owner](const UpdateRecordHandler& h) { return h.Owner == owner || !h.Owner; });
+}
+
+void TvykMemTable::RunUpdateRecordHandlers() {
+    if (m_updateRecordHandlers.empty()) {
+        return;
+    }
+    std::erase_if(m_updateRecordHandlers, [](const UpdateRecordHandler& h) { return !h.Owner; });
+    // Copy: a handler may add or remove handlers.
+    const std::vector<UpdateRecordHandler> handlers = m_updateRecordHandlers;
+    for (const UpdateRecordHandler& h : handlers) {
+        if (h.Owner) {
+            h.Handler();
+        }
     }
 }
 

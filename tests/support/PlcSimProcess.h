@@ -7,8 +7,9 @@
 #include <QString>
 #include <QStringList>
 
-// Runs the stand-in PLC (tools/plc-sim) for a test: starts it on a free (or a
-// given) port, waits for its LISTENING line and talks to its control channel.
+// Runs the stand-in PLC (tools/plc-sim) for a test or a benchmark: starts it on
+// a free (or a given) port, waits for its LISTENING line and talks to its
+// control channel.
 class PlcSimProcess {
 public:
     explicit PlcSimProcess(QStringList extraArgs = {}) : m_extraArgs(std::move(extraArgs)) {}

@@ -10,59 +10,136 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+// The system's time zone and the UTC offsets it gives, per thread, looked up again
+// only when TZ changes. Asking the zone once per value, or the C library (which
+// reads the zone file on every local-time conversion), would cost more than the
+// whole parse of a large dataset.
+class TvykLocalOffsets {
+public:
+    static TvykLocalOffsets& Current() {
+        static thread_local TvykLocalOffsets offsets;
+        const char* tz = std::getenv("TZ");
+        const char* key = tz != nullptr ? tz : "";
+        if (offsets.m_key != key) {
+            offsets.Reset(key);
+        }
+        return offsets;
+    }
+
+    const QTimeZone& Zone() const { return m_zone; }
+
+    // The local offset of an instant. Offsets change only at transitions, which lie
+    // on quarter hours, so the answer is kept per quarter hour of UTC.
+    int At(qint64 msecsSinceEpoch) {
+        const qint64 quarter = FloorDiv(msecsSinceEpoch, kQuarter);
+        if (quarter == m_lastQuarter) {
+            return m_lastOffset;
+        }
+        if (m_offsets.size() > kMaxCached) {
+            m_offsets.clear();
+        }
+        auto found = m_offsets.find(quarter);
+        if (found == m_offsets.end()) {
+            const QDateTime start = QDateTime::fromMSecsSinceEpoch(quarter * kQuarter, Qt::UTC);
+            found = m_offsets
+                        .emplace(quarter, m_zone.isValid() ? m_zone.offsetFromUtc(start)
+                                                           : start.toLocalTime().offsetFromUtc())
+                        .first;
+        }
+        m_lastQuarter = quarter;
+        m_lastOffset = found->second;
+        return m_lastOffset;
+    }
+
+    // The instant as local clock time with the offset that applies to it.
+    QDateTime ToLocal(const QDateTime& value) {
+        const qint64 msecs = value.toMSecsSinceEpoch();
+        return QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, At(msecs));
+    }
+
+    // Local clock time and offset of a value, as ToLocal gives them. For a value in
+    // Qt::LocalTime, Qt asks the C library for the offset every time; where the
+    // value's quarter hour of clock time lies a day away from any transition of
+    // the zone, every clock time in it has one offset, which is kept.
+    void LocalClock(const QDateTime& value, qint64& clockMsecs, int& offset) {
+        if (value.timeSpec() != Qt::LocalTime || !value.isValid()) {
+            const qint64 msecs = value.toMSecsSinceEpoch();
+            offset = At(msecs);
+            clockMsecs = msecs + qint64(offset) * 1000;
+            return;
+        }
+        const qint64 clock = (value.date().toJulianDay() - kEpochJulianDay) * kDay +
+                             value.time().msecsSinceStartOfDay();
+        const qint64 quarter = FloorDiv(clock, kQuarter);
+        if (m_clockOffsets.size() > kMaxCached) {
+            m_clockOffsets.clear();
+        }
+        const auto known = m_clockOffsets.find(quarter);
+        if (known != m_clockOffsets.end() && known->second) {
+            clockMsecs = clock;
+            offset = *known->second;
+            return;
+        }
+        const qint64 msecs = value.toMSecsSinceEpoch();
+        offset = At(msecs);
+        clockMsecs = msecs + qint64(offset) * 1000;
+        if (known == m_clockOffsets.end()) {
+            const bool plain = clockMsecs == clock && FarFromTransitions(msecs);
+            m_clockOffsets.emplace(quarter, plain ? std::optional<int>(offset) : std::nullopt);
+        }
+    }
+
+    static qint64 FloorDiv(qint64 a, qint64 b) { return a >= 0 ? a / b : (a - b + 1) / b; }
+
+    static constexpr qint64 kDay = 86400000;
+    static constexpr qint64 kEpochJulianDay = 2440588;  // 1970-01-01
+
+private:
+    static constexpr qint64 kQuarter = 900000;
+    static constexpr std::size_t kMaxCached = 100000;
+
+    void Reset(const char* key) {
+        m_key = key;
+        m_zone = QTimeZone::systemTimeZone();
+        m_offsets.clear();
+        m_clockOffsets.clear();
+        m_lastQuarter = std::numeric_limits<qint64>::min();
+    }
+
+    // No transition of the zone within 27 hours (more than the widest gap between
+    // two offsets) of the instant.
+    bool FarFromTransitions(qint64 msecs) const {
+        constexpr qint64 margin = 27LL * 3600 * 1000;
+        if (!m_zone.isValid()) {
+            return false;
+        }
+        if (!m_zone.hasTransitions()) {
+            return !m_zone.hasDaylightTime();
+        }
+        const QTimeZone::OffsetData next =
+            m_zone.nextTransition(QDateTime::fromMSecsSinceEpoch(msecs - margin, Qt::UTC));
+        return !next.atUtc.isValid() || next.atUtc.toMSecsSinceEpoch() > msecs + margin;
+    }
+
+    std::string m_key = "\x01";
+    QTimeZone m_zone;
+    std::unordered_map<qint64, int> m_offsets;
+    qint64 m_lastQuarter = std::numeric_limits<qint64>::min();
+    int m_lastOffset = 0;
+    std::unordered_map<qint64, std::optional<int>> m_clockOffsets;  // nothing: not plain
+};
 
 namespace {
 
 const QDate kZeroDate(1899, 12, 30);
 
-// The system's time zone, looked up again only when TZ changes. Converting through
-// it avoids asking the C library (and the file system) once per value.
-const QTimeZone& LocalZone() {
-    static thread_local std::string key("\x01");
-    static thread_local QTimeZone zone;
-    const char* tz = std::getenv("TZ");
-    const char* current = tz != nullptr ? tz : "";
-    if (key != current) {
-        key = current;
-        zone = QTimeZone::systemTimeZone();
-    }
-    return zone;
-}
-
-// The local offset of an instant. Offsets change only at transitions, which lie
-// on quarter hours, so the answer is kept per quarter hour of UTC: asking the zone
-// for every value of a large dataset would cost more than the whole parse.
-int LocalOffsetAt(qint64 msecsSinceEpoch) {
-    static thread_local QTimeZone cachedZone;
-    static thread_local std::unordered_map<qint64, int> offsets;
-    const QTimeZone& zone = LocalZone();
-    if (!(zone == cachedZone) || offsets.size() > 100000) {
-        cachedZone = zone;
-        offsets.clear();
-    }
-    const qint64 quarter =
-        msecsSinceEpoch >= 0 ? msecsSinceEpoch / 900000 : (msecsSinceEpoch - 899999) / 900000;
-    const auto found = offsets.find(quarter);
-    if (found != offsets.end()) {
-        return found->second;
-    }
-    const int offset =
-        zone.isValid()
-            ? zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(quarter * 900000, Qt::UTC))
-            : QDateTime::fromMSecsSinceEpoch(quarter * 900000, Qt::UTC)
-                  .toLocalTime()
-                  .offsetFromUtc();
-    offsets.emplace(quarter, offset);
-    return offset;
-}
-
-// The instant as local clock time with the offset that applies to it.
 QDateTime ToLocal(const QDateTime& value) {
-    const qint64 msecs = value.toMSecsSinceEpoch();
-    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, LocalOffsetAt(msecs));
+    return TvykLocalOffsets::Current().ToLocal(value);
 }
 
 QString OffsetText(int seconds) {
@@ -76,40 +153,170 @@ QString OffsetText(int seconds) {
     return QString::fromLatin1(text);
 }
 
+int Code(QChar c) {
+    return c.unicode();
+}
+
+int Code(char c) {
+    return static_cast<unsigned char>(c);
+}
+
 // Reads count digits at pos; false when there are fewer.
-bool Digits(QStringView text, qsizetype pos, int count, int& value) {
-    if (pos + count > text.size()) {
+template <typename View>
+bool Digits(const View& text, qsizetype pos, int count, int& value) {
+    if (pos + count > qsizetype(text.size())) {
         return false;
     }
     value = 0;
     for (qsizetype i = pos; i < pos + count; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9') {
+        const int c = Code(text[i]);
+        if (c < '0' || c > '9') {
             return false;
         }
-        value = value * 10 + (c - u'0');
+        value = value * 10 + (c - '0');
     }
     return true;
 }
 
-bool Is(QStringView text, qsizetype pos, char16_t c) {
-    return pos < text.size() && text[pos] == c;
+template <typename View>
+bool Is(const View& text, qsizetype pos, char c) {
+    return pos < qsizetype(text.size()) && Code(text[pos]) == c;
 }
 
 // Fraction after "." or ","; pos moves past it. Milliseconds from its first digits.
-bool Fraction(QStringView text, qsizetype& pos, int& ms) {
+template <typename View>
+bool Fraction(const View& text, qsizetype& pos, int& ms) {
     ms = 0;
-    if (!Is(text, pos, u'.') && !Is(text, pos, u',')) {
+    if (!Is(text, pos, '.') && !Is(text, pos, ',')) {
         return true;
     }
     const qsizetype first = ++pos;
     int scale = 100;
-    while (pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') {
-        ms += (text[pos].unicode() - u'0') * scale;
+    while (pos < qsizetype(text.size()) && Code(text[pos]) >= '0' && Code(text[pos]) <= '9') {
+        ms += (Code(text[pos]) - '0') * scale;
         scale /= 10;
         ++pos;
     }
     return pos > first;
+}
+
+// An XML Schema date-time split up; Zoned false when the text names no zone.
+struct DateTimeParts {
+    QDate Date;
+    QTime Time;
+    bool Zoned = false;
+    int Offset = 0;  // seconds east of UTC
+};
+
+template <typename View>
+std::optional<DateTimeParts> ParseDateTime(const View& v) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+    qsizetype pos = 19;
+    const bool shape = Digits(v, 0, 4, year) && Is(v, 4, '-') && Digits(v, 5, 2, month) &&
+                       Is(v, 7, '-') && Digits(v, 8, 2, day) && Is(v, 10, 'T') &&
+                       Digits(v, 11, 2, hour) && Is(v, 13, ':') && Digits(v, 14, 2, minute) &&
+                       Is(v, 16, ':') && Digits(v, 17, 2, second) && Fraction(v, pos, ms);
+    DateTimeParts parts{QDate(year, month, day), QTime(hour, minute, second, ms)};
+    if (!shape || !parts.Date.isValid() || !parts.Time.isValid()) {
+        return std::nullopt;
+    }
+    const qsizetype size = qsizetype(v.size());
+    if (pos == size) {
+        return parts;
+    }
+    parts.Zoned = true;
+    if (Is(v, pos, 'Z') && pos + 1 == size) {
+        return parts;
+    }
+    int hours = 0, minutes = 0;
+    const bool sign = Is(v, pos, '+') || Is(v, pos, '-');
+    if (!sign || pos + 6 != size || !Digits(v, pos + 1, 2, hours) || !Is(v, pos + 3, ':') ||
+        !Digits(v, pos + 4, 2, minutes) || hours > 14 || minutes > 59) {
+        return std::nullopt;
+    }
+    parts.Offset = (hours * 60 + minutes) * 60 * (Is(v, pos, '-') ? -1 : 1);
+    return parts;
+}
+
+qint64 InstantOf(const DateTimeParts& parts) {
+    return (parts.Date.toJulianDay() - TvykLocalOffsets::kEpochJulianDay) * TvykLocalOffsets::kDay +
+           parts.Time.msecsSinceStartOfDay() - qint64(parts.Offset) * 1000;
+}
+
+char* TwoDigits(char* out, int value) {
+    *out++ = char('0' + value / 10);
+    *out++ = char('0' + value % 10);
+    return out;
+}
+
+// "yyyy-mm-ddThh:nn:ss.zzz" and "Z" or the offset ("+01:00"); nullptr for a year
+// outside 1 .. 9999, whose text the general formatting gives.
+char* FormatDateTime(qint64 clockMsecs, int offset, char* out) {
+    const qint64 days = TvykLocalOffsets::FloorDiv(clockMsecs, TvykLocalOffsets::kDay);
+    int msOfDay = int(clockMsecs - days * TvykLocalOffsets::kDay);
+    // Civil date of a day count from 1970-01-01 in the proleptic Gregorian
+    // calendar, as QDate counts (H. Hinnant's days-to-civil); its year 0 is 1 BC,
+    // which lies outside the years written here.
+    const qint64 shifted = days + 719468;
+    const qint64 era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+    const qint64 dayOfEra = shifted - era * 146097;
+    const qint64 yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 monthIndex = (5 * dayOfYear + 2) / 153;
+    const int day = int(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    const int month = int(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    const qint64 year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < 1 || year > 9999) {
+        return nullptr;
+    }
+    out = TwoDigits(out, int(year / 100));
+    out = TwoDigits(out, int(year % 100));
+    *out++ = '-';
+    out = TwoDigits(out, month);
+    *out++ = '-';
+    out = TwoDigits(out, day);
+    *out++ = 'T';
+    out = TwoDigits(out, msOfDay / 3600000);
+    msOfDay %= 3600000;
+    *out++ = ':';
+    out = TwoDigits(out, msOfDay / 60000);
+    msOfDay %= 60000;
+    *out++ = ':';
+    out = TwoDigits(out, msOfDay / 1000);
+    *out++ = '.';
+    *out++ = char('0' + msOfDay % 1000 / 100);
+    out = TwoDigits(out, msOfDay % 100);
+    if (offset == 0) {
+        *out++ = 'Z';
+        return out;
+    }
+    const int minutes = std::abs(offset) / 60;
+    *out++ = offset < 0 ? '-' : '+';
+    out = TwoDigits(out, minutes / 60);
+    *out++ = ':';
+    return TwoDigits(out, minutes % 60);
+}
+
+// The general form, for years that FormatDateTime leaves out.
+QString GeneralDateTimeText(const QDateTime& value) {
+    const QDateTime local = ToLocal(value);
+    const QDate d = local.date();
+    const QTime t = local.time();
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", d.year(), d.month(),
+                  d.day(), t.hour(), t.minute(), t.second(), t.msec());
+    return QString::fromLatin1(text) + OffsetText(local.offsetFromUtc());
+}
+
+// The date-time text of a value into buffer (at least 40 characters); its length,
+// or -1 when only the general form can write it.
+int DateTimeChars(TvykLocalOffsets& offsets, const QDateTime& value, char* buffer) {
+    qint64 clock = 0;
+    int offset = 0;
+    offsets.LocalClock(value, clock, offset);
+    const char* end = FormatDateTime(clock, offset, buffer);
+    return end != nullptr ? int(end - buffer) : -1;
 }
 
 // [sign]digits[.digits][(E|e)[sign]digits], nothing else.
@@ -188,54 +395,32 @@ QString BytesToBase64(const QByteArray& bytes) {
 }  // namespace
 
 QString TvykDatasetValueText::DateTimeToXml(const QDateTime& value) {
-    const QDateTime local = ToLocal(value);
-    const QDate d = local.date();
-    const QTime t = local.time();
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", d.year(), d.month(),
-                  d.day(), t.hour(), t.minute(), t.second(), t.msec());
-    return QString::fromLatin1(text) + OffsetText(local.offsetFromUtc());
+    const int length = DateTimeChars(TvykLocalOffsets::Current(), value, text);
+    return length >= 0 ? QString::fromLatin1(text, length) : GeneralDateTimeText(value);
 }
 
 std::optional<QDateTime> TvykDatasetValueText::XmlToDateTime(const QString& text) {
-    const QStringView v = QStringView(text).trimmed();
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
-    qsizetype pos = 19;
-    const bool shape = Digits(v, 0, 4, year) && Is(v, 4, u'-') && Digits(v, 5, 2, month) &&
-                       Is(v, 7, u'-') && Digits(v, 8, 2, day) && Is(v, 10, u'T') &&
-                       Digits(v, 11, 2, hour) && Is(v, 13, u':') && Digits(v, 14, 2, minute) &&
-                       Is(v, 16, u':') && Digits(v, 17, 2, second) && Fraction(v, pos, ms);
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second, ms);
-    if (!shape || !date.isValid() || !time.isValid()) {
+    const auto parts = ParseDateTime(QStringView(text).trimmed());
+    if (!parts) {
         return std::nullopt;
     }
-    if (pos == v.size()) {
+    TvykLocalOffsets& offsets = TvykLocalOffsets::Current();
+    if (!parts->Zoned) {
         // No zone: local clock time.
-        return ToLocal(LocalZone().isValid() ? QDateTime(date, time, LocalZone())
-                                             : QDateTime(date, time));
+        return offsets.ToLocal(offsets.Zone().isValid()
+                                   ? QDateTime(parts->Date, parts->Time, offsets.Zone())
+                                   : QDateTime(parts->Date, parts->Time));
     }
-    int offset = 0;
-    if (Is(v, pos, u'Z') && pos + 1 == v.size()) {
-        offset = 0;
-    } else {
-        int hours = 0, minutes = 0;
-        const bool sign = Is(v, pos, u'+') || Is(v, pos, u'-');
-        if (!sign || pos + 6 != v.size() || !Digits(v, pos + 1, 2, hours) ||
-            !Is(v, pos + 3, u':') || !Digits(v, pos + 4, 2, minutes) || hours > 14 ||
-            minutes > 59) {
-            return std::nullopt;
-        }
-        offset = (hours * 60 + minutes) * 60 * (Is(v, pos, u'-') ? -1 : 1);
-    }
-    return ToLocal(QDateTime(date, time, Qt::OffsetFromUTC, offset));
+    const qint64 msecs = InstantOf(*parts);
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, offsets.At(msecs));
 }
 
 std::optional<QTime> TvykDatasetValueText::XmlToTime(const QString& text) {
     const QStringView v = QStringView(text).trimmed();
     int hour = 0, minute = 0, second = 0, ms = 0;
     qsizetype pos = 8;
-    if (Digits(v, 0, 2, hour) && Is(v, 2, u':') && Digits(v, 3, 2, minute) && Is(v, 5, u':') &&
+    if (Digits(v, 0, 2, hour) && Is(v, 2, ':') && Digits(v, 3, 2, minute) && Is(v, 5, ':') &&
         Digits(v, 6, 2, second) && Fraction(v, pos, ms) && pos == v.size()) {
         const QTime time(hour, minute, second, ms);
         return time.isValid() ? std::optional<QTime>(time) : std::nullopt;
@@ -289,44 +474,6 @@ QString TvykDatasetValueText::ToText(const TvykFieldDef& def, const QVariant& va
             break;
     }
     return value.toString();
-}
-
-bool TvykDatasetValueText::FromUtf8(const TvykFieldDef& def, const char* text, QVariant& value,
-                                    QString& error) {
-    const TvykValueKind kind = vykFieldValueKind(def.DataType);
-    if (kind == TvykValueKind::Integer || kind == TvykValueKind::Float) {
-        std::string_view bytes(text);
-        while (!bytes.empty() && (bytes.front() == ' ' || bytes.front() == '\t')) {
-            bytes.remove_prefix(1);
-        }
-        while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\t')) {
-            bytes.remove_suffix(1);
-        }
-        if (bytes.empty()) {
-            value = QVariant();
-            return true;
-        }
-        if (kind == TvykValueKind::Float) {
-            if (const auto number = DotNumber(bytes)) {
-                value = *number;
-                return true;
-            }
-        } else if (bytes.front() != '+') {
-            qint64 number = 0;
-            const auto [end, failure] =
-                std::from_chars(bytes.data(), bytes.data() + bytes.size(), number);
-            if (failure == std::errc() && end == bytes.data() + bytes.size()) {
-                try {
-                    value = vykConvertFieldValue(def, QVariant::fromValue<qlonglong>(number));
-                    return true;
-                } catch (const TvykDataSetError& e) {
-                    error = e.Message();
-                    return false;
-                }
-            }
-        }
-    }
-    return FromText(def, QString::fromUtf8(text), value, error);
 }
 
 bool TvykDatasetValueText::FromText(const TvykFieldDef& def, const QString& text, QVariant& value,
@@ -403,4 +550,156 @@ bool TvykDatasetValueText::FromText(const TvykFieldDef& def, const QString& text
         return false;
     }
     return true;
+}
+
+// ---------------------------------------------------------------- reader, writer
+
+namespace {
+
+bool IsAsciiSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The text without surrounding ASCII blanks. A text with other characters may
+// hold further blanks that QString::trimmed removes; none of the forms read from
+// ASCII accepts such a character, so these texts go the general way.
+std::string_view TrimmedAscii(const char* text) {
+    std::string_view view(text);
+    while (!view.empty() && IsAsciiSpace(view.front())) {
+        view.remove_prefix(1);
+    }
+    while (!view.empty() && IsAsciiSpace(view.back())) {
+        view.remove_suffix(1);
+    }
+    return view;
+}
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((text[i] | 0x20) != lower[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+TvykDatasetValueReader::TvykDatasetValueReader() : m_offsets(TvykLocalOffsets::Current()) {}
+
+bool TvykDatasetValueReader::FromUtf8(const TvykFieldDef& def, const char* text, QVariant& value,
+                                      QString& error) {
+    return FromUtf8(def, vykFieldValueKind(def.DataType), text, value, error);
+}
+
+bool TvykDatasetValueReader::FromUtf8(const TvykFieldDef& def, TvykValueKind kind, const char* text,
+                                      QVariant& value, QString& error) {
+    if (kind == TvykValueKind::Text) {
+        value = QString::fromUtf8(text);
+        return true;
+    }
+    if (kind == TvykValueKind::Integer || kind == TvykValueKind::Float ||
+        kind == TvykValueKind::Boolean || kind == TvykValueKind::DateTime) {
+        const std::string_view trimmed = TrimmedAscii(text);
+        if (trimmed.empty()) {
+            value = QVariant();
+            return true;
+        }
+        if (kind == TvykValueKind::Integer) {
+            qint64 number = 0;
+            const auto [end, failure] =
+                std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), number);
+            if (trimmed.front() != '+' && failure == std::errc() &&
+                end == trimmed.data() + trimmed.size()) {
+                value = QVariant::fromValue<qlonglong>(number);
+                try {
+                    vykConvertFieldValueInPlace(def, value);  // range of the integer types
+                    return true;
+                } catch (const TvykDataSetError& e) {
+                    error = e.Message();
+                    return false;
+                }
+            }
+        } else if (FromAscii(kind, trimmed, value)) {
+            return true;
+        }
+    }
+    // Everything else, and every text that does not fit, takes the general way,
+    // which also words the error.
+    return TvykDatasetValueText::FromText(def, QString::fromUtf8(text), value, error);
+}
+
+bool TvykDatasetValueReader::FromAscii(TvykValueKind kind, std::string_view text,
+                                       QVariant& value) const {
+    switch (kind) {
+        case TvykValueKind::Float:
+            if (const auto number = DotNumber(text)) {
+                value = *number;
+                return true;
+            }
+            return false;
+        case TvykValueKind::Boolean:
+            if (EqualsIgnoringCase(text, "true") || EqualsIgnoringCase(text, "false")) {
+                value = (text[0] | 0x20) == 't';
+                return true;
+            }
+            if (const auto number = DotNumber(text)) {
+                value = *number != 0.0;
+                return true;
+            }
+            return false;
+        case TvykValueKind::DateTime: {
+            const auto parts = ParseDateTime(text);
+            if (!parts || !parts->Zoned) {
+                return false;  // a local clock time takes the general way
+            }
+            const qint64 msecs = InstantOf(*parts);
+            value = QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, m_offsets.At(msecs));
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+TvykDatasetValueWriter::TvykDatasetValueWriter() : m_offsets(TvykLocalOffsets::Current()) {}
+
+std::string_view TvykDatasetValueWriter::ToUtf8(const TvykFieldDef& def, const QVariant& value) {
+    const auto chars = [&](char* end) {
+        *end = '\0';
+        return std::string_view(m_buffer, std::size_t(end - m_buffer));
+    };
+    switch (vykFieldValueKind(def.DataType)) {
+        case TvykValueKind::Integer:
+            return chars(
+                std::to_chars(m_buffer, m_buffer + sizeof m_buffer, value.toLongLong()).ptr);
+        case TvykValueKind::Float:
+            static_assert(sizeof m_buffer >= TvykTypUmwandlungFunction::vykFloatTextCapacity);
+            return chars(m_buffer +
+                         TvykTypUmwandlungFunction::vykFloatToChars(value.toDouble(), m_buffer));
+        case TvykValueKind::Boolean:
+            return value.toBool() ? "True" : "False";
+        case TvykValueKind::DateTime:
+            if (value.typeId() == QMetaType::QDateTime) {
+                const int length = DateTimeChars(
+                    m_offsets, *static_cast<const QDateTime*>(value.constData()), m_buffer);
+                if (length >= 0) {
+                    return chars(m_buffer + length);
+                }
+            }
+            break;
+        case TvykValueKind::Text:
+            if (value.typeId() == QMetaType::QString) {
+                m_bytes = static_cast<const QString*>(value.constData())->toUtf8();
+                return std::string_view(m_bytes.constData(), std::size_t(m_bytes.size()));
+            }
+            break;
+        default:
+            break;
+    }
+    m_bytes = TvykDatasetValueText::ToText(def, value).toUtf8();
+    return std::string_view(m_bytes.constData(), std::size_t(m_bytes.size()));
 }

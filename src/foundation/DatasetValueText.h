@@ -6,6 +6,9 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
+
+class TvykLocalOffsets;
 
 // The text forms of field values shared by the XML and the JSON dataset codecs.
 // Everything is locale-independent: "." numbers, "yyyy-mm-dd" dates, XML Schema
@@ -22,10 +25,6 @@ public:
     // text fields). False with a German message for a text that does not fit.
     static bool FromText(const TvykFieldDef& def, const QString& text, QVariant& value,
                          QString& error);
-    // The same for UTF-8 text; numbers are read without making a QString.
-    static bool FromUtf8(const TvykFieldDef& def, const char* text, QVariant& value,
-                         QString& error);
-
     // "yyyy-mm-ddThh:nn:ss.zzz" and the local offset ("+01:00") or "Z".
     static QString DateTimeToXml(const QDateTime& value);
     // XML Schema date-time with "Z", an offset or no zone (taken as local time),
@@ -38,4 +37,35 @@ public:
 
     static QString FieldText(const QString& text);  // a value shortened for messages
     static QString InvalidValueMessage(const TvykFieldDef& def, const QString& text);
+};
+
+// Reads the values of one dataset from UTF-8 text with the results of
+// TvykDatasetValueText::FromText. Numbers, Booleans and date-times with a zone are
+// read without making a QString, and the local time zone is looked up once.
+class TvykDatasetValueReader {
+public:
+    TvykDatasetValueReader();
+    bool FromUtf8(const TvykFieldDef& def, const char* text, QVariant& value, QString& error);
+    // The same with the field's value kind given (vykFieldValueKind(def.DataType)).
+    bool FromUtf8(const TvykFieldDef& def, TvykValueKind kind, const char* text, QVariant& value,
+                  QString& error);
+
+private:
+    bool FromAscii(TvykValueKind kind, std::string_view text, QVariant& value) const;
+
+    TvykLocalOffsets& m_offsets;
+};
+
+// Writes the values of a dataset as UTF-8 text with the results of
+// TvykDatasetValueText::ToText, formatting numbers and date-times in place.
+class TvykDatasetValueWriter {
+public:
+    TvykDatasetValueWriter();
+    // The text is followed by a NUL and stays valid until the next call.
+    std::string_view ToUtf8(const TvykFieldDef& def, const QVariant& value);
+
+private:
+    TvykLocalOffsets& m_offsets;
+    char m_buffer[64];
+    QByteArray m_bytes;
 };

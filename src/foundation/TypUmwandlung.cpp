@@ -2,64 +2,84 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace {
 
 constexpr int kSignificantDigits = 15;
 
-// Decimal digits (without trailing zeros) and exponent of a finite, non-zero
-// value rounded to 15 significant digits: value = 0.d1d2d3... * 10^(exponent+1).
-struct DecimalDigits {
-    std::string digits;
-    int exponent = 0;
-};
-
-DecimalDigits ToDecimalDigits(double magnitude) {
-    char buffer[64];
-    // to_chars never looks at the locale, unlike printf.
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                      std::chars_format::scientific, kSignificantDigits - 1);
-    const std::string text(buffer, result.ptr);
-    const auto ePos = text.find('e');
-    DecimalDigits out;
-    for (char c : text.substr(0, ePos)) {
-        if (c != '.') {
-            out.digits += c;
+// Digits (the "." left out) and the exponent text of a scientific form.
+int ScientificDigits(const char* begin, const char* end, char* digits, const char*& exponent) {
+    const char* ePos = std::find(begin, end, 'e');
+    int count = 0;
+    for (const char* c = begin; c < ePos; ++c) {
+        if (*c != '.') {
+            digits[count++] = *c;
         }
     }
-    out.exponent = std::stoi(text.substr(ePos + 1));
-    while (out.digits.size() > 1 && out.digits.back() == '0') {
-        out.digits.pop_back();
-    }
-    return out;
+    exponent = ePos + 1;
+    return count;
 }
 
-QString FixedForm(const DecimalDigits& d, QChar decimalSeparator) {
-    QString text;
-    if (d.exponent >= 0) {
-        const auto integerDigits = static_cast<std::size_t>(d.exponent) + 1;
-        std::string integerPart = d.digits.substr(0, integerDigits);
-        integerPart.resize(integerDigits, '0');
-        text = QString::fromLatin1(integerPart);
-        if (d.digits.size() > integerDigits) {
-            text += decimalSeparator + QString::fromLatin1(d.digits.substr(integerDigits));
+// The text of a finite, non-zero magnitude rounded to 15 significant digits, with
+// "." as separator: fixed form for decimal exponents -4 .. 14, else "d.dddE<exp>".
+int MagnitudeToChars(double magnitude, char* out) {
+    char scientific[40];
+    char digits[24];
+    const char* expText = nullptr;
+    // to_chars never looks at the locale, unlike printf. The shortest form that
+    // reads back is quick to make; when it has at most 15 digits it is also the
+    // value rounded to 15 digits, because a normal double lies far closer to it
+    // than half a unit of the 15th digit (subnormal ones are less precise).
+    // Otherwise round explicitly: "d.dddddddddddddde+XX".
+    auto result = std::to_chars(scientific, scientific + sizeof scientific, magnitude,
+                                std::chars_format::scientific);
+    int count = ScientificDigits(scientific, result.ptr, digits, expText);
+    if (count > kSignificantDigits || !std::isnormal(magnitude)) {
+        result = std::to_chars(scientific, scientific + sizeof scientific, magnitude,
+                               std::chars_format::scientific, kSignificantDigits - 1);
+        count = ScientificDigits(scientific, result.ptr, digits, expText);
+    }
+    while (count > 1 && digits[count - 1] == '0') {
+        --count;
+    }
+    int exponent = 0;
+    if (*expText == '+') {
+        ++expText;
+    }
+    std::from_chars(expText, result.ptr, exponent);
+
+    char* p = out;
+    if (exponent >= -4 && exponent < kSignificantDigits) {
+        if (exponent >= 0) {
+            const int integerDigits = exponent + 1;
+            for (int i = 0; i < integerDigits; ++i) {
+                *p++ = i < count ? digits[i] : '0';
+            }
+            if (count > integerDigits) {
+                *p++ = '.';
+                p = std::copy(digits + integerDigits, digits + count, p);
+            }
+        } else {
+            *p++ = '0';
+            *p++ = '.';
+            p = std::fill_n(p, -exponent - 1, '0');
+            p = std::copy(digits, digits + count, p);
         }
     } else {
-        text = QStringLiteral("0") + decimalSeparator + QString(-d.exponent - 1, u'0') +
-               QString::fromLatin1(d.digits);
+        *p++ = digits[0];
+        if (count > 1) {
+            *p++ = '.';
+            p = std::copy(digits + 1, digits + count, p);
+        }
+        *p++ = 'E';
+        p = std::to_chars(p, out + TvykTypUmwandlungFunction::vykFloatTextCapacity, exponent).ptr;
     }
-    return text;
-}
-
-QString ExponentForm(const DecimalDigits& d, QChar decimalSeparator) {
-    QString text = QString::fromLatin1(d.digits.substr(0, 1));
-    if (d.digits.size() > 1) {
-        text += decimalSeparator + QString::fromLatin1(d.digits.substr(1));
-    }
-    return text + u'E' + QString::number(d.exponent);
+    return static_cast<int>(p - out);
 }
 
 // Integer read from a cut-out part of a date text; nullopt when it is no number.
@@ -88,20 +108,33 @@ QString TvykTypUmwandlungFunction::vykFloatToStr(double AValue) {
 
 QString TvykTypUmwandlungFunction::vykFloatToStrSeperator(double AValue, QChar ADecimalSeparator,
                                                           QChar /*AThousandSeparator*/) {
+    char buffer[vykFloatTextCapacity];
+    QString text = QString::fromLatin1(buffer, vykFloatToChars(AValue, buffer));
+    if (ADecimalSeparator != u'.') {
+        text.replace(u'.', ADecimalSeparator);
+    }
+    return text;
+}
+
+int TvykTypUmwandlungFunction::vykFloatToChars(double AValue, char* buffer) {
+    const auto put = [&](std::string_view text) {
+        std::copy(text.begin(), text.end(), buffer);
+        return static_cast<int>(text.size());
+    };
     if (std::isnan(AValue)) {
-        return QStringLiteral("NAN");
+        return put("NAN");
     }
     if (std::isinf(AValue)) {
-        return AValue > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+        return put(AValue > 0 ? "INF" : "-INF");
     }
     if (AValue == 0.0) {
-        return QStringLiteral("0");  // also for -0
+        return put("0");  // also for -0
     }
-    const DecimalDigits d = ToDecimalDigits(std::fabs(AValue));
-    const bool fixed = d.exponent >= -4 && d.exponent < kSignificantDigits;
-    const QString text =
-        fixed ? FixedForm(d, ADecimalSeparator) : ExponentForm(d, ADecimalSeparator);
-    return AValue < 0 ? u'-' + text : text;
+    if (AValue < 0) {
+        *buffer = '-';
+        return 1 + MagnitudeToChars(-AValue, buffer + 1);
+    }
+    return MagnitudeToChars(AValue, buffer);
 }
 
 bool TvykTypUmwandlungFunction::vykStrToFloatTry(const QString& AString, double& AValue) {

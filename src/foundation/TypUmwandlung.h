@@ -17,6 +17,10 @@ public:
     // General number format: at most 15 significant digits, "." as decimal point,
     // no grouping; exponent form below 0.0001 and from 10^15 on ("1E-5", "1E20").
     static QString vykFloatToStr(double AValue);
+    // vykFloatToStr's text as ASCII into buffer, which must hold
+    // vykFloatTextCapacity characters; returns the length.
+    static int vykFloatToChars(double AValue, char* buffer);
+    static constexpr int vykFloatTextCapacity = 32;
     // As vykFloatToStr with another decimal separator.
     static QString vykFloatToStrSeperator(double AValue, QChar ADecimalSeparator,
                                           QChar AThousandSeparator = QChar());

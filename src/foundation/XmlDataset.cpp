@@ -106,16 +106,20 @@ private:
             row.append_attribute("nr") = m_table.RecNo();
         }
         const QList<TvykFieldDef>& defs = m_table.FieldDefs();
+        if (m_table.FieldCount() < defs.size()) {
+            m_table.Value(m_table.FieldCount());  // raises the table's error
+        }
+        const TvykRecordRef record = m_table.CurrentRecord();
         for (int p = 0; p < defs.size(); ++p) {
-            const QVariant value = m_table.Value(p);
+            const QVariant& value = record.ValueRef(p);
             if (m_skip[std::size_t(p)] ||
                 (!value.isValid() && !m_options.testFlag(dtoIncludeNullValues))) {
                 continue;
             }
             pugi::xml_node element = row.append_child(m_elementNames[std::size_t(p)].constData());
-            const QString text = TvykDatasetValueText::ToText(defs[p], value);
-            if (!text.isEmpty()) {
-                element.text().set(text.toUtf8().constData());
+            const std::string_view text = m_values.ToUtf8(defs[p], value);
+            if (!text.empty()) {
+                element.append_child(pugi::node_pcdata).set_value(text.data());
             }
         }
     }
@@ -125,6 +129,7 @@ private:
     bool m_compact;
     std::vector<bool> m_skip;
     std::vector<QByteArray> m_elementNames;
+    TvykDatasetValueWriter m_values;
 };
 
 // Reads one dataset element into a fresh table and hands the result to the
@@ -240,13 +245,23 @@ private:
         return m_compactFields[std::size_t(position - 1)];
     }
 
+    // Rows are collected first and appended in one step when all of them were read.
     void ReadRows() {
+        const QList<TvykFieldDef>& defs = m_work.FieldDefs();
+        std::vector<TvykValueKind> kinds;
+        for (const TvykFieldDef& def : defs) {
+            kinds.push_back(vykFieldValueKind(def.DataType));
+        }
+        std::vector<QVariantList> rows;
         int rowNumber = 0;
         for (pugi::xml_node row : m_node.child("data").children("row")) {
-            ++rowNumber;
-            m_work.Append();
+            if (++rowNumber == 1) {
+                m_work.AppendRecords({});  // fails like appending for a closed table
+            }
+            QVariantList& values = rows.emplace_back(defs.size());
             m_expected = 0;
-            for (pugi::xml_node element : row.children()) {
+            for (pugi::xml_node element = row.first_child(); element;
+                 element = element.next_sibling()) {
                 if (element.type() != pugi::node_element) {
                     continue;
                 }
@@ -255,16 +270,14 @@ private:
                 if (field < 0) {
                     continue;
                 }
-                QVariant value;
                 QString error;
-                if (!TvykDatasetValueText::FromText(m_work.FieldDefs()[field],
-                                                    Utf8Text(element.text().get()), value, error)) {
+                if (!m_values.FromUtf8(defs[field], kinds[std::size_t(field)], element.text().get(),
+                                       values[field], error)) {
                     throw TvykDataSetError(error + QStringLiteral(" in Zeile %1").arg(rowNumber));
                 }
-                m_work.SetValue(field, value);
             }
-            m_work.Post();
         }
+        m_work.AppendRecords(std::move(rows));
     }
 
     pugi::xml_node m_node;
@@ -275,6 +288,7 @@ private:
     std::vector<int> m_compactFields;  // field of each position, -1 for none
     std::vector<QByteArray> m_fieldNames;
     int m_expected = 0;
+    TvykDatasetValueReader m_values;
 };
 
 }  // namespace

@@ -4,13 +4,14 @@
 
 #include "foundation/DatasetValueText.h"
 #include "foundation/Exceptions.h"
+#include "foundation/FileFunctions.h"
 #include "foundation/StreamFunctions.h"
 #include "foundation/TypUmwandlung.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QIODevice>
-
-#include <sstream>
 
 namespace {
 
@@ -102,11 +103,35 @@ bool TvykXmlFunctions::LoadFromString(const QString& AXmlString, pugi::xml_docum
                                                       pugi::parse_default, pugi::encoding_utf8));
 }
 
+namespace {
+
+// Collects pugixml's UTF-8 output without the copies of a string stream.
+class Utf8Writer : public pugi::xml_writer {
+public:
+    void write(const void* data, size_t size) override {
+        Bytes.append(static_cast<const char*>(data), qsizetype(size));
+    }
+
+    QByteArray Bytes;
+};
+
+}  // namespace
+
 QString TvykXmlFunctions::WriteXmlString(const pugi::xml_node& AXml, bool AReadAbleFormat) {
-    std::ostringstream out;
-    AXml.print(out, "  ", AReadAbleFormat ? pugi::format_indent : pugi::format_raw,
+    Utf8Writer writer;
+    AXml.print(writer, "  ", AReadAbleFormat ? pugi::format_indent : pugi::format_raw,
                pugi::encoding_utf8);
-    return QString::fromStdString(out.str());
+    return QString::fromUtf8(writer.Bytes);
+}
+
+bool TvykXmlFunctions::SaveToFile(const pugi::xml_node& Axml, const QString& AFileName,
+                                  std::optional<QStringConverter::Encoding> AEncoding) {
+    if (AFileName.isEmpty()) {
+        return false;
+    }
+    QDir().mkpath(QFileInfo(AFileName).absolutePath());
+    return TvykFileFunctions::SaveStringToFileEncoding(AFileName, WriteXmlString(Axml, false),
+                                                       AEncoding);
 }
 
 TvykFunctionResult TvykXmlFunctions::ValidateXml(const QString&, const QString&) {
@@ -161,15 +186,16 @@ public:
         : m_name(name), m_utf8(name.toUtf8()), m_ascii(m_utf8.size() == name.size()) {}
 
     bool Matches(pugi::xml_node node) const {
-        if (node.type() != pugi::node_element) {
-            return false;
-        }
+        // Only elements have names, so the name alone rejects text nodes as well,
+        // and a first-letter check rejects nearly every element without a full
+        // compare. The walk visits every node of large answers: each call counts.
         const char* name = node.name();
         if (!m_ascii) {
-            return Str(name).compare(m_name, Qt::CaseInsensitive) == 0;
+            return *name != '\0' && node.type() == pugi::node_element &&
+                   Str(name).compare(m_name, Qt::CaseInsensitive) == 0;
         }
-        // A first-letter check rejects nearly every node without a full compare.
-        return (*name | 0x20) == (m_utf8[0] | 0x20) && qstricmp(name, m_utf8.constData()) == 0;
+        return (*name | 0x20) == (m_utf8[0] | 0x20) && qstricmp(name, m_utf8.constData()) == 0 &&
+               node.type() == pugi::node_element;
     }
 
     bool for_each(pugi::xml_node& node) override {

@@ -7,11 +7,13 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringConverter>
 #include <QStringList>
 
 #include <pugixml.hpp>
 
 #include <memory>
+#include <optional>
 
 class QIODevice;
 class TvykMemTable;
@@ -53,6 +55,12 @@ public:
                                                                   bool AReadAbleFormat);
     static bool LoadFromString(const QString& AXmlString, pugi::xml_document& AXmlDocument);
     static QString WriteXmlString(const pugi::xml_node& AXml, bool AReadAbleFormat);
+    // Writes the document's XML text to the file in the given encoding, creating
+    // the file's folder when missing. The file is replaced atomically; false, with
+    // the old file left as it was, when it cannot be written.
+    static bool SaveToFile(
+        const pugi::xml_node& Axml, const QString& AFileName,
+        std::optional<QStringConverter::Encoding> AEncoding = QStringConverter::Utf8);
     // Validates nothing: a reset result (Success false, Info empty).
     static TvykFunctionResult ValidateXml(const QString& AXmlString, const QString& AXSDString);
     static pugi::xml_node AddNode(pugi::xml_node ANode, const QString& AName);

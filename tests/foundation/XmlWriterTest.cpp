@@ -7,6 +7,8 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -99,6 +101,16 @@ TEST(XmlWriter, FieldListNullsAndCurrentRecordOptions) {
     // An empty list counts as no list, also as include list.
     EXPECT_EQ(Write(table, dtoFieldListAsIncludeList, &none), Write(table, {}));
 
+    // The current record of an empty table is all null; a closed table has none.
+    BerlinTime berlin;
+    table.EmptyTable();
+    EXPECT_EQ(Write(table, dtoIncludeNullValues | dtoCurrentRecordOnly),
+              "<r><DataObject><data><row><Nr>0</Nr><Name/><Preis>0</Preis>"
+              "<Start>00:00:00.000</Start><Erfasst>1899-12-30T00:00:00.000+01:00</Erfasst>"
+              "<Bild/></row></data></DataObject></r>");
+    table.Close();
+    EXPECT_THROW(Write(table, dtoCurrentRecordOnly), TvykDataSetError);
+
     TvykXmlFunctions::WriteDatasetToXmlNode(nullptr, pugi::xml_node(), nullptr, {});  // no-op
 }
 
@@ -180,6 +192,54 @@ TEST(XmlDocument, ValueReadersAndWriters) {
     EXPECT_EQ(QString::fromUtf8(bytes), "Grüße");
     EXPECT_FALSE(TvykXmlFunctions::ReadNodeValueAsStream(n, "LeerMit", &buffer));
     EXPECT_FALSE(TvykXmlFunctions::ReadNodeValueAsStream(n, "S", nullptr));
+}
+
+TEST(XmlDocument, SaveToFileCreatesTheFolderAndReplacesTheFile) {
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath("neu/tief/daten.xml");
+    auto doc = TvykXmlFunctions::MakeNewXmlDocument("vykDaten", false);
+    TvykXmlFunctions::WriteNodeValueAsString(doc->document_element(), "Name", "Grüße");
+    ASSERT_TRUE(TvykXmlFunctions::SaveToFile(*doc, fileName));
+    doc->document_element().remove_child("Name");
+    ASSERT_TRUE(TvykXmlFunctions::SaveToFile(*doc, fileName, QStringConverter::Latin1));
+
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><vykDaten/>"));
+    EXPECT_FALSE(TvykXmlFunctions::SaveToFile(*doc, ""));
+    EXPECT_FALSE(TvykXmlFunctions::SaveToFile(*doc, fileName + "/unter.xml"));
+}
+
+// Date-times of local clock time take the offset Qt gives them, also where a
+// clock hour is skipped or passed twice, and also for a second value of the same
+// quarter hour (the offsets of quarter hours are kept).
+TEST(XmlWriter, LocalClockTimesTakeTheirOwnOffsetAroundTransitions) {
+    BerlinTime berlin;
+    const auto local = [](QDate date, QTime utcTime) {
+        return QDateTime(date, utcTime, Qt::UTC).toLocalTime();
+    };
+    struct Case {
+        QDateTime value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {QDateTime(QDate(2024, 1, 15), QTime(10, 0)), "2024-01-15T10:00:00.000+01:00"},
+        {QDateTime(QDate(2024, 1, 15), QTime(10, 7, 30)), "2024-01-15T10:07:30.000+01:00"},
+        {QDateTime(QDate(2024, 3, 31), QTime(1, 59, 59, 999)), "2024-03-31T01:59:59.999+01:00"},
+        {QDateTime(QDate(2024, 3, 31), QTime(3, 0)), "2024-03-31T03:00:00.000+02:00"},
+        {QDateTime(QDate(2024, 3, 31), QTime(3, 5)), "2024-03-31T03:05:00.000+02:00"},
+        // 02:05 and 02:10 of 27 October, once in summer time and once after it
+        {local(QDate(2024, 10, 27), QTime(0, 5)), "2024-10-27T02:05:00.000+02:00"},
+        {local(QDate(2024, 10, 27), QTime(1, 10)), "2024-10-27T02:10:00.000+01:00"},
+        {local(QDate(2024, 10, 27), QTime(0, 10)), "2024-10-27T02:10:00.000+02:00"},
+        {QDateTime(QDate(1899, 12, 30), QTime(0, 0)), "1899-12-30T00:00:00.000+01:00"},
+        {QDateTime(QDate(2024, 7, 1), QTime(10, 0), Qt::UTC), "2024-07-01T12:00:00.000+02:00"},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(TvykXmlFunctions::DateTimeToString(c.value), c.text) << c.text;
+        }
+    }
 }
 
 }  // namespace

@@ -366,4 +366,46 @@ TEST(MemTable, TakeOverContentReplacesRowsForEveryView) {
     EXPECT_EQ(view.FieldByName("Charge").AsString(), "C1");
 }
 
+TEST(MemTable, AppendRecordsAddsAllRowsWithOneNotificationOrNone) {
+    TvykMemTable table;
+    MakeArticles(table);
+    TvykMemTable view;
+    view.AttachTo(table);
+    view.Open();
+    int posts = 0;
+    table.SetAfterPost([&](TvykMemTable&) { ++posts; });
+    QSignalSpy changed(&table, &TvykMemTable::DataSetChanged);
+    QSignalSpy viewChanged(&view, &TvykMemTable::DataSetChanged);
+    AddArticle(table, 1, "Salz");
+    changed.clear();
+    posts = 0;
+
+    table.AppendRecords({{2, "Mehl", "2.5"}, {QString("3")}});
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(viewChanged.count(), 2);  // one for the single post, one for the batch
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(table.RecNo(), 3);  // on the last appended row
+    EXPECT_TRUE(table.FieldByName("Name").IsNull());
+    EXPECT_EQ(Numbers(table), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(Numbers(view), (QList<int>{1, 2, 3}));
+    table.SetRecNo(2);
+    EXPECT_DOUBLE_EQ(table.FieldByName("Menge").AsFloat(), 2.5);
+
+    // A value that does not fit, or too many values, append nothing.
+    for (const QVariantList& bad :
+         {QVariantList{4, "Zucker", "viel"}, QVariantList{5, "Zucker", 1.0, "zu viel"}}) {
+        try {
+            table.AppendRecords({{6, "Öl"}, bad});
+            ADD_FAILURE() << "no error";
+        } catch (const TvykDataSetError& error) {
+            EXPECT_TRUE(error.Message().contains("Zeile 2")) << error.Message().toStdString();
+        }
+    }
+    EXPECT_EQ(Numbers(table), (QList<int>{1, 2, 3}));
+
+    TvykMemTable closed;
+    closed.AddFieldDef("Nr", TFieldType::ftInteger);
+    EXPECT_THROW(closed.AppendRecords({{1}}), TvykDataSetError);
+}
+
 }  // namespace

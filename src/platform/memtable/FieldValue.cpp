@@ -196,6 +196,12 @@ QVariant vykConvertFieldValue(const TvykFieldDef& def, const QVariant& value) {
     Misfit(def, value);
 }
 
+void vykConvertFieldValueInPlace(const TvykFieldDef& def, QVariant& value) {
+    if (!value.isValid() || !HasStoredForm(vykFieldValueKind(def.DataType), value, def.DataType)) {
+        value = vykConvertFieldValue(def, value);
+    }
+}
+
 int vykCompareFieldValues(const QVariant& a, const QVariant& b) {
     if (!a.isValid() || !b.isValid()) {
         return int(a.isValid()) - int(b.isValid());

@@ -9,6 +9,8 @@
 // QTime, DateTime as QDateTime (an instant, in the zone it came with), Bytes as QByteArray. Null
 // stays null. Throws TvykDataSetError when the value does not fit the field.
 QVariant vykConvertFieldValue(const TvykFieldDef& def, const QVariant& value);
+// The same in place: a value already in the field's form is left untouched.
+void vykConvertFieldValueInPlace(const TvykFieldDef& def, QVariant& value);
 
 // Orders two values of one field: null first, then by value.
 int vykCompareFieldValues(const QVariant& a, const QVariant& b);

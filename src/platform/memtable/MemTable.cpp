@@ -93,6 +93,11 @@ QVariant TvykRecordRef::Value(int field) const {
     return field >= 0 && field < m_values.size() ? m_values[field] : QVariant();
 }
 
+const QVariant& TvykRecordRef::ValueRef(int field) const {
+    static const QVariant none;
+    return field >= 0 && field < m_values.size() ? m_values[field] : none;
+}
+
 QVariant TvykRecordRef::Value(const QString& fieldName) const {
     return Value(m_table.m_common->m_fieldIndex.value(fieldName.toLower(), -1));
 }
@@ -648,6 +653,61 @@ void TvykMemTable::Delete() {
     MoveTo(m_cursor);
     NotifyDataSetChanged();
     NotifyScroll();
+}
+
+void TvykMemTable::AppendRecords(std::vector<QVariantList> rows) {
+    VYK_ASSERT_MAIN_THREAD();
+    CheckBrowseMode();
+    const QList<TvykFieldDef>& defs = FieldDefs();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        QVariantList& values = rows[r];
+        try {
+            if (values.size() > defs.size()) {
+                throw TvykDataSetError(
+                    QStringLiteral("%1 Werte für %2 Felder").arg(values.size()).arg(defs.size()));
+            }
+            values.resize(defs.size());
+            for (int i = 0; i < defs.size(); ++i) {
+                vykConvertFieldValueInPlace(defs[i], values[i]);
+                if (defs[i].Required && !values[i].isValid()) {
+                    throw TvykDataSetError(
+                        QStringLiteral("Feld '%1' muss einen Wert haben").arg(defs[i].Name));
+                }
+            }
+        } catch (const TvykDataSetError& error) {
+            throw TvykDataSetError(error.Message() + QStringLiteral(" (Zeile %1)").arg(r + 1));
+        }
+    }
+    if (rows.empty()) {
+        return;
+    }
+    Sync();
+    auto& stored = m_common->m_rows;
+    const std::size_t first = stored.size();
+    stored.reserve(first + rows.size());
+    for (QVariantList& values : rows) {
+        stored.push_back(std::make_unique<Record>(Record{std::move(values)}));
+    }
+    m_common->Changed(this, false);
+    if (m_indexName.isEmpty()) {
+        // Appending keeps the order: only the new rows join this table's row list.
+        for (std::size_t i = first; i < stored.size(); ++i) {
+            if (Passes(*stored[i])) {
+                m_visible.push_back(stored[i].get());
+            }
+        }
+        m_seenRows = m_common->m_rowsVersion;
+    } else {
+        RebuildVisible();
+    }
+    Record* last = stored.back().get();
+    const auto found = std::find(m_visible.rbegin(), m_visible.rend(), last);
+    if (found != m_visible.rend()) {
+        m_cursor = static_cast<int>(m_visible.rend() - found) - 1;
+        m_current = last;
+        m_bof = m_eof = false;
+    }
+    NotifyPosted(-1);
 }
 
 void TvykMemTable::EmptyTable() {

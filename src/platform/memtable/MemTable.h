@@ -48,6 +48,8 @@ public:
     TvykRecordRef(const TvykMemTable& table, const QVariantList& values)
         : m_table(table), m_values(values) {}
     QVariant Value(int field) const;
+    // The value without a copy, valid while the record stays as it is.
+    const QVariant& ValueRef(int field) const;
     // Null for an unknown name as well; use FindField to tell the two apart.
     QVariant Value(const QString& fieldName) const;
     bool IsNull(const QString& fieldName) const { return !Value(fieldName).isValid(); }
@@ -183,6 +185,14 @@ public:
     void Delete();
     // Deletes every row of the group in one step; the structure stays.
     void EmptyTable();
+    // Appends the rows in one step, as Append, SetValue for each value and Post
+    // would one row after the other, but with a single change notification: for
+    // readers that fill a table from a message. Each row holds at most FieldCount()
+    // values by field position (missing ones stay null); they are converted like
+    // SetValue's. When a value does not fit or a required field is null, nothing is
+    // appended and the error names the row (from 1 within rows). Afterwards the
+    // cursor stands on the last appended row.
+    void AppendRecords(std::vector<QVariantList> rows);
     QVariant Value(int field) const;
     void SetValue(int field, const QVariant& value);
     TvykRecordRef CurrentRecord() const;

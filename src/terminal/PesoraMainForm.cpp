@@ -361,4 +361,7 @@ void TPesoraMainForm::closeEvent(QCloseEvent* AEvent) {
         return;
     }
     TvykIndividualForm<QMainWindow>::closeEvent(AEvent);
+    if (AEvent->isAccepted()) {
+        emit FormClosed();
+    }
 }

@@ -1,0 +1,107 @@
+#include "TerminalTestSupport.h"
+
+#include "controls/ActionList.h"
+#include "controls/TextEdit.h"
+#include "core/PaKopfListe.h"
+#include "terminal/CrashReport.h"
+#include "terminal/InputForm.h"
+#include "terminal/PesoraMainForm.h"
+#include "terminal/ProduktionenView.h"
+#include "terminal/TerminalProgram.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class TerminalProgramTest : public TerminalTest {
+protected:
+    TTerminalProgramOptions Options() {
+        return {WriteConfig(), m_dir.path(), m_dir.filePath(QStringLiteral("trace"))};
+    }
+    // Calls back once the log-in dialog is up.
+    static void WhenLogInShows(std::function<void(TInputForm&)> ACallback) {
+        QTimer::singleShot(0, [ACallback] {
+            ASSERT_TRUE(QTest::qWaitFor([] {
+                return TInputForm::InstanceExists() && TInputForm::GetInputForm().isVisible();
+            }));
+            ACallback(TInputForm::GetInputForm());
+        });
+    }
+};
+
+TEST_F(TerminalProgramTest, CancelledLogInEndsWithoutMainWindow) {
+    TTerminalProgram program(Options());
+    WhenLogInShows([](TInputForm& AForm) { AForm.close(); });
+    EXPECT_EQ(program.Run(), 0);
+    EXPECT_FALSE(program.LoggedIn());
+    EXPECT_FALSE(program.MainFormCreated());
+    EXPECT_FALSE(TKalvioModul::InstanceExists());
+    EXPECT_FALSE(TInputForm::InstanceExists());
+}
+
+TEST_F(TerminalProgramTest, LogInOrderListModeSwitchAndBeenden) {
+    TTerminalProgram program(Options());
+    WhenLogInShows([](TInputForm& AForm) {
+        AForm.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return AForm.edtUser->hasFocus(); }));
+        QTest::keyClicks(AForm.edtUser, QStringLiteral("meister"));
+        QTest::keyClick(AForm.edtUser, Qt::Key_Return);
+        QTest::keyClicks(AForm.edtPassword, QStringLiteral("waage123"));
+        QTest::keyClick(AForm.edtPassword, Qt::Key_Return);
+    });
+    QStringList modes;
+    int rows = -1;
+    program.OnMainFormShown = [&](TPesoraMainForm& AForm) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return AForm.CurrentView() != nullptr; }));
+        auto& view = *static_cast<TProduktionenView*>(AForm.View(TStepView::Produktionen));
+        rows = view.grPak->model()->rowCount();
+        modes << AForm.ModusPanel()->text();
+        view.actChangeMode->trigger();
+        modes << AForm.ModusPanel()->text();
+        view.actClose->trigger();
+    };
+    EXPECT_EQ(program.Run(), 0);
+    EXPECT_TRUE(program.MainFormCreated());
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(modes, QStringList({"Modus:B-Wiegung", "Modus:C-Wiegung"}));
+    EXPECT_FALSE(TKalvioModul::InstanceExists());
+    const QJsonArray logins = m_sim.Requests(QStringLiteral("LoginAppServer"));
+    ASSERT_EQ(logins.size(), 1);
+    EXPECT_EQ(RequestParam(logins.first(), "User"), QStringLiteral("MEISTER"));
+}
+
+TEST(CrashReport, EditValidationErrorsAreNotReported) {
+    EXPECT_FALSE(TCrashReporter::ReportWanted(
+        std::make_exception_ptr(EcxEditValidationError("Eingabe ungültig"))));
+    struct Derived : EcxEditValidationError {
+        using EcxEditValidationError::EcxEditValidationError;
+    };
+    EXPECT_TRUE(TCrashReporter::ReportWanted(std::make_exception_ptr(Derived("abgeleitet"))));
+    EXPECT_TRUE(TCrashReporter::ReportWanted(std::make_exception_ptr(std::runtime_error("x"))));
+}
+
+TEST(CrashReport, ExceptionInAnEventHandlerGoesToACrashFileAndTheProgramGoesOn) {
+    QTemporaryDir dir;
+    TCrashReporter::Install(dir.path(), QStringLiteral("vykPesoraDormak64"));
+    auto* app = qobject_cast<TTerminalApplication*>(qApp);
+    QObject target;
+    QTimer::singleShot(0, &target, [] { throw std::runtime_error("Testfehler im Handler"); });
+    QTest::qWait(20);
+    const QString file = TCrashReporter::LastCrashFile();
+    if (app == nullptr) {
+        GTEST_SKIP() << "the test's application object is not the terminal's";
+    }
+    ASSERT_FALSE(file.isEmpty());
+    QFile crash(file);
+    ASSERT_TRUE(crash.open(QIODevice::ReadOnly));
+    const QByteArray text = crash.readAll();
+    EXPECT_TRUE(text.contains("Testfehler im Handler"));
+    EXPECT_TRUE(text.contains("Stack trace")) << text.left(400).toStdString();
+}
+
+}  // namespace

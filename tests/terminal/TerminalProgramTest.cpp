@@ -20,17 +20,24 @@ namespace {
 
 class TerminalProgramTest : public TerminalTest {
 protected:
+    // The demo's way in: HTTPS with the stand-in's own CA.
     TTerminalProgramOptions Options() {
-        return {WriteConfig(), m_dir.path(), m_dir.filePath(QStringLiteral("trace"))};
+        const QString ini = WriteConfig({{"Main", "Server", m_sim.HttpsUrl()},
+                                         {"AppServer", "CaFile", m_sim.CaFile()}});
+        return {ini, m_dir.path(), m_dir.filePath(QStringLiteral("trace"))};
     }
-    // Calls back once the log-in dialog is up.
+    // Calls back once the log-in dialog is up (polled: the dialog may come long
+    // after the program started).
     static void WhenLogInShows(std::function<void(TInputForm&)> ACallback) {
-        QTimer::singleShot(0, [ACallback] {
-            ASSERT_TRUE(QTest::qWaitFor([] {
-                return TInputForm::InstanceExists() && TInputForm::GetInputForm().isVisible();
-            }));
-            ACallback(TInputForm::GetInputForm());
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, ACallback] {
+            if (TInputForm::InstanceExists() && TInputForm::GetInputForm().isVisible()) {
+                poll->deleteLater();
+                poll->stop();
+                ACallback(TInputForm::GetInputForm());
+            }
         });
+        poll->start(20);
     }
 };
 
@@ -47,8 +54,10 @@ TEST_F(TerminalProgramTest, CancelledLogInEndsWithoutMainWindow) {
 TEST_F(TerminalProgramTest, LogInOrderListModeSwitchAndBeenden) {
     TTerminalProgram program(Options());
     WhenLogInShows([](TInputForm& AForm) {
+        // Without a window manager (Xvfb) the dialog may never become active:
+        // the keys go to the fields directly.
         AForm.activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return AForm.edtUser->hasFocus(); }));
+        (void)QTest::qWaitFor([&] { return AForm.edtUser->hasFocus(); }, 1000);
         QTest::keyClicks(AForm.edtUser, QStringLiteral("meister"));
         QTest::keyClick(AForm.edtUser, Qt::Key_Return);
         QTest::keyClicks(AForm.edtPassword, QStringLiteral("waage123"));

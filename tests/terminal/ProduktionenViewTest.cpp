@@ -131,8 +131,8 @@ TEST_F(ProduktionenViewTest, ProductionControlHidesTheModeAndBigBagButtons) {
 }
 
 TEST_F(ProduktionenViewTest, BigBagRunsWithoutOrderAndTheLeftOverNoteIsReported) {
-    TPesoraMainForm& form =
-        Start({{"Main", "Mode", "3"}, {"BigBag", "TestOhneAnlage", "1"}, {"Main", "Bereich", "77"}});
+    TPesoraMainForm& form = Start(
+        {{"Main", "Mode", "3"}, {"BigBag", "TestOhneAnlage", "1"}, {"Main", "Bereich", "77"}});
     EXPECT_EQ(View().actChangeMode->text(), QStringLiteral("BigBag belegen"));
     EXPECT_TRUE(View().actSonderfunctions2->isVisible());
     ASSERT_TRUE(m_modul->WriteMerkInfoStartBigBagInfos(5005, 0).Success);

@@ -22,8 +22,8 @@ class TerminalProgramTest : public TerminalTest {
 protected:
     // The demo's way in: HTTPS with the stand-in's own CA.
     TTerminalProgramOptions Options() {
-        const QString ini = WriteConfig({{"Main", "Server", m_sim.HttpsUrl()},
-                                         {"AppServer", "CaFile", m_sim.CaFile()}});
+        const QString ini = WriteConfig(
+            {{"Main", "Server", m_sim.HttpsUrl()}, {"AppServer", "CaFile", m_sim.CaFile()}});
         return {ini, m_dir.path(), m_dir.filePath(QStringLiteral("trace"))};
     }
     // Calls back once the log-in dialog is up (polled: the dialog may come long

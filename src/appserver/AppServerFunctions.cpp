@@ -347,6 +347,11 @@ void TvykAppServerFunctions::Finalize() {
     if (workers != nullptr) {
         workers->waitForDone(longestRequestMs + 1000);
     }
+    // Idle workers end now, while the TLS library can still free their
+    // per-thread state (at static destruction it may be gone already).
+    if (state.workers && state.workers->waitForDone(1000)) {
+        state.workers.reset();
+    }
     std::lock_guard lock(state.lock);
     for (auto it = state.pool.begin(); it != state.pool.end();) {
         it = it->second.InUse ? std::next(it) : state.pool.erase(it);

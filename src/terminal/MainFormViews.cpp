@@ -1,0 +1,19 @@
+#include "terminal/PesoraMainForm.h"
+#include "terminal/ProduktionenView.h"
+
+TPesoraViewFactory DefaultViewFactory() {
+    return [](TStepView AView, QWidget* AOwner, TKalvioModul* AWiegeModul,
+              TViewStepMethod AOnPreview, TViewStepMethod AOnNext) -> TCustomView* {
+        switch (AView) {
+            case TStepView::None:
+                return nullptr;
+            case TStepView::Produktionen:
+                return new TProduktionenView(AOwner, AWiegeModul, std::move(AOnPreview),
+                                             std::move(AOnNext));
+            default:
+                break;
+        }
+        // Stand-in until the positions, scale, control and BigBag views are wired.
+        return new TCustomView(AOwner, AWiegeModul, std::move(AOnPreview), std::move(AOnNext));
+    };
+}

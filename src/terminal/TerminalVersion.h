@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// The name under which the terminal runs; its ini file carries the same name.
+inline QString TerminalProgramName() {
+    return QStringLiteral("vykPesoraDormak64");
+}

@@ -343,16 +343,14 @@ void TvykAppServerFunctions::Finalize() {
         workers = state.workers.get();
         longestRequestMs = state.settings.ConnectTimeoutMs + state.settings.RequestTimeoutMs;
     }
-    // Every request ends within its own time-outs, so this wait is bounded.
-    if (workers != nullptr) {
-        workers->waitForDone(longestRequestMs + 1000);
-    }
-    // Idle workers end now, while the TLS library can still free their
-    // per-thread state (at static destruction it may be gone already).
-    if (state.workers && state.workers->waitForDone(1000)) {
+    // Every request ends within its own time-outs, so this wait is bounded. The
+    // idle workers end now, while the TLS library can still free their per-thread
+    // state (at static destruction it may be gone already).
+    const bool idle = workers == nullptr || workers->waitForDone(longestRequestMs + 1000);
+    std::lock_guard lock(state.lock);
+    if (idle) {
         state.workers.reset();
     }
-    std::lock_guard lock(state.lock);
     for (auto it = state.pool.begin(); it != state.pool.end();) {
         it = it->second.InUse ? std::next(it) : state.pool.erase(it);
     }

@@ -1,14 +1,8 @@
-#include <gtest/gtest.h>
+#include "support/GuiTestMain.h"
 
 #include <QGuiApplication>
 
-// Labels are drawn with fonts into PDF files: the tests need a QGuiApplication, on
-// the offscreen platform also when run by hand.
+// Labels are drawn with fonts into PDF files: a QGuiApplication is enough.
 int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QGuiApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return vykRunGuiTests<QGuiApplication>(argc, argv);
 }

@@ -1,0 +1,253 @@
+#pragma once
+
+#include "appserver/AppServerFunctions.h"
+#include "bigbag/WaageBigBag.h"
+#include "core/ConstTypes.h"
+#include "foundation/CustomDataModul.h"
+#include "foundation/FunctionResult.h"
+#include "platform/memtable/MemTable.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TConfig;
+class TvykRegistry;
+class TMerkInfos;
+class TBigBagLogFile;
+class TvykPaKopfListe;
+class TvykPaPosListe;
+class TvykPaPosDetailListe;
+class TvykLbsListe;
+class TvykLagerbestaende;
+
+// The production-data lists and the label objects live in their own units; the
+// module holds them through these so that its header does not depend on them.
+class TKalvioModulLists;
+struct TKalvioModulListsDeleter {
+    void operator()(TKalvioModulLists* lists) const;
+};
+class TKalvioModulLabels;
+struct TKalvioModulLabelsDeleter {
+    void operator()(TKalvioModulLabels* labels) const;
+};
+
+using TvykCanGoToWaageView = std::function<TvykFunctionResult()>;
+using TvykStartWaage = std::function<void()>;
+
+// What the module takes from outside; the defaults are the running program's.
+// Tests point the files at a folder of their own, set the clock and replace the
+// BigBag line's PLC client.
+struct TKalvioModulEnvironment {
+    // The terminal configuration; empty: the ini file beside the program.
+    QString ConfigFileName;
+    // Folder of the working notes "Infos.ini" and of the "log" folder; empty:
+    // the program's folder.
+    QString ProgramFolder;
+    // Local time of the log lines and of the log file's date; default: the system clock.
+    std::function<QDateTime()> Clock;
+    // Handed to the BigBag component in BigBag mode.
+    TvykWaageBigBagEnvironment BigBag;
+};
+
+// How far a weighing got.
+enum class TWiegungSpeicherStatus {
+    wssNichtGespeichert,  // the server did not take the weighing
+    wssEtikettFehler,     // saved, but the weighing label was not printed
+    wssBuchungFehler,     // saved, but the automatic control or stock posting failed
+    wssGespeichert,       // saved, with everything that belongs to it
+};
+
+struct TSpeichernWiegungResult {
+    TWiegungSpeicherStatus Status = TWiegungSpeicherStatus::wssNichtGespeichert;
+    // Operator text for every status but wssGespeichert.
+    QString Info;
+    // Id of the new weighing record; 0 when not saved.
+    int PapdIdNr = 0;
+    // The order state the server reported (after an automatic posting, the
+    // posting's); 0 when it could not be asked.
+    int PakStatus = 0;
+    bool PakStatusGelesen = false;
+
+    // The weighing is on the server (it must not be weighed again).
+    bool Saved() const { return Status != TWiegungSpeicherStatus::wssNichtGespeichert; }
+    bool Success() const { return Status == TWiegungSpeicherStatus::wssGespeichert; }
+};
+
+// The weighing module: owns the configuration, the working notes, the BigBag log,
+// the production-data lists, the label objects and, in BigBag mode, the BigBag
+// component. It logs the operator in, loads the user list, tests the server
+// connection, saves weighings and controls, posts stock and prints labels.
+//
+// There is one module per process. main() creates it before the first window and
+// destroys it after the last one has gone (the windows still use it while they
+// are destroyed); GetInstance hands it out in between. Main thread only.
+class TKalvioModul : public TvykCustomDataMoudulWithProtocol {
+public:
+    static inline const QString kRegistryAppName = QStringLiteral("vykKalvio");
+    static inline const QString kAppName = QStringLiteral("ZERIRA");
+    // The application name the log-in command carries.
+    static inline const QString kLoginAppName = QStringLiteral("zerIRA");
+
+    // Reads configuration and working notes, starts the BigBag component in
+    // BigBag mode, hooks into the server's error event and loads the user list.
+    // Throws std::logic_error when a module exists already.
+    explicit TKalvioModul(TKalvioModulEnvironment environment = {});
+    // Saves the BigBag places, stops the BigBag component and frees everything.
+    ~TKalvioModul() override;
+    TKalvioModul(const TKalvioModul&) = delete;
+    TKalvioModul& operator=(const TKalvioModul&) = delete;
+
+    // The module main() created; throws std::logic_error when there is none.
+    static TKalvioModul& GetInstance();
+    static bool InstanceExists();
+
+    // --- state ---
+    // True while the constructor and CreateData run.
+    bool Initializing() const { return m_initializing; }
+    TConfig& Config() const { return *m_config; }
+    TvykRegistry& vykRegistry() const { return *m_registry; }
+    int UserId() const { return m_userId; }
+    // Never filled by the terminal.
+    const QString& UserName() const { return m_userName; }
+    // The program runs under a debugger (the main window then does not maximise).
+    bool RunInIde() const { return m_runInIde; }
+    // None outside BigBag mode.
+    TvykWaageBigBag* WaageBigBag() const { return m_waageBigBag.get(); }
+    TvykBigBagModus BigBagModus() const { return m_bigBagModus; }
+    void SetBigBagModus(TvykBigBagModus modus) { m_bigBagModus = modus; }
+
+    // The lists; none before CreateData.
+    TvykPaKopfListe* PaKopfListe() const;
+    TvykPaPosListe* PaPosListe() const;
+    TvykPaPosDetailListe* PaPosDetailListe() const;
+    TvykLbsListe* LbsListe() const;
+    TvykLagerbestaende* Lagerbestaende() const;
+
+    // The server's user list ("mu_idnr" is the user id).
+    TvykMemTable& memUsers() { return m_memUsers; }
+    // Work-flow id per view mode: VIEWID (ordinal), VIEWCAPTION, WORKFLOWID. A
+    // posted row changes the configuration's entry at once (not its file).
+    TvykMemTable& memWorkFlowID() { return m_memWorkFlowID; }
+
+    // --- events ---
+    // Server errors that reach the module's hook in the command layer.
+    TvykAppServerErrorEvent OnNewAppServerError;
+    // Set by the scale view: may the scale view be entered, and start the scale.
+    TvykCanGoToWaageView OnCanGoToWaageView;
+    TvykStartWaage OnStartWaage;
+
+    // --- log-in, users, connection ---
+    // "LoginAppServer"; on success UserId is the user's id. An answer without a
+    // valid "UserId" counts as a refused log-in.
+    bool IsUserOk(const QString& AUserKz, const QString& APassword);
+    // "Ping" with the logged-in user's token.
+    bool AppServerConnectionTest();
+    // "GetvykUserList" into memUsers.
+    bool LoadUsers();
+
+    // --- lists and scale ---
+    // Builds the lists, loads the label templates and fills the work-flow table;
+    // once, after the log-in.
+    void CreateData();
+    // Success unless the scale view's handler says otherwise.
+    virtual TvykFunctionResult CanGoToWaageView();
+    void StartWaage();
+
+    // --- saving, control, posting ---
+    // Saves one weighing of the current position with the current batch of the
+    // goods-receipt list, reloads the order's weighings, prints the weighing
+    // label (orders with control) and asks for the order state; an order without
+    // control and without A weighing is then controlled and posted by itself.
+    TSpeichernWiegungResult SpeichernWiegung(double AGewicht, double ATara, double AKorrektur);
+    // Control of one whole container taken from stock.
+    bool SpeichernKontrolleA(const QString& ABarcode, int APakIdNr, int APapIdnr, int ALzrIdnr,
+                             double AGewicht, int& APakStatus);
+    // Marks one weighing record as controlled.
+    bool SpeichernKontrolleBC(int APakIdNr, int APapdIdNr, int& APakStatus);
+    // Posts the stock of an order after its control; the product's receipt
+    // unless its recipe is marked for filling.
+    bool DoLagerbuchen(int APakIdNr);
+
+    // --- labels ---
+    // Makes the template list available; with AForce loads it from the server
+    // and waits. Fails when no template is loaded.
+    TvykFunctionResult LoadEtiketten(bool AForce);
+    // Puts the template AReportKey into the report (a new one when missing).
+    TvykFunctionResult PrepareReport(const QString& AReportKey);
+    // Binds (true) or unbinds (false) the print pipelines' data.
+    void PreparePrintDataSource(bool APrepare);
+    TvykFunctionResult DruckWiegeEtikett(int APakIdNr, int APapdIdNr);
+    TvykFunctionResult DruckKontrollEtikett();
+    TvykFunctionResult DesignReportWiegeEtikett();
+    TvykFunctionResult DesignReportKontrollEtikett();
+    // Sends the current template row to the server and waits.
+    TvykFunctionResult SaveReport();
+    // One sample row in each list for the designer.
+    void MakeDummyDaten();
+
+    // --- working notes and log ---
+    // Order and weighing record of the last printed weighing label.
+    int LastPakIdNr() const { return m_lastPakIdNr; }
+    void SetLastPakIdNr(int value) { m_lastPakIdNr = value; }
+    int LastPapdIdNr() const { return m_lastPapdIdNr; }
+    // Also writes both to the working notes.
+    TvykFunctionResult SetLastPapdIdNr(int value);
+    // The note of an unfinished BigBag run; true when there is one.
+    bool ReadMerkInfoBigBagInfo(int& APaIdNr, int& AVorgang) const;
+    TvykFunctionResult WriteMerkInfoStartBigBagInfos(int APaIdNr, int AVorgang);
+    TvykFunctionResult WriteMerkInfoClearBigBagInfos();
+    // Appends one line to today's log file; a failed write is traced and
+    // returned, and the line is written with the next entry that succeeds.
+    TvykFunctionResult WriteToLogFile(const QString& AInfo);
+    // The log lines of this run.
+    QStringList LogFileLines() const;
+    // The working notes (shared with the BigBag component's place sections).
+    TMerkInfos& MerkInfos() const { return *m_merkInfos; }
+
+    // The restriction of the goods-receipt stock list for the configuration.
+    static QString LbsRestriction(const TConfig& config);
+
+private:
+    // Initializing is true while the scope lives, also when an exception leaves it.
+    class TInitializingScope {
+    public:
+        explicit TInitializingScope(TKalvioModul& modul) : m_modul(modul) {
+            m_modul.m_initializing = true;
+        }
+        ~TInitializingScope() { m_modul.m_initializing = false; }
+        TInitializingScope(const TInitializingScope&) = delete;
+        TInitializingScope& operator=(const TInitializingScope&) = delete;
+
+    private:
+        TKalvioModul& m_modul;
+    };
+
+    void CreateWaageBigBag();
+    void DoNewAppServerError(const TvykAppServerErrorMessage& message);
+    void FillWorkFlowTable();
+    void memWorkFlowIDAfterPost();
+    bool AutomaticKontrolle(int pakIdNr, TSpeichernWiegungResult& result);
+
+    TKalvioModulEnvironment m_environment;
+    bool m_initializing = false;
+    bool m_runInIde = false;
+    int m_userId = 0;
+    QString m_userName;
+    int m_lastPakIdNr = 0;
+    int m_lastPapdIdNr = 0;
+    TvykBigBagModus m_bigBagModus = TvykBigBagModus::bbmWiegung;
+
+    std::unique_ptr<TvykRegistry> m_registry;
+    std::unique_ptr<TConfig> m_config;
+    std::unique_ptr<TMerkInfos> m_merkInfos;
+    std::unique_ptr<TBigBagLogFile> m_logFile;
+    std::unique_ptr<TvykWaageBigBag> m_waageBigBag;
+    std::unique_ptr<TKalvioModulLists, TKalvioModulListsDeleter> m_lists;
+    std::unique_ptr<TKalvioModulLabels, TKalvioModulLabelsDeleter> m_labels;
+    TvykMemTable m_memUsers;
+    TvykMemTable m_memWorkFlowID;
+};

@@ -1,0 +1,57 @@
+#include "core/MerkInfos.h"
+
+#include "foundation/Trace.h"
+
+namespace {
+
+const QString kAllgemein = QStringLiteral("Allgemein");
+const QString kBigBag = QStringLiteral("BigBag");
+const QString kLastPakIdNr = QStringLiteral("LastPakIdNr");
+const QString kLastPapdIdNr = QStringLiteral("LastPapdIdNr");
+const QString kPaIdNr = QStringLiteral("PaIdNr");
+const QString kVorgang = QStringLiteral("Vorgang");
+
+}  // namespace
+
+TMerkInfos::TMerkInfos(const QString& fileName) : m_file(fileName) {}
+
+int TMerkInfos::LastPakIdNr() const {
+    return m_file.ReadInteger(kAllgemein, kLastPakIdNr, 0);
+}
+
+int TMerkInfos::LastPapdIdNr() const {
+    return m_file.ReadInteger(kAllgemein, kLastPapdIdNr, 0);
+}
+
+TvykFunctionResult TMerkInfos::WriteLastEtikett(int pakIdNr, int papdIdNr) {
+    m_file.WriteInteger(kAllgemein, kLastPakIdNr, pakIdNr);
+    m_file.WriteInteger(kAllgemein, kLastPapdIdNr, papdIdNr);
+    return Save();
+}
+
+bool TMerkInfos::ReadBigBagInfo(int& paIdNr, int& vorgang) const {
+    paIdNr = m_file.ReadInteger(kBigBag, kPaIdNr, 0);
+    vorgang = m_file.ReadInteger(kBigBag, kVorgang, 0);
+    return paIdNr != 0 || vorgang != 0;
+}
+
+TvykFunctionResult TMerkInfos::WriteStartBigBagInfos(int paIdNr, int vorgang) {
+    m_file.WriteInteger(kBigBag, kPaIdNr, paIdNr);
+    m_file.WriteInteger(kBigBag, kVorgang, vorgang);
+    return Save();
+}
+
+TvykFunctionResult TMerkInfos::WriteClearBigBagInfos() {
+    return WriteStartBigBagInfos(0, 0);
+}
+
+TvykFunctionResult TMerkInfos::Save() {
+    if (m_file.UpdateFile()) {
+        return TvykFunctionResult::Ok();
+    }
+    const QString text =
+        QStringLiteral("Die Arbeitsnotizen \"%1\" konnten nicht gespeichert werden: %2")
+            .arg(m_file.FileName(), m_file.ErrorString());
+    TvykTrace::Main().LogError(text);
+    return TvykFunctionResult::Failed(text);
+}

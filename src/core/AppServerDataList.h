@@ -1,0 +1,61 @@
+#pragma once
+
+#include "appserver/AppServerConstTypes.h"
+#include "appserver/CmdParams.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+class TvykMemTable;
+class TvykTraceChannel;
+
+// Base of the production-data lists: keeps the server address, the client, the
+// scale-station name and the user, and runs one application-server command with
+// a fresh user token, either into a result record or into a dataset.
+class TAppServerDataList : public QObject {
+    Q_OBJECT
+
+public:
+    // The application name every list's token carries.
+    static inline const QString kAppName = QStringLiteral("ZERIRA");
+
+    TAppServerDataList(QObject* AOwner, const QString& AHost, const QString& AMandant,
+                       const QString& AWaagenName, std::int32_t AUserId);
+    ~TAppServerDataList() override;
+
+    // Runs ACmd and copies the answer into AResult. False without sending anything
+    // when no server address is set (AResult is then left as it was).
+    bool DoAppServerCmd(const QString& ACmd, TvykASCmdType ACmdType,
+                        const TvykCmdParamList& AParams, TvykAppServerCmdResult& AResult);
+    // Runs ACmd and loads the answer's dataset into ADataset.
+    virtual bool DoAppServerCmdToDataSet(const QString& ACmd, TvykASCmdType ACmdType,
+                                         const TvykCmdParamList& AParams, TvykMemTable* ADataset);
+
+    const QString& Host() const { return FHost; }
+    const QString& Mandant() const { return FMandant; }
+    std::int32_t UserId() const { return FUserId; }
+    const QString& WaagenName() const { return FWaagenName; }
+    // Why the last command failed ("code - text"); empty after a success.
+    const QString& LastError() const { return FLastError; }
+
+    // The channel of the lists' method-entry traces ("Pesora").
+    static const TvykTraceChannel& Trace();
+
+protected:
+    // A load that failed leaves no rows behind: the table is emptied (its structure
+    // stays) and the failure is traced with the list operation's name.
+    void DiscardFailedLoad(TvykMemTable& ADataset, const QString& AOperation);
+
+    QString FHost;
+    QString FMandant;
+    std::int32_t FUserId = 0;
+    QString FWaagenName;
+
+private:
+    TvykAppServerCmdParams MakeCmdParams(const QString& ACmd, TvykASCmdType ACmdType,
+                                         const TvykCmdParamList& AParams) const;
+
+    QString FLastError;
+};

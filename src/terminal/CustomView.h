@@ -91,6 +91,8 @@ protected:
     virtual void actPrevExecute();
 
     const TConfig* Config() const;
+    // A press on the message panel or its labels is a tap.
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
     QFrame* pnlKopf = nullptr;
     QFrame* pnlPos = nullptr;

@@ -26,7 +26,8 @@ QString g_programName;
 QString g_lastCrashFile;
 
 QString CrashFileName() {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
     return QDir(g_folder.isEmpty() ? QDir::tempPath() : g_folder)
         .filePath(QStringLiteral("%1-crash-%2.txt").arg(g_programName, stamp));
 }

@@ -129,10 +129,9 @@ void TCustomView::BuildFrame() {
     lblMessageConfirm->setPalette(green);
     subLayout->addWidget(lblMessage, 1);
     subLayout->addWidget(lblMessageConfirm);
-    for (QObject* tapTarget : {static_cast<QObject*>(pnlMessage),
-                               static_cast<QObject*>(pnlMessageSub),
-                               static_cast<QObject*>(lblMessage),
-                               static_cast<QObject*>(lblMessageConfirm)}) {
+    for (QObject* tapTarget :
+         {static_cast<QObject*>(pnlMessage), static_cast<QObject*>(pnlMessageSub),
+          static_cast<QObject*>(lblMessage), static_cast<QObject*>(lblMessageConfirm)}) {
         tapTarget->installEventFilter(this);
     }
     frame->addWidget(pnlMessage, 1);
@@ -259,7 +258,8 @@ void TCustomView::ShowMessagePanel(const QString& AText, bool AConfirm) {
     gpFooterWidget->setEnabled(false);
     m_messageWaiting = true;
 
-    const qint64 timeoutMs = Config() != nullptr ? qint64(Config()->MessageHideTimeout) * 1000 : 5000;
+    const qint64 timeoutMs =
+        Config() != nullptr ? qint64(Config()->MessageHideTimeout) * 1000 : 5000;
     QElapsedTimer started;
     started.start();
     QEventLoop wait;

@@ -118,8 +118,8 @@ void TInputForm::BuildUserPage() {
     SetFieldFont(*edtPassword);
     SetCaption(*edtPassword, QStringLiteral("Passwort"));
     edtPassword->setEchoMode(QLineEdit::Password);
-    QAction* reveal = edtPassword->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                             QLineEdit::TrailingPosition);
+    QAction* reveal = edtPassword->addAction(
+        style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
     reveal->setToolTip(QStringLiteral("Passwort anzeigen"));
     connect(reveal, &QAction::triggered, edtPassword, [this] {
         edtPassword->setEchoMode(edtPassword->echoMode() == QLineEdit::Password
@@ -149,9 +149,9 @@ void TInputForm::BuildReferencePage() {
     grid->addWidget(edtWiegeNr, 1, 1);
     grid->addWidget(edtLpIdNr, 1, 2);
     pcEingaben->addWidget(tsLagerzugangsreferenz);
-    for (TvykCustomEdit* edit : {static_cast<TvykCustomEdit*>(edtLfdNr),
-                                 static_cast<TvykCustomEdit*>(edtWiegeNr),
-                                 static_cast<TvykCustomEdit*>(edtLpIdNr)}) {
+    for (TvykCustomEdit* edit :
+         {static_cast<TvykCustomEdit*>(edtLfdNr), static_cast<TvykCustomEdit*>(edtWiegeNr),
+          static_cast<TvykCustomEdit*>(edtLpIdNr)}) {
         ConfirmOnEnter(*edit);
     }
 }
@@ -314,14 +314,16 @@ bool TInputForm::NumbersFit() {
             continue;
         }
         if (!field.edit->vykValidate()) {
-            ShowFehler(QStringLiteral("Bitte eine Zahl eingeben (%1).").arg(QLatin1String(field.name)));
+            ShowFehler(
+                QStringLiteral("Bitte eine Zahl eingeben (%1).").arg(QLatin1String(field.name)));
             field.edit->setFocus();
             return false;
         }
         const double value = field.edit->vykValue();
         QString problem;
         if (value < 0) {
-            problem = QStringLiteral("Die %1 darf nicht negativ sein.").arg(QLatin1String(field.name));
+            problem =
+                QStringLiteral("Die %1 darf nicht negativ sein.").arg(QLatin1String(field.name));
         } else if (value >= double(MaxOfDigits(field.digits)) + 1.0) {
             problem = QStringLiteral("Die %1 darf höchstens %2 Stellen haben.")
                           .arg(QLatin1String(field.name))
@@ -345,7 +347,8 @@ void TInputForm::ShowFehler(const QString& AText) {
 
 TInputForm& TInputForm::GetInputForm() {
     if (!s_instance) {
-        TKalvioModul* modul = TKalvioModul::InstanceExists() ? &TKalvioModul::GetInstance() : nullptr;
+        TKalvioModul* modul =
+            TKalvioModul::InstanceExists() ? &TKalvioModul::GetInstance() : nullptr;
         s_instance = std::make_unique<TInputForm>(modul);
     }
     return *s_instance;

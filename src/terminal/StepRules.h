@@ -55,9 +55,9 @@ TFrameTexts FrameTexts(int AStep, const TFrameOrder& AKopf, const TFrameOrder& A
 // What the production-order view's refresh tick finds.
 struct TRefreshState {
     bool ViewActive = false;
-    bool Loading = false;        // the view's own load runs
-    bool StepChanging = false;   // the main window changes the step
-    bool AnyViewBusy = false;    // a message waits or an operation runs
+    bool Loading = false;       // the view's own load runs
+    bool StepChanging = false;  // the main window changes the step
+    bool AnyViewBusy = false;   // a message waits or an operation runs
     bool ModalWindowOpen = false;
 };
 // A refresh reloads the list; it never runs in the middle of an operation.

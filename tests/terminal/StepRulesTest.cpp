@@ -17,13 +17,13 @@ TEST(StepRules, ViewByStepAndMode) {
         TStepView view;
     };
     const Case cases[] = {
-        {0, B, TStepView::Produktionen},   {0, K, TStepView::Produktionen},
-        {0, BB, TStepView::Produktionen},  {1, B, TStepView::Positionen},
-        {1, C, TStepView::Positionen},     {1, K, TStepView::Kontrolle},
-        {1, BB, TStepView::WaageBigBag},   {2, B, TStepView::Waage},
-        {2, C, TStepView::Waage},          {2, K, TStepView::None},
-        {2, BB, TStepView::WaageBigBag},   {-1, B, TStepView::None},
-        {-1, BB, TStepView::None},         {3, C, TStepView::None},
+        {0, B, TStepView::Produktionen},  {0, K, TStepView::Produktionen},
+        {0, BB, TStepView::Produktionen}, {1, B, TStepView::Positionen},
+        {1, C, TStepView::Positionen},    {1, K, TStepView::Kontrolle},
+        {1, BB, TStepView::WaageBigBag},  {2, B, TStepView::Waage},
+        {2, C, TStepView::Waage},         {2, K, TStepView::None},
+        {2, BB, TStepView::WaageBigBag},  {-1, B, TStepView::None},
+        {-1, BB, TStepView::None},        {3, C, TStepView::None},
         {3, K, TStepView::None},
     };
     for (const Case& c : cases) {
@@ -97,10 +97,10 @@ TEST(StepRules, ModeButtonNamesTheModeItSwitchesTo) {
 
 TEST(StepRules, ArticleWarningsInTheirOrder) {
     TArticleFlags all{true, true, true, true, true, QStringLiteral("M")};
-    EXPECT_EQ(ArticleWarnings(all),
-              QStringList({"ACHTUNG! BIO!", "ACHTUNG! Ohne Gentechnik!", "ACHTUNG! Haram!",
-                           "ACHTUNG! HALAL!", "ACHTUNG! Futtermittel!",
-                           "ACHTUNG! Musterproduktion!"}));
+    EXPECT_EQ(
+        ArticleWarnings(all),
+        QStringList({"ACHTUNG! BIO!", "ACHTUNG! Ohne Gentechnik!", "ACHTUNG! Haram!",
+                     "ACHTUNG! HALAL!", "ACHTUNG! Futtermittel!", "ACHTUNG! Musterproduktion!"}));
     EXPECT_TRUE(ArticleWarnings(TArticleFlags{false, false, false, false, false, "m"}).isEmpty());
     EXPECT_EQ(ArticleWarnings(TArticleFlags{false, false, false, true, false, "H"}),
               QStringList({"ACHTUNG! HALAL!"}));
@@ -120,7 +120,8 @@ TEST(StepRules, BigBagNote) {
 TEST(InputCodes, CodesAsAScannerDeliversThem) {
     EXPECT_EQ(InputCodes::Lagerreferenz(1234567, 12), QStringLiteral("100001234567910012"));
     EXPECT_EQ(InputCodes::Lagerreferenz(0, 0), QStringLiteral("10000000000091") + "0000");
-    EXPECT_EQ(InputCodes::Lagerreferenz(9999999999LL, 9999), QStringLiteral("10999999999991") + "9999");
+    EXPECT_EQ(InputCodes::Lagerreferenz(9999999999LL, 9999),
+              QStringLiteral("10999999999991") + "9999");
     EXPECT_EQ(InputCodes::LzrNrWiegeNr(0, 0, 42), QStringLiteral("990000000042"));
     EXPECT_EQ(InputCodes::LzrNrWiegeNr(77, 3, 42), QStringLiteral("100000000077910003"));
     EXPECT_FALSE(InputCodes::LzrNrWiegeNr(0, 5, 0).has_value());

@@ -526,10 +526,24 @@ void TvykMemTable::SetValue(int field, const QVariant& value) {
         throw TvykDataSetError(QStringLiteral("Feldnummer %1 außerhalb des Bereichs").arg(field));
     }
     m_buffer[field] = Convert(field, value);
+    if (ControlsDisabled()) {
+        m_changePending = true;
+    } else {
+        emit FieldChanged(field);
+    }
 }
 
 TvykRecordRef TvykMemTable::CurrentRecord() const {
     return TvykRecordRef(*this, CurrentValues());
+}
+
+TvykRecordRef TvykMemTable::RecordAt(int row) const {
+    static const QVariantList none;
+    Sync();
+    if (row < 0 || static_cast<std::size_t>(row) >= m_visible.size()) {
+        return TvykRecordRef(*this, none);
+    }
+    return TvykRecordRef(*this, m_visible[static_cast<std::size_t>(row)]->Values);
 }
 
 void TvykMemTable::Append() {
@@ -537,6 +551,7 @@ void TvykMemTable::Append() {
     CheckBrowseMode();
     m_buffer = QVariantList(FieldDefs().size());
     m_state = TDataSetState::dsInsert;
+    NotifyStateChanged();
 }
 
 void TvykMemTable::Edit() {
@@ -551,11 +566,13 @@ void TvykMemTable::Edit() {
     }
     m_buffer = m_current->Values;
     m_state = TDataSetState::dsEdit;
+    NotifyStateChanged();
 }
 
 void TvykMemTable::Post() {
     VYK_ASSERT_MAIN_THREAD();
     CheckEditing();
+    RunUpdateRecordHandlers();
     for (int i = 0; i < FieldDefs().size(); ++i) {
         if (FieldDefs()[i].Required && !m_buffer[i].isValid()) {
             throw TvykDataSetError(
@@ -577,6 +594,9 @@ void TvykMemTable::Post() {
     m_state = TDataSetState::dsBrowse;
     m_current = record;
     m_common->Changed(this, false);
+    // An edit that moves its row (index order) or hides it (filter) changes the
+    // rows, not only one of them.
+    bool rowsChanged = false;
     if (inserted && simpleOrder && Passes(*record)) {
         // Appending keeps the order: no need to rebuild this table's row list.
         m_visible.push_back(record);
@@ -585,6 +605,7 @@ void TvykMemTable::Post() {
         m_seenRows = m_common->m_rowsVersion;
     } else {
         RebuildVisible();
+        rowsChanged = true;
     }
     const auto found = std::find(m_visible.rbegin(), m_visible.rend(), record);
     if (found != m_visible.rend()) {
@@ -592,7 +613,7 @@ void TvykMemTable::Post() {
         m_current = record;
         m_bof = m_eof = false;
     }
-    NotifyPosted(inserted ? -1 : m_cursor);
+    NotifyPosted(inserted || rowsChanged ? -1 : m_cursor);
 }
 
 void TvykMemTable::Cancel() {
@@ -716,6 +737,34 @@ void TvykMemTable::NotifyDataSetChanged() {
         m_changePending = true;
     } else {
         emit DataSetChanged();
+    }
+}
+
+void TvykMemTable::NotifyStateChanged() {
+    if (ControlsDisabled()) {
+        m_changePending = true;
+    } else {
+        emit StateChanged();
+    }
+}
+
+void TvykMemTable::AddUpdateRecordHandler(QObject* owner, std::function<void()> handler) {
+    m_updateRecordHandlers.push_back(UpdateRecordHandler{owner, std::move(handler)});
+}
+
+void TvykMemTable::RemoveUpdateRecordHandlers(const QObject* owner) {
+    std::erase_if(m_updateRecordHandlers,
+                  [owner](const UpdateRecordHandler& h) { return h.Owner == owner || !h.Owner; });
+}
+
+void TvykMemTable::RunUpdateRecordHandlers() {
+    std::erase_if(m_updateRecordHandlers, [](const UpdateRecordHandler& h) { return !h.Owner; });
+    // Copy: a handler may add or remove handlers.
+    const std::vector<UpdateRecordHandler> handlers = m_updateRecordHandlers;
+    for (const UpdateRecordHandler& h : handlers) {
+        if (h.Owner) {
+            h.Handler();
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -185,6 +186,9 @@ public:
     QVariant Value(int field) const;
     void SetValue(int field, const QVariant& value);
     TvykRecordRef CurrentRecord() const;
+    // The stored values of the row at that position (0-based, in this table's
+    // order) without moving the cursor; all null outside 0 .. RecordCount() - 1.
+    TvykRecordRef RecordAt(int row) const;
 
     // --- filter and indexes ---
     void SetFilter(TvykRecordFilter filter);
@@ -205,6 +209,12 @@ public:
     bool ControlsDisabled() const { return m_disableCount > 0; }
     void SetAfterScroll(TvykDataSetNotifyEvent handler) { m_afterScroll = std::move(handler); }
     void SetAfterPost(TvykDataSetNotifyEvent handler) { m_afterPost = std::move(handler); }
+    // Data-aware controls write their pending input into the edit buffer when the
+    // record is posted (also while controls are disabled: input is never dropped).
+    // A handler that cannot (input that does not fit its field) throws
+    // TvykDataSetError, which stops the Post. Handlers are removed with their owner.
+    void AddUpdateRecordHandler(QObject* owner, std::function<void()> handler);
+    void RemoveUpdateRecordHandlers(const QObject* owner);
 
     // --- attach groups ---
     // Shares master's storage; this table must be closed and is opened when the
@@ -239,6 +249,11 @@ signals:
     void RecordChanged(int row);  // values of one visible row changed (0-based)
     void Scrolled(int row);       // the cursor moved (0-based, -1 for none)
 
+    // Append or Edit began an insert or an edit.
+    void StateChanged();
+    // A value of the edit buffer was set.
+    void FieldChanged(int field);
+
 private:
     friend class TvykMemTableCommon;
     friend class TvykRecordRef;
@@ -262,6 +277,8 @@ private:
     void NotifyDataSetChanged();
     void NotifyScroll();
     void NotifyPosted(int row);
+    void NotifyStateChanged();
+    void RunUpdateRecordHandlers();
     QVariant Convert(int field, const QVariant& value) const;
     const QVariantList& CurrentValues() const;
 
@@ -289,6 +306,11 @@ private:
     bool m_changePending = false;
     TvykDataSetNotifyEvent m_afterScroll;
     TvykDataSetNotifyEvent m_afterPost;
+    struct UpdateRecordHandler {
+        QPointer<QObject> Owner;
+        std::function<void()> Handler;
+    };
+    std::vector<UpdateRecordHandler> m_updateRecordHandlers;
 };
 
 // Class names (upper case) whose structure copies make their field objects at once.

@@ -1,34 +1,17 @@
 #pragma once
 
-#include <QAbstractTableModel>
-#include <QPointer>
-#include <QStringList>
+#include "controls/MemTableModel.h"
 
-class TvykMemTable;
-
-// The positions grid: the visible rows of the position table with the columns
-// the operator sees; quantities as ",0.000" and the article unit. The rows are
-// read when the table reports a change, with the table's cursor put back.
-class TPapGridModel : public QAbstractTableModel {
+// The positions grid's model: the operator's columns of the position table, the
+// quantities as ",0.000" followed by a blank and the row's article unit.
+class TPapGridModel : public TvykMemTableModel {
     Q_OBJECT
 
 public:
     explicit TPapGridModel(QObject* AParent = nullptr);
 
-    // Binds the table (not owned); null unbinds.
-    void SetTable(TvykMemTable* ATable);
-    bool IsBound() const { return !m_table.isNull(); }
+    bool IsBound() const { return DataSet() != nullptr; }
 
-    int rowCount(const QModelIndex& AParent = {}) const override;
-    int columnCount(const QModelIndex& AParent = {}) const override;
-    QVariant data(const QModelIndex& AIndex, int ARole = Qt::DisplayRole) const override;
-    QVariant headerData(int ASection, Qt::Orientation AOrientation,
-                        int ARole = Qt::DisplayRole) const override;
-
-private:
-    void Reread();
-
-    QPointer<TvykMemTable> m_table;
-    QList<QStringList> m_rows;
-    bool m_reading = false;
+protected:
+    QString DisplayText(int ARow, int AColumn, const QVariant& AValue) const override;
 };

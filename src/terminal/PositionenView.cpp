@@ -2,6 +2,7 @@
 
 #include "controls/ActionList.h"
 #include "controls/Button.h"
+#include "controls/GridCursorLink.h"
 #include "core/Config.h"
 #include "core/KalvioModul.h"
 #include "core/LbsListe.h"
@@ -106,6 +107,7 @@ TPositionenView::TPositionenView(QWidget* AOwner, TKalvioModul* AWiegeModul,
     grPap->horizontalHeader()->setStretchLastSection(true);
     m_model = new TPapGridModel(this);
     grPap->setModel(m_model);
+    new TvykGridCursorLink(*grPap, *m_model);  // child of the grid
     dataLayout->addWidget(grPap);
     workspace->addWidget(gbData, 1);
     pnlInfo = new QWidget(pnlWorkspace);
@@ -175,12 +177,12 @@ TPositionenView::~TPositionenView() = default;
 
 void TPositionenView::DataSourceConnect() {
     if (WiegeModul() != nullptr && WiegeModul()->PaPosListe() != nullptr) {
-        m_model->SetTable(WiegeModul()->PaPosListe()->dsPap());
+        m_model->SetDataSet(WiegeModul()->PaPosListe()->dsPap());
     }
 }
 
 void TPositionenView::DataSourceDisconnect() {
-    m_model->SetTable(nullptr);
+    m_model->SetDataSet(nullptr);
 }
 
 void TPositionenView::ViewActivate() {
@@ -237,7 +239,7 @@ bool TPositionenView::LoadInternal() {
                 : TvykRowFilter::IntegerEquals(QStringLiteral("pap__ws_status"), 2);
         filter.ApplyTo(*pos->dsPap());
         gbData->setTitle(GroupCaption(FMode));
-        m_model->SetTable(pos->dsPap());
+        m_model->SetDataSet(pos->dsPap());
     }
     pnlPos->hide();
     grPap->setUpdatesEnabled(true);
@@ -300,7 +302,7 @@ void TPositionenView::actChangeModeExecute() {
 }
 
 void TPositionenView::actChangeViewExecute() {
-    m_model->SetTable(nullptr);
+    m_model->SetDataSet(nullptr);
     SetMode(FMode == TvykPosAnzeigeModus::pamOffen ? TvykPosAnzeigeModus::pamErledit
                                                    : TvykPosAnzeigeModus::pamOffen);
 }

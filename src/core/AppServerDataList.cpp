@@ -1,5 +1,7 @@
 #include "core/AppServerDataList.h"
 
+#include "appserver/AppServerAuth.h"
+#include "appserver/AppServerFunctions.h"
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
 
@@ -14,23 +16,59 @@ TAppServerDataList::TAppServerDataList(QObject* AOwner, const QString& AHost,
 
 TAppServerDataList::~TAppServerDataList() = default;
 
-bool TAppServerDataList::DoAppServerCmd(const QString&, TvykASCmdType, const TvykCmdParamList&,
-                                        TvykAppServerCmdResult&) {
-    return false;
-}
-
-bool TAppServerDataList::DoAppServerCmdToDataSet(const QString&, TvykASCmdType,
-                                                 const TvykCmdParamList&, TvykMemTable*) {
-    return false;
-}
-
 const TvykTraceChannel& TAppServerDataList::Trace() {
     return TvykTrace::Channel(QStringLiteral("Pesora"));
 }
 
-void TAppServerDataList::DiscardFailedLoad(TvykMemTable&, const QString&) {}
+TvykAppServerCmdParams TAppServerDataList::MakeCmdParams(const QString& ACmd,
+                                                         TvykASCmdType ACmdType,
+                                                         const TvykCmdParamList& AParams) const {
+    TvykAppServerCmdParams params;
+    params.InitVykUserMode();
+    params.Host = FHost;
+    params.Cmd = ACmd;
+    params.CmdType = ACmdType;
+    // Every command carries a token of its own, made just before it is sent.
+    params.Token = TvykAppServerAuth::MakeVykUserToken(FUserId, FMandant, kAppName).Token;
+    params.ParamList.Clear();
+    for (const TvykCmdParam& param : AParams.FList) {
+        params.ParamList.AddParams(param);
+    }
+    return params;
+}
 
-TvykAppServerCmdParams TAppServerDataList::MakeCmdParams(const QString&, TvykASCmdType,
-                                                         const TvykCmdParamList&) const {
-    return {};
+bool TAppServerDataList::DoAppServerCmd(const QString& ACmd, TvykASCmdType ACmdType,
+                                        const TvykCmdParamList& AParams,
+                                        TvykAppServerCmdResult& AResult) {
+    const TvykAppServerCmdParams params = MakeCmdParams(ACmd, ACmdType, AParams);
+    if (FHost.isEmpty()) {
+        FLastError = QStringLiteral("??? - Keine Serveradresse eingestellt");
+        return false;
+    }
+    AResult = TvykAppServerFunctions::vykAppServerCMD(params);
+    FLastError = AResult.FSuccess ? QString() : AResult.ErrorCodeText();
+    return AResult.FSuccess;
+}
+
+bool TAppServerDataList::DoAppServerCmdToDataSet(const QString& ACmd, TvykASCmdType ACmdType,
+                                                 const TvykCmdParamList& AParams,
+                                                 TvykMemTable* ADataset) {
+    const TvykAppServerCmdParams params = MakeCmdParams(ACmd, ACmdType, AParams);
+    if (FHost.isEmpty()) {
+        FLastError = QStringLiteral("??? - Keine Serveradresse eingestellt");
+        return false;
+    }
+    const TvykAppServerCmdResult result =
+        TvykAppServerFunctions::vykAppServerCMDToDataSet(params, ADataset);
+    FLastError = result.FSuccess ? QString() : result.ErrorCodeText();
+    return result.FSuccess;
+}
+
+void TAppServerDataList::DiscardFailedLoad(TvykMemTable& ADataset, const QString& AOperation) {
+    // The answer reader never leaves a half-read table, but rows of an earlier load
+    // would now be taken for the answer to this one.
+    if (!ADataset.FieldDefs().isEmpty()) {
+        ADataset.EmptyTable();
+    }
+    Trace().LogError(AOperation + QStringLiteral(": Laden fehlgeschlagen: ") + FLastError);
 }

@@ -231,19 +231,6 @@ void TKalvioModul::StartWaage() {
 // ---------------------------------------------------------------------------
 // Work-flow table
 
-QString TKalvioModul::LbsRestriction(const TConfig& config) {
-    if (config.ViewModus() == TViewModus::vmBigBagWiegung) {
-        return QString();
-    }
-    QStringList comparisons;
-    for (const int loIdNr : {config.LoIdNrA, config.LoIdNrB, config.LoIdNrC}) {
-        if (loIdNr != 0) {
-            comparisons.append(QStringLiteral("lp_lo_idnr = %1").arg(loIdNr));
-        }
-    }
-    return comparisons.join(QStringLiteral(" OR "));
-}
-
 void TKalvioModul::FillWorkFlowTable() {
     if (!m_memWorkFlowID.Active()) {
         m_memWorkFlowID.Open();

@@ -1,5 +1,6 @@
 #include "core/Lagerbestaende.h"
 
+#include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
 
 TvykLagerbestaende::TvykLagerbestaende(QObject* AOwner, const QString& AHost,
@@ -7,28 +8,108 @@ TvykLagerbestaende::TvykLagerbestaende(QObject* AOwner, const QString& AHost,
                                        std::int32_t AUserId)
     : TAppServerDataList(AOwner, AHost, AMandant, AWaagenName, AUserId),
       FdsFixerLagerplatz(new TvykMemTable(this)),
-      FdsLagerbestaende(new TvykMemTable(this)) {}
+      FdsLagerbestaende(new TvykMemTable(this)) {
+    FdsFixerLagerplatz->setObjectName(QStringLiteral("dsFixerLagerplatz"));
+    FdsLagerbestaende->setObjectName(QStringLiteral("dsLagerbestaende"));
+}
 
 TvykLagerbestaende::~TvykLagerbestaende() = default;
 
-bool TvykLagerbestaende::Load(std::int32_t) {
-    return false;
+bool TvykLagerbestaende::Load(std::int32_t ALoIdNr) {
+    TvykTraceScope scope(Trace(), QStringLiteral("TvykLagerbestaende.Load"));
+    const bool wasActive = FdsLagerbestaende->Active();
+    if (wasActive) {
+        FdsLagerbestaende->DisableControls();
+    }
+    TvykCmdParamList params;
+    params.Add(QStringLiteral("LoIdNr"), ALoIdNr);
+    params.Add(QStringLiteral("RefreshData"), true);
+    const bool success = DoAppServerCmdToDataSet(QStringLiteral("GetLagerOrtBestandList"),
+                                                 TvykASCmdType::ctXml, params, FdsLagerbestaende);
+    if (success) {
+        FdsLagerbestaende->First();
+    } else {
+        DiscardFailedLoad(*FdsLagerbestaende, QStringLiteral("TvykLagerbestaende.Load"));
+    }
+    if (wasActive) {
+        FdsLagerbestaende->EnableControls();
+    }
+    return success;
 }
 
-std::int32_t TvykLagerbestaende::GetLagerplatz4ArtikelNrInLagerort(const QString&, std::int32_t) {
-    return 0;
+std::int32_t TvykLagerbestaende::GetLagerplatz4ArtikelNrInLagerort(const QString& AArtikelNr,
+                                                                   std::int32_t ALoIdNr) {
+    TvykTraceScope scope(Trace(),
+                         QStringLiteral("TvykLagerbestaende.GetLagerplatz4ArtikelNrInLagerort"));
+    const bool wasActive = FdsFixerLagerplatz->Active();
+    if (wasActive) {
+        FdsFixerLagerplatz->DisableControls();
+    }
+    TvykCmdParamList params;
+    params.Add(QStringLiteral("LoIdNr"), ALoIdNr);
+    params.Add(QStringLiteral("ArtikelNr"), AArtikelNr);
+    std::int32_t place = 0;
+    if (DoAppServerCmdToDataSet(QStringLiteral("GetLagerPlaetzeFixList"), TvykASCmdType::ctXml,
+                                params, FdsFixerLagerplatz)) {
+        if (!FdsFixerLagerplatz->IsEmpty()) {
+            FdsFixerLagerplatz->First();
+            place = static_cast<std::int32_t>(
+                FdsFixerLagerplatz->CurrentRecord().Value(QStringLiteral("lp_idnr")).toLongLong());
+        }
+    } else {
+        // A place of an earlier query must not pass for this article's.
+        DiscardFailedLoad(*FdsFixerLagerplatz,
+                          QStringLiteral("TvykLagerbestaende.GetLagerplatz4ArtikelNrInLagerort"));
+    }
+    if (wasActive) {
+        FdsFixerLagerplatz->EnableControls();
+    }
+    return place;
 }
 
-bool TvykLagerbestaende::DoArtikelManuellAbbuchen(std::int32_t, std::int32_t, std::int32_t,
-                                                  std::int32_t, double) {
-    return false;
+bool TvykLagerbestaende::DoArtikelManuellAbbuchen(std::int32_t ALzrIdNr, std::int32_t ALbsIdNr,
+                                                  std::int32_t ALoIdNr, std::int32_t ALpIdNr,
+                                                  double AMengeUmbuchen) {
+    TvykTraceScope scope(Trace(), QStringLiteral("TvykLagerbestaende.DoArtikelManuellAbbuchen"));
+    TvykCmdParamList params;
+    params.Add(QStringLiteral("LzrIdnr"), ALzrIdNr);
+    params.Add(QStringLiteral("LbsIdnr"), ALbsIdNr);
+    params.Add(QStringLiteral("Menge"), AMengeUmbuchen);
+    params.Add(QStringLiteral("LoIdNr"), ALoIdNr);
+    params.Add(QStringLiteral("LpIdNr"), ALpIdNr);
+    params.Add(QStringLiteral("Mode"), VYK_AS_CMD_MODES[2]);
+    TvykAppServerCmdResult result;
+    return DoAppServerCmd(QStringLiteral("ArtikelManuellerAbgang"), TvykASCmdType::ctXml, params,
+                          result);
 }
 
-bool TvykLagerbestaende::DoArtikelUmbuchen(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                                           std::int32_t, std::int32_t, double) {
-    return false;
+bool TvykLagerbestaende::DoArtikelUmbuchen(std::int32_t ALzrIdNr, std::int32_t ALbsIdNr,
+                                           std::int32_t ALoIdNr, std::int32_t ALpIdNr,
+                                           std::int32_t ALoIdNrUmbuchen,
+                                           std::int32_t ALpIdNrUmbuchen, double AMengeUmbuchen) {
+    TvykTraceScope scope(Trace(), QStringLiteral("TvykLagerbestaende.DoArtikelUmbuchen"));
+    TvykCmdParamList params;
+    params.Add(QStringLiteral("LzrIdnr"), ALzrIdNr);
+    params.Add(QStringLiteral("LbsIdnr"), ALbsIdNr);
+    params.Add(QStringLiteral("Menge"), AMengeUmbuchen);
+    params.Add(QStringLiteral("LoIdNrUmbuchen"), ALoIdNrUmbuchen);
+    params.Add(QStringLiteral("LpIdNrUmbuchen"), ALpIdNrUmbuchen);
+    params.Add(QStringLiteral("LoIdNr"), ALoIdNr);
+    params.Add(QStringLiteral("LpIdNr"), ALpIdNr);
+    params.Add(QStringLiteral("Bestandsgenau"), true);
+    params.Add(QStringLiteral("Mode"), VYK_AS_CMD_MODES[2]);
+    TvykAppServerCmdResult result;
+    return DoAppServerCmd(QStringLiteral("ArtikelUmbuchung"), TvykASCmdType::ctXml, params, result);
 }
 
-bool TvykLagerbestaende::DoBestandKorrigieren(std::int32_t, std::int32_t, double) {
-    return false;
+bool TvykLagerbestaende::DoBestandKorrigieren(std::int32_t ALzrIdNr, std::int32_t ALbsIdNr,
+                                              double AMenge) {
+    TvykTraceScope scope(Trace(), QStringLiteral("TvykLagerbestaende.DoBestandKorrigieren"));
+    TvykCmdParamList params;
+    params.Add(QStringLiteral("LzrIdnr"), ALzrIdNr);
+    params.Add(QStringLiteral("LbsIdnr"), ALbsIdNr);
+    params.Add(QStringLiteral("Menge"), AMenge);
+    TvykAppServerCmdResult result;
+    return DoAppServerCmd(QStringLiteral("LagerbestandKorrigieren"), TvykASCmdType::ctXml, params,
+                          result);
 }

@@ -1,41 +1,319 @@
 #include "core/LbsListe.h"
 
+#include "foundation/Consts.h"
+#include "foundation/Trace.h"
+#include "foundation/TypUmwandlung.h"
 #include "platform/memtable/MemTable.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString kLoIdNr = QStringLiteral("lp_lo_idnr");
+const QString kLzrIdNr = QStringLiteral("lbs_lzr_idnr");
+const QString kLpIdNr = QStringLiteral("lbe_lp_idnr");
+
+std::int32_t IntegerOf(const TvykRecordRef& ARow, const QString& AFieldName) {
+    return static_cast<std::int32_t>(ARow.Value(AFieldName).toLongLong());
+}
+
+// The store ids of a restriction "lp_lo_idnr = <id> OR lp_lo_idnr = <id> ...", or
+// nothing when the text has another form.
+std::optional<QList<std::int32_t>> StoreIdsOf(const QString& ARestriction) {
+    static const QRegularExpression term(
+        QStringLiteral("^\\s*lp_lo_idnr\\s*=\\s*(-?[0-9]{1,9})\\s*$"));
+    QList<std::int32_t> ids;
+    for (const QString& part : ARestriction.split(QStringLiteral(" OR "))) {
+        const QRegularExpressionMatch match = term.match(part);
+        if (!match.hasMatch()) {
+            return std::nullopt;
+        }
+        ids << match.captured(1).toInt();
+    }
+    return ids;
+}
+
+// The rows of a table as text for the trace: the field names, then one line per row.
+QString TableText(const TvykMemTable& ATable) {
+    QStringList lines;
+    QStringList names;
+    for (const TvykFieldDef& def : ATable.FieldDefs()) {
+        names << def.Name;
+    }
+    lines << names.join(QLatin1Char(';'));
+    ATable.ForEachRecord([&](const TvykRecordRef& row) {
+        QStringList values;
+        for (const QString& name : names) {
+            values << row.Value(name).toString();
+        }
+        lines << values.join(QLatin1Char(';'));
+    });
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Packing size of the article's position in the position table (0 when none);
+// read without moving the table's cursor, which the positions view follows.
+double PackingSizeOf(const TvykMemTable& AdsPap, const QString& AArtikelNr) {
+    std::optional<double> packingSize;
+    AdsPap.ForEachRecord([&](const TvykRecordRef& row) {
+        if (!packingSize && row.Value(QStringLiteral("pap_artnr")).toString() == AArtikelNr &&
+            !row.IsNull(QStringLiteral("pap_artnr"))) {
+            packingSize = row.Value(QStringLiteral("al_bests")).toDouble();
+        }
+    });
+    return packingSize.value_or(0.0);
+}
+
+}  // namespace
 
 TvykLbsListe::TvykLbsListe(QObject* AOwner, const QString& AHost, const QString& AMandant,
                            const QString& AWaagenName, const QString& ARestriction,
                            std::int32_t AUserId, std::int32_t ALoIdNrB, std::int32_t ALoIdNrC)
     : TAppServerDataList(AOwner, AHost, AMandant, AWaagenName, AUserId),
-      FsRestrictionZusatz(ARestriction),
       FLoIdNr_B(ALoIdNrB),
       FLoIdNr_C(ALoIdNrC),
       FdsLbs(new TvykMemTable(this)),
-      FdsLbsDetail(new TvykMemTable(this)) {}
-
-TvykLbsListe::~TvykLbsListe() = default;
-
-QString TvykLbsListe::MakeRestrictionZusatz(const QList<std::int32_t>&) {
-    return {};
+      FdsLbsDetail(new TvykMemTable(this)) {
+    FdsLbs->setObjectName(QStringLiteral("dsLbs"));
+    FdsLbsDetail->setObjectName(QStringLiteral("dsLbsDetail"));
+    FdsLbs->AttachTo(*FdsLbsDetail);
+    // The restriction goes to the server: it is rebuilt from the store ids it names,
+    // so nothing but integers reaches the server's query.
+    if (!ARestriction.trimmed().isEmpty()) {
+        if (const auto ids = StoreIdsOf(ARestriction)) {
+            FsRestrictionZusatz = MakeRestrictionZusatz(*ids);
+        } else {
+            Trace().LogError(QStringLiteral("TvykLbsListe: Lagerort-Einschränkung verworfen: ") +
+                             ARestriction);
+        }
+    }
 }
 
-bool TvykLbsListe::Load(std::int32_t, std::int32_t, std::int32_t, TvykMemTable*, bool) {
-    return false;
+TvykLbsListe::~TvykLbsListe() {
+    FdsLbs->Close();
+    FdsLbsDetail->Close();
 }
 
-void TvykLbsListe::AddFilter(const TvykRowFilter&) {}
-
-TvykResulArtikelInfoBigBag TvykLbsListe::GetArtikelInfos4BigBag(const QString&) {
-    return {};
+QString TvykLbsListe::MakeRestrictionZusatz(const QList<std::int32_t>& ALoIdNrs) {
+    QStringList terms;
+    for (std::int32_t id : ALoIdNrs) {
+        if (id > 0) {
+            terms << QStringLiteral("lp_lo_idnr = ") + QString::number(id);
+        }
+    }
+    return terms.join(QStringLiteral(" OR "));
 }
 
-double TvykLbsListe::FreieMenge(const TvykRecordRef&) {
-    return 0.0;
+double TvykLbsListe::FreieMenge(const TvykRecordRef& ARow) {
+    return ARow.Value(QStringLiteral("menge_lbs_fv")).toDouble() -
+           ARow.Value(QStringLiteral("menge_kom")).toDouble();
 }
 
-void TvykLbsListe::ResetFigures() {}
-void TvykLbsListe::OldestBatchStep(const TvykRecordRef&) {}
-void TvykLbsListe::SumWithStoreRestriction(std::int32_t, std::int32_t) {}
-void TvykLbsListe::SumWithoutStoreRestriction(std::int32_t, std::int32_t, std::int32_t) {}
-void TvykLbsListe::SetUsableBatchFilter(std::int32_t, std::int32_t, std::int32_t, TvykMemTable*,
-                                        bool) {}
-void TvykLbsListe::TakeFirstUsableBatch() {}
+void TvykLbsListe::ResetFigures() {
+    FLzrIdNr = 0;
+    FLbsIdNr = 0;
+    FMengeFV = 0.0;
+    FMengeFV_B = 0.0;
+    FMengeFV_C = 0.0;
+    FMengeFV_LzrGesamt = 0.0;
+    FChargenDatumMin = QDate();
+    FCharegeDatumMinLzr = 0;
+    FLpKz.clear();
+    FArtikelNr = VYK_EMPTY_STR;
+}
+
+void TvykLbsListe::OldestBatchStep(const TvykRecordRef& ARow) {
+    const QDate datum = ARow.Value(QStringLiteral("lew_datum")).toDate();
+    if (FChargenDatumMin.isNull() || (datum.isValid() && datum < FChargenDatumMin)) {
+        FChargenDatumMin = datum;
+        FCharegeDatumMinLzr = IntegerOf(ARow, kLzrIdNr);
+    }
+}
+
+bool TvykLbsListe::Load(std::int32_t ALzrIdNr, std::int32_t ALoIdNr, std::int32_t ALpIdNr,
+                        TvykMemTable* AdsPap, bool AFilterStklg) {
+    TvykTraceScope scope(Trace(), QStringLiteral("TvykLbsListe.Load"));
+    ResetFigures();
+    const bool wasActive = FdsLbs->Active();
+    if (wasActive) {
+        FdsLbs->DisableControls();
+    }
+    QString restriction = QStringLiteral("lp_lo_idnr = ") + QString::number(ALoIdNr);
+    if (!FsRestrictionZusatz.isEmpty()) {
+        restriction = QStringLiteral("(") + restriction + QStringLiteral(" OR (") +
+                      FsRestrictionZusatz + QStringLiteral("))");
+    }
+    FdsLbs->Close();
+    FdsLbsDetail->Close();
+    FFilter = {};
+    FFilter.ApplyTo(*FdsLbs);
+
+    TvykCmdParamList params;
+    params.Add(QStringLiteral("LzrIdnr"), ALzrIdNr);
+    params.Add(QStringLiteral("Restriction"), restriction);
+    const bool success = DoAppServerCmdToDataSet(QStringLiteral("GetLagerbestandDetail"),
+                                                 TvykASCmdType::ctXml, params, FdsLbsDetail);
+    if (success) {
+        FLzrIdNr = ALzrIdNr;
+        FdsLbsDetail->First();
+        FArtikelNr = FdsLbsDetail->CurrentRecord().Value(QStringLiteral("lew_artnr")).toString();
+        if (!FsRestrictionZusatz.isEmpty()) {
+            SumWithStoreRestriction(ALzrIdNr, ALoIdNr);
+        } else {
+            SumWithoutStoreRestriction(ALzrIdNr, ALoIdNr, ALpIdNr);
+        }
+        FdsLbs->Open();
+        SetUsableBatchFilter(ALzrIdNr, ALoIdNr, ALpIdNr, AdsPap, AFilterStklg);
+        TakeFirstUsableBatch();
+    } else {
+        DiscardFailedLoad(*FdsLbsDetail, QStringLiteral("TvykLbsListe.Load"));
+        FdsLbsDetail->Close();
+    }
+    if (wasActive) {
+        FdsLbs->EnableControls();
+    }
+    return success;
+}
+
+void TvykLbsListe::SumWithStoreRestriction(std::int32_t ALzrIdNr, std::int32_t ALoIdNr) {
+    std::optional<std::int32_t> place;  // the first place of the reference in the issuing store
+    FdsLbsDetail->ForEachRecord([&](const TvykRecordRef& row) {
+        const double free = FreieMenge(row);
+        if (free > 0) {
+            OldestBatchStep(row);
+        }
+        const std::int32_t store = IntegerOf(row, kLoIdNr);
+        if (store == FLoIdNr_B) {
+            FMengeFV_B += free;
+        }
+        if (store == FLoIdNr_C) {
+            FMengeFV_C += free;
+        }
+        if (store == ALoIdNr && IntegerOf(row, kLzrIdNr) == ALzrIdNr) {
+            if (!place) {
+                place = IntegerOf(row, kLpIdNr);
+                FLpKz = row.Value(QStringLiteral("lp_kz")).toString();
+            }
+            FMengeFV_LzrGesamt += free;
+            if (IntegerOf(row, kLpIdNr) == *place) {
+                FMengeFV += free;
+            }
+        }
+    });
+}
+
+void TvykLbsListe::SumWithoutStoreRestriction(std::int32_t ALzrIdNr, std::int32_t ALoIdNr,
+                                              std::int32_t ALpIdNr) {
+    FdsLbsDetail->ForEachRecord([&](const TvykRecordRef& row) {
+        double free = FreieMenge(row);
+        if (ALpIdNr > 0) {
+            if (IntegerOf(row, kLoIdNr) == ALoIdNr && IntegerOf(row, kLzrIdNr) == ALzrIdNr) {
+                FMengeFV_LzrGesamt += free;
+            }
+            if (IntegerOf(row, kLpIdNr) == ALpIdNr) {
+                FLpKz = row.Value(QStringLiteral("lp_kz")).toString();
+            } else {
+                free = 0.0;
+            }
+        }
+        if (free > 0) {
+            OldestBatchStep(row);
+        }
+        FMengeFV += free;
+    });
+}
+
+void TvykLbsListe::SetUsableBatchFilter(std::int32_t ALzrIdNr, std::int32_t ALoIdNr,
+                                        std::int32_t ALpIdNr, TvykMemTable* AdsPap,
+                                        bool AFilterStklg) {
+    TvykRowFilter filter = TvykRowFilter::IntegerEquals(kLoIdNr, ALoIdNr)
+                               .And(TvykRowFilter::IntegerEquals(kLzrIdNr, ALzrIdNr));
+    if (ALpIdNr > 0) {
+        filter = filter.And(TvykRowFilter::IntegerEquals(kLpIdNr, ALpIdNr));
+    }
+    const double packingSize = (FArtikelNr != VYK_EMPTY_STR && AdsPap != nullptr)
+                                   ? PackingSizeOf(*AdsPap, FArtikelNr)
+                                   : 0.0;
+    TvykRowFilter quantity;
+    if (packingSize > 0) {
+        // Only batches whose free quantity fills a whole container are usable.
+        quantity.Text = QStringLiteral("(menge_lbs_fv - menge_kom >= ") +
+                        TvykTypUmwandlungFunction::vykFloatToStr(packingSize) + QLatin1Char(')');
+        quantity.Predicate = [packingSize](const TvykRecordRef& row) {
+            return FreieMenge(row) >= packingSize;
+        };
+        if (AFilterStklg) {
+            FChargenDatumMin = QDate();
+            FCharegeDatumMinLzr = 0;
+            FdsLbsDetail->ForEachRecord([&](const TvykRecordRef& row) {
+                if (row.Value(QStringLiteral("menge_lbs_fv")).toDouble() >= packingSize &&
+                    FreieMenge(row) > 0) {
+                    OldestBatchStep(row);
+                }
+            });
+        }
+    } else {
+        quantity.Text = QStringLiteral("(menge_lbs_fv - menge_kom > 0)");
+        quantity.Predicate = [](const TvykRecordRef& row) { return FreieMenge(row) > 0; };
+    }
+    FFilter = filter.And(quantity);
+    FFilter.ApplyTo(*FdsLbs);
+    const TvykTraceChannel& trace = TvykTrace::Main();
+    trace.LogText(QStringLiteral("FdsLbsDetail"), TableText(*FdsLbsDetail));
+    trace.LogText(QStringLiteral("FdsLbs"), TableText(*FdsLbs));
+    trace.LogMessage(QStringLiteral("Filter: ") + FFilter.Text);
+}
+
+void TvykLbsListe::TakeFirstUsableBatch() {
+    FdsLbs->First();
+    const TvykRecordRef row = FdsLbs->CurrentRecord();
+    FLbsIdNr = IntegerOf(row, QStringLiteral("lbsidnr"));
+    FLpIdNr = IntegerOf(row, kLpIdNr);
+}
+
+void TvykLbsListe::AddFilter(const TvykRowFilter& AFilter) {
+    FChargenDatumMin = QDate();
+    FCharegeDatumMinLzr = 0;
+    if (FFilter.IsEmpty()) {
+        FFilter = AFilter;
+    } else {
+        const TvykRowFilter old = FFilter;
+        FFilter.Text = QStringLiteral("(") + old.Text + QStringLiteral(") AND ( ") + AFilter.Text +
+                       QLatin1Char(')');
+        FFilter.Predicate = [old, AFilter](const TvykRecordRef& row) {
+            return old.Accepts(row) && AFilter.Accepts(row);
+        };
+    }
+    FFilter.ApplyTo(*FdsLbs);
+    FdsLbs->ForEachRecord([&](const TvykRecordRef& row) {
+        if (FreieMenge(row) > 0) {
+            OldestBatchStep(row);
+        }
+    });
+    // The weighing books from LbsIdNr at LpIdNr: they follow the narrowed view.
+    if (FdsLbs->Active()) {
+        TakeFirstUsableBatch();
+    }
+}
+
+TvykResulArtikelInfoBigBag TvykLbsListe::GetArtikelInfos4BigBag(const QString& AArtikelNr) {
+    TvykTraceScope scope(Trace(), QStringLiteral("TvykLbsListe.GetArtikelInfos4BigBag"));
+    TvykResulArtikelInfoBigBag info;
+    info.Init();
+    TvykCmdParamList params;
+    params.Add(QStringLiteral("ArtikelNr"), FArtikelNr);
+    TvykAppServerCmdResult result;
+    if (!DoAppServerCmd(QStringLiteral("DormakArtikelInfoBigBag"), TvykASCmdType::ctXml, params,
+                        result)) {
+        return info;
+    }
+    const TvykCmdParamList& answer = result.FContentParamList;
+    info.Success = true;
+    info.ArtikelNr = AArtikelNr;
+    info.Artikelbez = answer.ValueAsString(QStringLiteral("Bezeichnung1"), QString());
+    info.Feinstrom = answer.ValueAsInteger(QStringLiteral("Feinstrom"), 0);
+    info.Grobstrom = answer.ValueAsInteger(QStringLiteral("Grobstrom"), 0);
+    info.GF_Umschaltung = answer.ValueAsDouble(QStringLiteral("GF_Umschaltung"), 0.0);
+    info.Nachlauf = answer.ValueAsDouble(QStringLiteral("Nachlauf"), 0.0);
+    return info;
+}

@@ -1,5 +1,7 @@
 #include "core/PaKopfListe.h"
 
+#include "core/DummyRecord.h"
+#include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
 
 TvykPaKopfListe::TvykPaKopfListe(QObject* AOwner, const QString& AHost, const QString& AMandant,
@@ -7,28 +9,135 @@ TvykPaKopfListe::TvykPaKopfListe(QObject* AOwner, const QString& AHost, const QS
                                  std::int32_t AUserId)
     : TAppServerDataList(AOwner, AHost, AMandant, AWaagenName, AUserId),
       FdsPak(new TvykMemTable(this)),
-      FsBereich(ABereich) {}
-
-TvykPaKopfListe::~TvykPaKopfListe() = default;
-
-bool TvykPaKopfListe::Load(TViewModus) {
-    return false;
+      FsBereich(ABereich) {
+    FdsPak->setObjectName(QStringLiteral("dsPak"));
+    ClearFields();
 }
 
-void TvykPaKopfListe::ClearFields() {}
-
-void TvykPaKopfListe::SpeichernStatus(std::int32_t) {}
-
-bool TvykPaKopfListe::DoLagerbuchen(std::int32_t, const QString&, bool, bool, std::int32_t&) {
-    return false;
+TvykPaKopfListe::~TvykPaKopfListe() {
+    ClearFields();
+    FdsPak->SetAfterScroll({});
+    FdsPak->Close();
 }
 
-void TvykPaKopfListe::MakeDummyDaten() {}
+void TvykPaKopfListe::ClearFields() {
+    FiRecordCount = 0;
+    FfldPak_Id.reset();
+    FArtikelNr.clear();
+    FArtikelBez.clear();
+}
+
+bool TvykPaKopfListe::Load(TViewModus AViewMode) {
+    TvykTraceScope scope(Trace(), QStringLiteral("TvykPaKopfListe.Load"));
+    FViewMode = AViewMode;
+    const bool wasActive = FdsPak->Active();
+    if (wasActive) {
+        FdsPak->DisableControls();
+        FdsPak->SetAfterScroll({});
+        ClearFields();
+    }
+    TvykCmdParamList params;
+    params.Add(QStringLiteral("Mode"), static_cast<std::int32_t>(FViewMode));
+    params.Add(QStringLiteral("Bereich"), FsBereich);
+    const bool success = DoAppServerCmdToDataSet(QStringLiteral("GetPaKopfListe_Dormak"),
+                                                 TvykASCmdType::ctXml, params, FdsPak);
+    if (success) {
+        const int field = FdsPak->FindField(QStringLiteral("pak_idnr"));
+        FfldPak_Id = field >= 0 ? std::optional<int>(field) : std::nullopt;
+        FdsPak->SetAfterScroll([this](TvykMemTable& table) { FdsPakAfterScroll(table); });
+        // With the row count still 0 the handler clears the current order: after a
+        // load the operator has to pick one.
+        FdsPak->First();
+        if (FdsPak->ControlsDisabled()) {
+            FdsPakAfterScroll(*FdsPak);  // the table holds back its events while controls are off
+        }
+        FiRecordCount = FdsPak->RecordCount();
+    } else {
+        DiscardFailedLoad(*FdsPak, QStringLiteral("TvykPaKopfListe.Load"));
+    }
+    if (wasActive) {
+        FdsPak->EnableControls();
+    }
+    return success;
+}
+
+void TvykPaKopfListe::ResetCurrentOrder() {
+    FPakIdNr = 0;
+    FArtikelNr.clear();
+    FArtikelBez.clear();
+    FMitRKzAbfuell = false;
+    FMitRkzMischen = false;
+    FOhneKontrolle = false;
+    FWiegungA = false;
+}
+
+void TvykPaKopfListe::FdsPakAfterScroll(TvykMemTable& ADataSet) {
+    if (!FfldPak_Id.has_value()) {
+        Trace().LogMessage(QStringLiteral("TvykPaKopfListe: Antwort ohne Feld pak_idnr"));
+        return;
+    }
+    if (FiRecordCount <= 0) {
+        ResetCurrentOrder();
+        return;
+    }
+    const TvykRecordRef row = ADataSet.CurrentRecord();
+    FPakIdNr = static_cast<std::int32_t>(row.Value(*FfldPak_Id).toLongLong());
+    FArtikelNr = row.Value(QStringLiteral("pak_artnr")).toString();
+    FArtikelBez = row.Value(QStringLiteral("artbez")).toString();
+    FOhneKontrolle = row.Value(QStringLiteral("pr__wt_ok")).toBool();
+    FMitRKzAbfuell = row.Value(QStringLiteral("res_abf")).toBool();
+    FMitRkzMischen = row.Value(QStringLiteral("res_misch")).toBool();
+    FWiegungA = row.Value(QStringLiteral("wiegung_a")).toLongLong() > 0;
+}
 
 std::int32_t TvykPaKopfListe::GetStatus() const {
-    return 0;
+    if (!FdsPak->Active() || FdsPak->RecNo() == 0) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(
+        FdsPak->CurrentRecord().Value(QStringLiteral("pak__ws_status")).toLongLong());
 }
 
-void TvykPaKopfListe::FdsPakAfterScroll(TvykMemTable&) {}
+void TvykPaKopfListe::SpeichernStatus(std::int32_t AStatus) {
+    const int field = FdsPak->FindField(QStringLiteral("pak__ws_status"));
+    if (!FdsPak->Active() || FdsPak->RecNo() == 0 || field < 0) {
+        return;
+    }
+    FdsPak->Edit();
+    FdsPak->SetValue(field, AStatus);
+    FdsPak->Post();
+}
 
-void TvykPaKopfListe::ResetCurrentOrder() {}
+bool TvykPaKopfListe::DoLagerbuchen(std::int32_t APakIdNr, const QString& AMandant, bool AAbgang,
+                                    bool AZugang, std::int32_t& APakStatus) {
+    TvykTraceScope scope(Trace(), QStringLiteral("TvykPaKopfListe.DoLagerbuchen"));
+    TvykCmdParamList params;
+    params.Add(QStringLiteral("PakIdNr"), APakIdNr);
+    params.Add(QStringLiteral("Mandant"), AMandant);
+    params.Add(QStringLiteral("Abgang"), AAbgang);
+    params.Add(QStringLiteral("Zugang"), AZugang);
+    params.Add(QStringLiteral("Bereich"), FsBereich);
+    TvykAppServerCmdResult result;
+    const bool success =
+        DoAppServerCmd(QStringLiteral("DormakDoLagerbuchen"), TvykASCmdType::ctXml, params, result);
+    if (success) {
+        APakStatus = result.FContentParamList.ValueAsInteger(QStringLiteral("Status"), 0);
+    }
+    return success;
+}
+
+void TvykPaKopfListe::MakeDummyDaten() {
+    Load(TViewModus::vmBWiegung);
+    if (FdsPak->FieldDefs().isEmpty()) {
+        return;  // no structure to show a sample in
+    }
+    FdsPak->Open();
+    FdsPak->EmptyTable();
+    FdsPak->Append();
+    vykSetFieldIfPresent(*FdsPak, QStringLiteral("pak_idnr"), 91869);
+    vykSetFieldIfPresent(*FdsPak, QStringLiteral("pak_nr"), QStringLiteral("1F2020123456789"));
+    vykSetFieldIfPresent(*FdsPak, QStringLiteral("pak_artnr"), QStringLiteral("0112257"));
+    vykSetFieldIfPresent(*FdsPak, QStringLiteral("artbez"), QStringLiteral("Weißwurst Combi AF"));
+    vykSetFieldIfPresent(*FdsPak, QStringLiteral("art_einh"), QStringLiteral("kg"));
+    FdsPak->Post();
+}

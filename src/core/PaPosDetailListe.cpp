@@ -1,5 +1,7 @@
 #include "core/PaPosDetailListe.h"
 
+#include "core/DummyRecord.h"
+#include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
 
 TvykPaPosDetailListe::TvykPaPosDetailListe(QObject* AOwner, const QString& AHost,
@@ -7,37 +9,137 @@ TvykPaPosDetailListe::TvykPaPosDetailListe(QObject* AOwner, const QString& AHost
                                            std::int32_t AUserId)
     : TAppServerDataList(AOwner, AHost, AMandant, AWaagenName, AUserId),
       FdsPapdBC(new TvykMemTable(this)),
-      FdsPapdA(new TvykMemTable(this)) {}
-
-TvykPaPosDetailListe::~TvykPaPosDetailListe() = default;
-
-bool TvykPaPosDetailListe::Load(std::int32_t) {
-    return false;
+      FdsPapdA(new TvykMemTable(this)) {
+    FdsPapdBC->setObjectName(QStringLiteral("FdsPapdBC"));
+    FdsPapdA->setObjectName(QStringLiteral("FdsPapdA"));
+    FdsPapdA->AttachTo(*FdsPapdBC);
 }
 
-bool TvykPaPosDetailListe::SpeichernToPapdBC(std::int32_t) {
-    return false;
+TvykPaPosDetailListe::~TvykPaPosDetailListe() {
+    FdsPapdA->Close();
+    FdsPapdBC->Close();
 }
-
-void TvykPaPosDetailListe::SpeichernToPapdA(const QString&, std::int32_t, std::int32_t,
-                                            std::int32_t) {}
-
-std::int32_t TvykPaPosDetailListe::GetGanzeEinheitenKontrolliert(std::int32_t) const {
-    return 0;
-}
-
-QString TvykPaPosDetailListe::GetMengeOffenKontrolliert(std::int32_t) const {
-    return {};
-}
-
-void TvykPaPosDetailListe::MakeDummyDaten() {}
 
 TvykRowFilter TvykPaPosDetailListe::WiegungenFilter() {
-    return {};
+    return TvykRowFilter::IntegerBelow(QStringLiteral("papd_wiegetyp"), kWiegetypKontrolle);
 }
 
-TvykRowFilter TvykPaPosDetailListe::WiegungFilter(std::int32_t) {
-    return {};
+TvykRowFilter TvykPaPosDetailListe::WiegungFilter(std::int32_t APapdIdNr) {
+    return WiegungenFilter().And(
+        TvykRowFilter::IntegerEquals(QStringLiteral("papd_idnr"), APapdIdNr));
 }
 
-void TvykPaPosDetailListe::SetWiegungenFilter() {}
+void TvykPaPosDetailListe::SetWiegungenFilter() {
+    WiegungenFilter().ApplyTo(*FdsPapdBC);
+}
+
+bool TvykPaPosDetailListe::Load(std::int32_t APakIdNr) {
+    TvykTraceScope scope(Trace(), QStringLiteral("TvykPaPosDetailListe.Load"));
+    const bool wasActive = FdsPapdBC->Active();
+    if (wasActive) {
+        FdsPapdBC->DisableControls();
+        FdsPapdBC->SetFilter(WiegungenFilter().Predicate);
+        FdsPapdBC->SetFiltered(false);
+        FdsPapdA->Close();
+    }
+    TvykCmdParamList params;
+    params.Add(QStringLiteral("PakIdNr"), APakIdNr);
+    const bool success = DoAppServerCmdToDataSet(QStringLiteral("GetPaPosListeDetail_Dormak"),
+                                                 TvykASCmdType::ctXml, params, FdsPapdBC);
+    if (success) {
+        FdsPapdBC->First();
+        SetWiegungenFilter();
+        FdsPapdA->Open();
+    } else {
+        DiscardFailedLoad(*FdsPapdBC, QStringLiteral("TvykPaPosDetailListe.Load"));
+    }
+    if (wasActive) {
+        FdsPapdBC->EnableControls();
+    }
+    return success;
+}
+
+bool TvykPaPosDetailListe::SpeichernToPapdBC(std::int32_t APakIdNr) {
+    return Load(APakIdNr);
+}
+
+void TvykPaPosDetailListe::SpeichernToPapdA(const QString& ABarcode, std::int32_t APakIdNr,
+                                            std::int32_t APapIdnr, std::int32_t ALzrIdnr) {
+    if (!FdsPapdA->Active()) {
+        Trace().LogWarning(
+            QStringLiteral("TvykPaPosDetailListe.SpeichernToPapdA: keine Wiegungen geladen, "
+                           "Kontrolle nur auf dem Server"));
+        return;
+    }
+    FdsPapdA->Append();
+    vykSetFieldIfPresent(*FdsPapdA, QStringLiteral("papd_pak_idnr"), APakIdNr);
+    vykSetFieldIfPresent(*FdsPapdA, QStringLiteral("papd_pap_idnr"), APapIdnr);
+    vykSetFieldIfPresent(*FdsPapdA, QStringLiteral("papd_lzr_idnr"), ALzrIdnr);
+    vykSetFieldIfPresent(*FdsPapdA, QStringLiteral("papd_barcode"), ABarcode);
+    vykSetFieldIfPresent(*FdsPapdA, QStringLiteral("papd_wiegetyp"), kWiegetypKontrolle);
+    vykSetFieldIfPresent(*FdsPapdA, QStringLiteral("papd_kontrolliert"), true);
+    FdsPapdA->Post();
+}
+
+std::int32_t TvykPaPosDetailListe::GetGanzeEinheitenKontrolliert(std::int32_t APapIdNr) const {
+    const TvykRowFilter control =
+        TvykRowFilter::IntegerEquals(QStringLiteral("papd_wiegetyp"), kWiegetypKontrolle)
+            .And(TvykRowFilter::IntegerEquals(QStringLiteral("papd_pap_idnr"), APapIdNr));
+    std::int32_t count = 0;
+    FdsPapdA->ForEachRecord([&](const TvykRecordRef& row) {
+        if (control.Accepts(row)) {
+            ++count;
+        }
+    });
+    return count;
+}
+
+QString TvykPaPosDetailListe::GetMengeOffenKontrolliert(std::int32_t APakIdNr) const {
+    const TvykRowFilter ofOrder =
+        TvykRowFilter::IntegerEquals(QStringLiteral("papd_pak_idnr"), APakIdNr);
+    std::int32_t controlled = 0;
+    std::int32_t all = 0;
+    FdsPapdA->ForEachRecord([&](const TvykRecordRef& row) {
+        if (!ofOrder.Accepts(row)) {
+            return;
+        }
+        ++all;
+        const QVariant flag = row.Value(QStringLiteral("papd_kontrolliert"));
+        if (flag.isValid() && flag.toBool()) {
+            ++controlled;
+        }
+    });
+    return QStringLiteral("Wiegungen: ") + QString::number(controlled) + QStringLiteral(" / ") +
+           QString::number(all);
+}
+
+void TvykPaPosDetailListe::MakeDummyDaten() {
+    Load(-1);
+    if (FdsPapdBC->FieldDefs().isEmpty()) {
+        return;  // no structure to show a sample in
+    }
+    FdsPapdBC->Open();
+    FdsPapdBC->EmptyTable();
+    FdsPapdBC->Append();
+    const auto set = [this](const char* name, const QVariant& value) {
+        vykSetFieldIfPresent(*FdsPapdBC, QString::fromLatin1(name), value);
+    };
+    set("pak_artnr", QStringLiteral("0212130"));
+    set("pap_artnr", QStringLiteral("ROHS000044"));
+    set("papd_idnr", 3);
+    set("papd_pak_idnr", 124);
+    set("papd_pap_idnr", 1655);
+    set("papd_lzr_idnr", 22404);
+    set("papd_menge", 5.349);
+    set("papd_barcode", QStringLiteral("100000000004910004"));
+    set("papd_wiegetyp", 2);
+    set("papd_kontrolliert", true);
+    set("artbez_kopf", QStringLiteral("Tiroler Spezial"));
+    set("arteinh_kopf", QStringLiteral("KG"));
+    set("artbez_pos", QStringLiteral("Ingwer klein"));
+    set("arteinh_pos", QStringLiteral("KG"));
+    set("ch_wieget1", 1);
+    set("ch_wieget2", 2);
+    set("menge_wiegung", 5.45);
+    FdsPapdBC->Post();
+}

@@ -1,6 +1,40 @@
 #include "core/PaPosListe.h"
 
+#include "core/DummyRecord.h"
+#include "foundation/Consts.h"
+#include "foundation/MathFunctions.h"
+#include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+namespace {
+
+// Operator texts use German number formats whatever the process locale is.
+const QLocale& GermanLocale() {
+    static const QLocale locale(QLocale::German, QLocale::Germany);
+    return locale;
+}
+
+double FloatOf(const TvykRecordRef& ARow, const QString& AFieldName) {
+    return ARow.Value(AFieldName).toDouble();
+}
+
+std::int32_t IntegerOf(const TvykRecordRef& ARow, const QString& AFieldName) {
+    return static_cast<std::int32_t>(ARow.Value(AFieldName).toLongLong());
+}
+
+// Locates the position of an article in a table that may be closed or lack the field.
+bool LocateArtikel(TvykMemTable& ATable, const QString& AArtikelNr) {
+    if (!ATable.Active() || ATable.FindField(QStringLiteral("pap_artnr")) < 0) {
+        return false;
+    }
+    return ATable.Locate(QStringLiteral("pap_artnr"), {AArtikelNr});
+}
+
+}  // namespace
 
 TvykPaPosListe::TvykPaPosListe(QObject* AOwner, const QString& AHost, const QString& AMandant,
                                const QString& AWaagenName, const QString& ABereich,
@@ -9,69 +43,309 @@ TvykPaPosListe::TvykPaPosListe(QObject* AOwner, const QString& AHost, const QStr
       FiLoIdNrAbgang(ALoIdNrAbgang),
       FsBereich(ABereich),
       FdsPap(new TvykMemTable(this)),
-      FdsPapDruck(new TvykMemTable(this)) {}
-
-TvykPaPosListe::~TvykPaPosListe() = default;
-
-bool TvykPaPosListe::Load(std::int32_t, TViewModus) {
-    return false;
+      FdsPapDruck(new TvykMemTable(this)) {
+    FdsPap->setObjectName(QStringLiteral("dsPap"));
+    FdsPapDruck->setObjectName(QStringLiteral("dsPapDruck"));
+    FdsPapDruck->AttachTo(*FdsPap);
+    ClearPos();
 }
 
-void TvykPaPosListe::ClearPosDaten() {}
-
-void TvykPaPosListe::ClearPos() {}
-
-bool TvykPaPosListe::SucheArtikel(const QString&, const QString&, std::int32_t) {
-    return false;
+TvykPaPosListe::~TvykPaPosListe() {
+    FdsPapDruck->Close();
+    FdsPap->Close();
 }
 
-void TvykPaPosListe::CalcToleranz() {}
-
-bool TvykPaPosListe::CheckToleranz(double, double&, QColor&) const {
-    return false;
+bool TvykPaPosListe::Load(std::int32_t APakIdNr, TViewModus AViewMode) {
+    TvykTraceScope scope(Trace(), QStringLiteral("TvykPaPosListe.Load"));
+    FPakIdNr = APakIdNr;
+    FViewMode = AViewMode;
+    const bool wasActive = FdsPap->Active();
+    if (wasActive) {
+        FdsPap->DisableControls();
+        FdsPapDruck->Close();
+    }
+    TvykCmdParamList params;
+    params.Add(QStringLiteral("Mode"), static_cast<std::int32_t>(AViewMode));
+    params.Add(QStringLiteral("PakIdNr"), APakIdNr);
+    params.Add(QStringLiteral("LoIdNr"), FiLoIdNrAbgang);
+    params.Add(QStringLiteral("Bereich"), FsBereich);
+    const bool success = DoAppServerCmdToDataSet(QStringLiteral("GetPaPosListe_Dormak"),
+                                                 TvykASCmdType::ctXml, params, FdsPap);
+    if (success) {
+        FdsPap->First();
+        FdsPapDruck->Open();
+    } else {
+        DiscardFailedLoad(*FdsPap, QStringLiteral("TvykPaPosListe.Load"));
+    }
+    if (wasActive) {
+        FdsPap->EnableControls();
+    }
+    return success;
 }
 
-QString TvykPaPosListe::MakeWertEinh(double) const {
-    return {};
+void TvykPaPosListe::ClearPosDaten() {
+    FPakIdNr = 0;
+    FdsPap->Close();
+    if (!FdsPap->FieldDefs().isEmpty()) {
+        FdsPap->EmptyTable();
+        FdsPap->Open();
+    }
 }
 
-QString TvykPaPosListe::MakeWertEinhDezimalstellen(double, std::int32_t) const {
-    return {};
+void TvykPaPosListe::ClearPos() {
+    FWiegeMengeVollstaendig = false;
+    FPapIdNr = 0;
+    FArtikelNr = VYK_EMPTY_STR;
+    FPosGuid.clear();
+    FArtBez.clear();
+    FArtEinh.clear();
+    FToleranzWert1 = 0.0;
+    FToleranzWert2 = 0.0;
+    FMengeBedarf = 0.0;
+    FMengeGewogen = 0.0;
+    CalcToleranz();
 }
 
-bool TvykPaPosListe::LockUnlockPosition(std::int32_t, std::int32_t, std::int32_t, bool, QString&) {
-    return false;
+bool TvykPaPosListe::SucheArtikel(const QString& AArtikelNr, const QString& ABarcode,
+                                  std::int32_t ADezimalstellen) {
+    FBarcode = ABarcode;
+    const bool found = LocateArtikel(*FdsPap, AArtikelNr);
+    LocateArtikel(*FdsPapDruck, AArtikelNr);  // the label prints the position from here
+    if (found && !FBarcode.isEmpty()) {
+        const TvykRecordRef row = FdsPap->CurrentRecord();
+        FPapIdNr = IntegerOf(row, QStringLiteral("pap_idnr"));
+        FPosGuid = row.Value(QStringLiteral("posguid")).toString();
+        FArtikelNr = row.Value(QStringLiteral("pap_artnr")).toString();
+        FArtBez = row.Value(QStringLiteral("artbez")).toString();
+        FArtEinh = row.Value(QStringLiteral("art_einh")).toString();
+        FMengeBedarf = TvykMathFunctions::Round(FloatOf(row, QStringLiteral("menge_wiegung")),
+                                                ADezimalstellen);
+        FMengeGewogen =
+            TvykMathFunctions::Round(FloatOf(row, QStringLiteral("papd_menge")), ADezimalstellen);
+        FStueckelung = FloatOf(row, QStringLiteral("al_bests"));
+        FToleranzWert1 = FloatOf(row, QStringLiteral("ch_wieget1"));
+        FToleranzWert2 = FloatOf(row, QStringLiteral("ch_wieget2"));
+        FLpIdNrFix = IntegerOf(row, QStringLiteral("lp_idnr"));
+        FLpKz = row.Value(QStringLiteral("lp_kz")).toString();
+    } else {
+        ClearPos();
+    }
+    CalcToleranz();
+    return found;
 }
 
-bool TvykPaPosListe::SpeichernWiegung(double, double, double, std::int32_t, std::int32_t,
-                                      std::int32_t, const QString&, std::int32_t&) {
-    return false;
+void TvykPaPosListe::CalcToleranz() {
+    FMengeOffen = FMengeBedarf - FMengeGewogen;
+    const double percent = FMengeBedarf > 0.1 ? FToleranzWert1 : FToleranzWert2;
+    const double halfWidth = TvykMathFunctions::GetProzWert(FMengeBedarf, percent);
+    FToleranzMin = FMengeBedarf - halfWidth;
+    FToleranzMax = FMengeBedarf + halfWidth;
 }
 
-bool TvykPaPosListe::SpeichernKontrolleA(const QString&, const QString&, std::int32_t, std::int32_t,
-                                         std::int32_t, std::int32_t, std::int32_t, double,
-                                         std::int32_t&) {
-    return false;
+bool TvykPaPosListe::IsInBand(double ATotal) const {
+    return FToleranzMin <= ATotal && ATotal <= FToleranzMax;
 }
 
-bool TvykPaPosListe::SpeichernKontrolleBC(std::int32_t, std::int32_t, std::int32_t&) {
-    return false;
+bool TvykPaPosListe::CheckToleranz(double AValue, double& ADiffValue, QColor& AColor) const {
+    AColor = clWhite;
+    if (AValue == 0.0) {
+        return false;
+    }
+    const double total = FMengeGewogen + AValue;
+    const bool inside = IsInBand(total);
+    AColor = inside ? clGreen : clRed;
+    ADiffValue = FMengeBedarf - total;
+    return inside;
 }
-
-bool TvykPaPosListe::SpeichernKopfStatus(std::int32_t, std::int32_t&) {
-    return false;
-}
-
-QString TvykPaPosListe::GetGebindeOffenKontrolliert(std::int32_t) const {
-    return {};
-}
-
-void TvykPaPosListe::MakeDummyDaten() {}
 
 QString TvykPaPosListe::Toleranzbereich() const {
-    return {};
+    return MakeWertEinh(FToleranzMin) + QStringLiteral(" - ") + MakeWertEinh(FToleranzMax);
 }
 
-bool TvykPaPosListe::IsInBand(double) const {
-    return false;
+QString TvykPaPosListe::MakeWertEinh(double AValue) const {
+    return MakeWertEinhDezimalstellen(AValue, 3);
+}
+
+QString TvykPaPosListe::MakeWertEinhDezimalstellen(double AValue,
+                                                   std::int32_t ADezimalStellen) const {
+    return GermanLocale().toString(AValue, 'f', std::max(0, ADezimalStellen)) + QLatin1Char(' ') +
+           FArtEinh;
+}
+
+bool TvykPaPosListe::LockUnlockPosition(std::int32_t APakIdNr, std::int32_t APapIdNr,
+                                        std::int32_t ADezimalstellen, bool ALock,
+                                        QString& AMeldung) {
+    TvykTraceScope scope(Trace(), QStringLiteral("TvykPaPosListe.LockUnlockPosition"));
+    AMeldung.clear();
+    TvykCmdParamList params;
+    params.Add(QStringLiteral("PakIdNr"), APakIdNr);
+    params.Add(QStringLiteral("PapIdNr"), APapIdNr);
+    params.Add(QStringLiteral("WaagenName"), FWaagenName);
+    params.Add(QStringLiteral("Sperre"), ALock);
+    TvykAppServerCmdResult result;
+    if (!DoAppServerCmd(QStringLiteral("DormakPaPosLockUnlock"), TvykASCmdType::ctXml, params,
+                        result)) {
+        return false;
+    }
+    const TvykCmdParamList& answer = result.FContentParamList;
+    if (answer.ValueAsInteger(QStringLiteral("Status"), 0) == 1) {
+        AMeldung = answer.ValueAsString(QStringLiteral("Info"), QString());
+        return false;
+    }
+    if (ALock) {
+        FMengeGewogen = TvykMathFunctions::Round(
+            answer.ValueAsDouble(QStringLiteral("MengeIst"), 0.0), ADezimalstellen);
+    }
+    return true;
+}
+
+bool TvykPaPosListe::SpeichernWiegung(double AGewicht, double ATara, double AKorrektur,
+                                      std::int32_t ALzrIdNr, std::int32_t ALbsIdNr,
+                                      std::int32_t ALpIdNr, const QString& AMandant,
+                                      std::int32_t& APapdIdNr) {
+    TvykTraceScope scope(Trace(), QStringLiteral("TvykPaPosListe.SpeichernWiegung"));
+    if (FPapIdNr == 0) {
+        return false;
+    }
+    const double total = FMengeGewogen + AGewicht;
+    FWiegeMengeVollstaendig = IsInBand(total);
+    const std::int32_t status = FWiegeMengeVollstaendig ? 2 : 1;
+
+    TvykCmdParamList params;
+    params.Add(QStringLiteral("PakIdNr"), FPakIdNr);
+    params.Add(QStringLiteral("PapIdNr"), FPapIdNr);
+    params.Add(QStringLiteral("Mandant"), AMandant);
+    params.Add(QStringLiteral("Bereich"), FsBereich);
+    params.Add(QStringLiteral("LzrIdnr"), ALzrIdNr);
+    params.Add(QStringLiteral("LbsIdnr"), ALbsIdNr);
+    params.Add(QStringLiteral("Lagerplatz"), ALpIdNr);
+    params.Add(QStringLiteral("ArtikelNr"), FArtikelNr);
+    params.Add(QStringLiteral("Guid"), FPosGuid);
+    params.Add(QStringLiteral("Menge"), TvykMathFunctions::Round(AGewicht, 4));
+    params.Add(QStringLiteral("MengeKorrketur"), TvykMathFunctions::Round(AKorrektur, 4));
+    params.Add(QStringLiteral("LbsIdnr2"), ALbsIdNr);
+    params.Add(QStringLiteral("Tara"), TvykMathFunctions::Round(ATara, 4));
+    params.Add(QStringLiteral("Status"), status);
+    params.Add(QStringLiteral("Mode"), static_cast<std::int32_t>(FViewMode));
+    params.Add(QStringLiteral("Barcode"), FBarcode);
+    params.Add(QStringLiteral("Abgang"), true);
+    TvykAppServerCmdResult result;
+    const bool success = DoAppServerCmd(QStringLiteral("DormakSavePpsPosDetail"),
+                                        TvykASCmdType::ctXml, params, result);
+    if (success) {
+        const TvykCmdParamList& answer = result.FContentParamList;
+        APapdIdNr = answer.ValueAsInteger(QStringLiteral("ResultId"), 0);
+        const double serverTotal = answer.ValueAsDouble(QStringLiteral("MengeGesamt"), 0.0);
+        if (FdsPap->Active() && FdsPap->FindField(QStringLiteral("pap_idnr")) >= 0 &&
+            FdsPap->Locate(QStringLiteral("pap_idnr"), {FPapIdNr})) {
+            FdsPap->Edit();
+            vykSetFieldIfPresent(*FdsPap, QStringLiteral("papd_menge"), serverTotal);
+            vykSetFieldIfPresent(*FdsPap, QStringLiteral("pap__ws_status"), status);
+            FdsPap->Post();
+        }
+    }
+    FBarcode.clear();
+    return success;
+}
+
+bool TvykPaPosListe::SpeichernKontrolleA(const QString& ABarcode, const QString& AMandant,
+                                         std::int32_t APakIdNr, std::int32_t APapIdNr,
+                                         std::int32_t ALzrIdNr, std::int32_t ALbsIdNr,
+                                         std::int32_t ALpIdNr, double AGewicht,
+                                         std::int32_t& APakStatus) {
+    TvykTraceScope scope(Trace(), QStringLiteral("TvykPaPosListe.SpeichernKontrolleA"));
+    Q_UNUSED(ABarcode);  // the list's Barcode, set by SucheArtikel, is the one sent
+    APakStatus = 0;
+    if (APakIdNr == 0 || APapIdNr == 0 || ALzrIdNr == 0) {
+        return false;
+    }
+    TvykCmdParamList params;
+    params.Add(QStringLiteral("PakIdNr"), APakIdNr);
+    params.Add(QStringLiteral("PapIdNr"), APapIdNr);
+    params.Add(QStringLiteral("LzrIdnr"), ALzrIdNr);
+    params.Add(QStringLiteral("LbsIdnr"), ALbsIdNr);
+    params.Add(QStringLiteral("Barcode"), FBarcode);
+    params.Add(QStringLiteral("Lagerplatz"), ALpIdNr);
+    params.Add(QStringLiteral("Menge"), AGewicht);
+    params.Add(QStringLiteral("Mandant"), AMandant);
+    params.Add(QStringLiteral("ArtikelNr"), FArtikelNr);
+    params.Add(QStringLiteral("Guid"), FPosGuid);
+    params.Add(QStringLiteral("Bereich"), FsBereich);
+    TvykAppServerCmdResult result;
+    const bool success = DoAppServerCmd(QStringLiteral("DormakSavePpsPosKontrolle"),
+                                        TvykASCmdType::ctXml, params, result);
+    if (success) {
+        APakStatus = result.FContentParamList.ValueAsInteger(QStringLiteral("Status"), 0);
+    }
+    return success;
+}
+
+bool TvykPaPosListe::SpeichernKontrolleBC(std::int32_t APakIdNr, std::int32_t APapdIdNr,
+                                          std::int32_t& APakStatus) {
+    TvykTraceScope scope(Trace(), QStringLiteral("TvykPaPosListe.SpeichernKontrolleBC"));
+    APakStatus = 0;
+    if (APapdIdNr == 0) {
+        return false;
+    }
+    TvykCmdParamList params;
+    params.Add(QStringLiteral("PakIdNr"), APakIdNr);
+    params.Add(QStringLiteral("PapdIdNr"), APapdIdNr);
+    params.Add(QStringLiteral("Bereich"), FsBereich);
+    TvykAppServerCmdResult result;
+    const bool success = DoAppServerCmd(QStringLiteral("DormakSavePpsPosKontrolle"),
+                                        TvykASCmdType::ctXml, params, result);
+    if (success) {
+        APakStatus = result.FContentParamList.ValueAsInteger(QStringLiteral("Status"), 0);
+    }
+    return success;
+}
+
+bool TvykPaPosListe::SpeichernKopfStatus(std::int32_t APakIdNr, std::int32_t& APakStatus) {
+    TvykTraceScope scope(Trace(), QStringLiteral("TvykPaPosListe.SpeichernKopfStatus"));
+    if (APakIdNr == 0) {
+        return false;
+    }
+    TvykCmdParamList params;
+    params.Add(QStringLiteral("PakIdNr"), APakIdNr);
+    params.Add(QStringLiteral("Bereich"), FsBereich);
+    TvykAppServerCmdResult result;
+    const bool success = DoAppServerCmd(QStringLiteral("DormakSetPpsKopfStatus"),
+                                        TvykASCmdType::ctXml, params, result);
+    if (success) {
+        APakStatus = result.FContentParamList.ValueAsInteger(QStringLiteral("Status"), 0);
+    }
+    return success;
+}
+
+QString TvykPaPosListe::GetGebindeOffenKontrolliert(std::int32_t APakIdNr) const {
+    qint64 kontrolliert = 0;
+    qint64 gesamt = 0;
+    FdsPapDruck->ForEachRecord([&](const TvykRecordRef& row) {
+        if (row.Value(QStringLiteral("pakidnr")).toLongLong() == APakIdNr &&
+            !row.IsNull(QStringLiteral("pakidnr"))) {
+            kontrolliert += row.Value(QStringLiteral("kontrolliert_anzahl")).toLongLong();
+            gesamt += row.Value(QStringLiteral("anz_ge")).toLongLong();
+        }
+    });
+    return QStringLiteral("  Gebinde: ") + QString::number(kontrolliert) + QStringLiteral(" / ") +
+           QString::number(gesamt);
+}
+
+void TvykPaPosListe::MakeDummyDaten() {
+    Load(-1, TViewModus::vmBWiegung);
+    if (FdsPap->FieldDefs().isEmpty()) {
+        return;  // no structure to show a sample in
+    }
+    FdsPapDruck->Close();
+    FdsPap->Open();
+    FdsPap->EmptyTable();
+    FdsPapDruck->Open();
+    FdsPap->Append();
+    vykSetFieldIfPresent(*FdsPap, QStringLiteral("pap_idnr"), -2);
+    vykSetFieldIfPresent(*FdsPap, QStringLiteral("pap_artnr"), QStringLiteral("ROHS04119"));
+    vykSetFieldIfPresent(*FdsPap, QStringLiteral("artbez"), QStringLiteral("Brätphosphat neutral"));
+    vykSetFieldIfPresent(*FdsPap, QStringLiteral("art_einh"), QStringLiteral("kg"));
+    vykSetFieldIfPresent(*FdsPap, QStringLiteral("menge_wiegung"), 5.346);
+    vykSetFieldIfPresent(*FdsPap, QStringLiteral("papd_menge"), 5.349);
+    FdsPap->Post();
 }

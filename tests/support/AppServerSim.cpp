@@ -43,6 +43,12 @@ void AppServerSim::AddFault(const QJsonObject& fault) const {
     Control(QStringLiteral("POST"), QStringLiteral("/_sim/faults"), QJsonDocument(fault).toJson());
 }
 
+bool AppServerSim::Seed(const QJsonObject& data) const {
+    const QJsonDocument answer = QJsonDocument::fromJson(Control(
+        QStringLiteral("POST"), QStringLiteral("/_sim/seed"), QJsonDocument(data).toJson()));
+    return answer.object().value(QStringLiteral("ok")).toBool();
+}
+
 QJsonArray AppServerSim::Requests(const QString& command) const {
     QString path = QStringLiteral("/_sim/requests");
     if (!command.isEmpty()) {

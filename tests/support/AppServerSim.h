@@ -31,6 +31,9 @@ public:
     // Reseeds the data and forgets requests and faults.
     void Reset() const;
     void AddFault(const QJsonObject& fault) const;
+    // Adds data in the fixture's form ("stock", "orders", ...) until the next reset;
+    // false when the server refused it.
+    bool Seed(const QJsonObject& data) const;
     // Recorded requests, oldest first; only those of one command when given.
     QJsonArray Requests(const QString& command = QString()) const;
 

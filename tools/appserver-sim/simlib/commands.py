@@ -322,6 +322,9 @@ POS_FIELDS = [
 
 def cmd_position_list(ctx, p):
     mode = _mode(p["Mode"])
+    if p["PakIdNr"] <= 0:
+        # no order: an empty list, as the label designer's sample load expects
+        return Answer(dataset=Dataset(POS_FIELDS, []))
     _order(ctx, p["PakIdNr"], p["Bereich"])
     kinds = KIND_BY_MODE[mode]
     st = ctx.store
@@ -532,6 +535,8 @@ DETAIL_FIELDS = [
 
 
 def cmd_detail_list(ctx, p):
+    if p["PakIdNr"] <= 0:
+        return Answer(dataset=Dataset(DETAIL_FIELDS, []))
     _order(ctx, p["PakIdNr"])
     rows = ctx.store.q(
         "SELECT w.*, o.pak_nr, o.pak_artnr, p.pap_artnr, ak.artbez AS artbez_kopf, ak.art_einh AS arteinh_kopf,"

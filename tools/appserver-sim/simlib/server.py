@@ -5,6 +5,7 @@ import json
 import os
 import re
 import socket
+import sqlite3
 import ssl
 import subprocess
 import threading
@@ -189,6 +190,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == "/_sim/reset":
             self.sim.reset()
             return self._json(200, {"ok": True})
+        if path == "/_sim/seed":
+            if not isinstance(payload, dict):
+                return self._json(400, {"error": "body must be a JSON object in the fixture's form"})
+            try:
+                with self.sim.store.lock:
+                    self.sim.store.seed(payload)
+            except (KeyError, TypeError, ValueError, sqlite3.Error) as e:
+                return self._json(400, {"error": "seed refused: %s" % e})
+            return self._json(200, {"ok": True})
         if path == "/_sim/shutdown":
             self._json(200, {"ok": True})
             if self.sim.shutdown_hook:
@@ -305,8 +315,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         kinds = {f["kind"]: f for f in faults}
         content = list(answer.content)
         if "params" in kinds:
-            values = {k: str(v) for k, v in kinds["params"]["values"].items()}
+            # a null value drops that result value from the answer
+            values = {k: (None if v is None else str(v)) for k, v in kinds["params"]["values"].items()}
             content = [(n, values.pop(n, t)) for n, t in content] + list(values.items())
+            content = [(n, t) for n, t in content if t is not None]
         with_defs = self.sim.fielddefs == "always" or "coIncludeFieldDef" in cmd.options
         compact = "coForceVYKCompactFormat" in cmd.options
         if reply_json or "json" in kinds:

@@ -4,6 +4,7 @@ import json
 import os
 import sys
 import unittest
+import urllib.error
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from simclient import Sim, minus1_token, parse_answer, ssl_context, tokens, user_token, xml_command, SETTINGS  # noqa
@@ -283,10 +284,33 @@ class SimTest(unittest.TestCase):
         with self.assertRaises(Exception):
             s.raw(ping, user_token())
         s.fault(command="Ping", kind="delay", seconds=0.3)
-        s.fault(command="Ping", kind="params", values={"Extra": "1"})
-        self.assertEqual(s.cmd("Ping", [("test", "testvalue")]).content["Extra"], "1")
+        s.fault(command="Ping", kind="params", values={"Extra": "1", "Info": None})
+        pong = s.cmd("Ping", [("test", "testvalue")]).content
+        self.assertEqual((pong["Extra"], "Info" in pong), ("1", False))
         self.assertEqual(s.control("GET", "/_sim/faults"), [])
         self.assertEqual([r["faults"] for r in s.requests("Ping")][-1], ["delay", "params"])
+
+    def test_seeded_data_joins_the_fixture_until_reset(self):
+        s = self.sim
+        s.control("POST", "/_sim/seed", {"stock": [
+            {"lbsidnr": 901, "lbs_lzr_idnr": 1000901, "artnr": "R1001", "lp_idnr": 12, "lew_datum": "today+10",
+             "menge_lbs_fv": 3}]})
+        rows = s.cmd("GetLagerbestandDetail", [("LzrIdnr", "1000901"), ("Restriction", "lp_lo_idnr = 1")]).rows
+        self.assertEqual(rows[0]["lbsidnr"], 901)
+        with self.assertRaises(urllib.error.HTTPError):  # a duplicate id refuses the whole seed
+            s.control("POST", "/_sim/seed", {"stock": [
+                {"lbsidnr": 902, "lbs_lzr_idnr": 1000902, "artnr": "R1001", "lp_idnr": 12, "lew_datum": "today"},
+                {"lbsidnr": 901, "lbs_lzr_idnr": 1000901, "artnr": "R1001", "lp_idnr": 12, "lew_datum": "today"}]})
+        self.assertEqual(len(s.state("stock")), 14)
+        s.control("POST", "/_sim/reset", {})
+        self.assertEqual(len(s.state("stock")), 13)
+
+    def test_no_order_lists_no_positions_or_details(self):
+        s = self.sim
+        pos = s.cmd("GetPaPosListe_Dormak", [("Mode", "0"), ("PakIdNr", "-1"), ("LoIdNr", "1"), ("Bereich", "1")])
+        det = s.cmd("GetPaPosListeDetail_Dormak", [("PakIdNr", "-1")])
+        self.assertEqual((pos.ok, pos.rows, det.ok, det.rows), (True, [], True, []))
+        self.assertEqual(s.cmd("GetPaPosListeDetail_Dormak", [("PakIdNr", "4711")]).code, "D01")
 
     def test_https_and_json_form(self):
         s = self.sim

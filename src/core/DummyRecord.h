@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class TvykMemTable;
+
+// Sets a field of the record being edited when the table has a field of that name
+// and the value fits it; otherwise the field stays empty. For the sample rows of
+// the label designer, whose tables take the structure the server gave them.
+void vykSetFieldIfPresent(TvykMemTable& ATable, const QString& AFieldName, const QVariant& AValue);

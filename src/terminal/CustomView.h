@@ -71,7 +71,6 @@ public:
     TvykAction* NextAction() const { return actNext; }
     TvykAction* PrevAction() const { return actPrev; }
 
-protected:
     // Marks an operation in which a refresh must not run (a step change, a
     // message wait, a handler that loads and shows messages).
     class TBusyScope {
@@ -82,6 +81,7 @@ protected:
         TBusyScope& operator=(const TBusyScope&) = delete;
     };
 
+protected:
     bool DoLoadData();
     // Refreshes the frame; true when the view has a weighing module. Derived
     // views call it first and add their own loading.

@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -205,6 +206,7 @@ void TInputForm::PrepareInput() {
     m_linking = true;
     edtUser->clear();
     edtLagerzugangsreferenz->SetValue(0.0);
+    edtWiegeNr->SetValue(std::nullopt);  // a new reference empties the weighing number
     edtLfdNr->SetValue(0.0);
     edtGewicht->SetValue(0.0);
     edtLpIdNr->SetValue(0.0);

@@ -1,6 +1,8 @@
-#include <QApplication>
+#include "terminal/CrashReport.h"
+#include "terminal/TerminalProgram.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
+    TTerminalApplication app(argc, argv);
+    TTerminalProgram program;
+    return program.Run();
 }

@@ -222,7 +222,8 @@ def _n(v):
 def cmd_login(ctx, p):
     if p["AppName"].upper() != APP_NAME:
         raise CmdError("L02", "Unbekannte Anwendung %s" % p["AppName"])
-    u = ctx.store.q1("SELECT * FROM users WHERE mu_kz=?", (p["User"],))
+    # The terminal's user field types upper case: user codes compare without case.
+    u = ctx.store.q1("SELECT * FROM users WHERE mu_kz=? COLLATE NOCASE", (p["User"],))
     if u is None or u["password"] != p["Password"]:
         raise CmdError("L01", "Benutzer oder Passwort ungültig")
     return Answer([("UserId", str(u["mu_idnr"])), ("UserName", u["mu_name"] or "")])

@@ -1,0 +1,372 @@
+#include "terminal/PesoraMainForm.h"
+
+#include "bigbag/WaageBigBag.h"
+#include "controls/ActionList.h"
+#include "controls/Button.h"
+#include "core/Config.h"
+#include "core/KalvioModul.h"
+#include "core/PaKopfListe.h"
+#include "foundation/Trace.h"
+#include "terminal/ActionBinding.h"
+
+#if __has_include("appserver/QdsAsyncCore.h")
+#include "appserver/QdsAsyncCore.h"
+#define VYK_HAS_ASYNC_CORE 1
+#endif
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kCloseRetryMs = 50;
+
+const TvykTraceChannel& Main() {
+    return TvykTrace::Main();
+}
+
+// Runs the callable when the scope ends, also by an exception.
+template <class F>
+class TFinally {
+public:
+    explicit TFinally(F AAction) : m_action(std::move(AAction)) {}
+    ~TFinally() { m_action(); }
+    TFinally(const TFinally&) = delete;
+    TFinally& operator=(const TFinally&) = delete;
+
+private:
+    F m_action;
+};
+
+void SetPanelColour(QLabel& APanel, const QColor& AColour) {
+    QPalette palette = APanel.palette();
+    palette.setColor(QPalette::Window, AColour);
+    APanel.setPalette(palette);
+}
+
+}  // namespace
+
+TPesoraMainForm::TPesoraMainForm(TKalvioModul& AWiegeModul,
+                                 const TPesoraViewFactory& AViewFactory) {
+    setObjectName(QStringLiteral("frmMain"));
+    BuildWindow();
+    // The crash reporter's filter (TCrashReporter::ReportWanted) is process-wide;
+    // the terminal's application object applies it to every event handler.
+    FWiegeModul = &AWiegeModul;
+    FWiegeModul->CreateData();
+    SetvykRegistry(&FWiegeModul->vykRegistry());
+    CreateViews(AViewFactory);
+    if (TvykWaageBigBag* bigBag = FWiegeModul->WaageBigBag()) {
+        // The BigBag status window is shown by the program block when configured.
+        bigBag->RegisterOnChangeOnline(this, &TPesoraMainForm::UpdateOnlineIndicator);
+        bigBag->RegisterOnChangeData(this, &TPesoraMainForm::DoBigBagChangeData);
+        m_bigBagRegistered = true;
+        UpdateOnlineIndicator();
+    }
+    pcViews->setCurrentWidget(tsProduktionen);
+    actConfig->setEnabled(ConfigAllowed(FStep));
+}
+
+TPesoraMainForm::~TPesoraMainForm() {
+    if (m_bigBagRegistered) {
+        if (TvykWaageBigBag* bigBag = FWiegeModul->WaageBigBag()) {
+            bigBag->UnRegisterOnChangeData(this, &TPesoraMainForm::DoBigBagChangeData);
+            bigBag->UnRegisterOnChangeOnline(this, &TPesoraMainForm::UpdateOnlineIndicator);
+        }
+    }
+    if (FView != nullptr) {
+        // Leaving the shown view removes what it registered with the module and
+        // the BigBag component while both still exist.
+        FView->ViewDeactivate();
+        FView->DataSourceDisconnect();
+        FView = nullptr;
+    }
+    for (TCustomView** view :
+         {&FKontrollView, &FWaageBigBagView, &FWaageView, &FPositionenView, &FProduktionenView}) {
+        TCustomView* doomed = *view;
+        *view = nullptr;
+        delete doomed;
+    }
+}
+
+void TPesoraMainForm::BuildWindow() {
+    setWindowTitle(QStringLiteral("Kalvio"));
+    resize(1426, 965);
+    QFont font(QStringLiteral("Tahoma"));
+    setFont(font);
+
+    gbMain = new QGroupBox(this);
+    auto* mainLayout = new QVBoxLayout(gbMain);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    pcViews = new QStackedWidget(gbMain);
+    mainLayout->addWidget(pcViews);
+    for (QWidget** page : {&tsProduktionen, &tsPositionen, &tsWaage, &tsKontrolle}) {
+        *page = new QWidget(pcViews);
+        auto* fill = new QVBoxLayout(*page);
+        fill->setContentsMargins(0, 0, 0, 0);
+        pcViews->addWidget(*page);
+    }
+    setCentralWidget(gbMain);
+
+    alMain = new TvykActionList(this);
+    actConfig = new TvykAction(QStringLiteral("Konfiguration"), this);
+    alMain->AddAction(actConfig);
+    connect(actConfig, &QAction::triggered, this, [this] { actConfigExecute(); });
+
+    sbFooter = new QStatusBar(this);
+    sbFooter->setFixedHeight(32);
+    sbFooter->setSizeGripEnabled(false);
+    m_onlinePanel = new QLabel(QStringLiteral("WaageBigBagOnline"), sbFooter);
+    m_onlinePanel->setFixedWidth(27);
+    m_onlinePanel->setAutoFillBackground(true);
+    SetPanelColour(*m_onlinePanel, Qt::red);
+    m_statusPanel = new QLabel(QStringLiteral("Status:"), sbFooter);
+    m_modusPanel = new QLabel(QStringLiteral("Modus:"), sbFooter);
+    m_modusPanel->setFixedWidth(140);
+    m_modusPanel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    btnConfig = new TvykcxButton(sbFooter);
+    btnConfig->setFixedWidth(75);
+    btnConfig->setFocusPolicy(Qt::NoFocus);
+    BindButtonToAction(*btnConfig, *actConfig);
+    sbFooter->addWidget(m_onlinePanel);
+    sbFooter->addWidget(m_statusPanel, 1);
+    sbFooter->addPermanentWidget(m_modusPanel);
+    sbFooter->addPermanentWidget(btnConfig);
+    for (QWidget* clickable : {static_cast<QWidget*>(sbFooter), static_cast<QWidget*>(m_onlinePanel),
+                               static_cast<QWidget*>(m_statusPanel),
+                               static_cast<QWidget*>(m_modusPanel)}) {
+        clickable->installEventFilter(this);
+    }
+    setStatusBar(sbFooter);
+}
+
+void TPesoraMainForm::CreateViews(const TPesoraViewFactory& AViewFactory) {
+    const TViewStepMethod prev = [this](QObject*) { ShowPrevStep(); };
+    const TViewStepMethod next = [this](QObject*) { ShowNextStep(); };
+    auto make = [&](TStepView AView, QWidget* APage) {
+        return AViewFactory(AView, APage, FWiegeModul, prev, next);
+    };
+    FProduktionenView = make(TStepView::Produktionen, tsProduktionen);
+    FPositionenView = make(TStepView::Positionen, tsPositionen);
+    switch (FWiegeModul->Config().ViewModus()) {
+        case TViewModus::vmBWiegung:
+        case TViewModus::vmCWiegung:
+            FWaageView = make(TStepView::Waage, tsWaage);
+            break;
+        case TViewModus::vmBigBagWiegung:
+            FWaageBigBagView = make(TStepView::WaageBigBag, tsWaage);
+            break;
+        case TViewModus::vmKontolle:
+            break;
+    }
+    FKontrollView = make(TStepView::Kontrolle, tsKontrolle);
+}
+
+TCustomView* TPesoraMainForm::View(TStepView AView) const {
+    switch (AView) {
+        case TStepView::Produktionen:
+            return FProduktionenView;
+        case TStepView::Positionen:
+            return FPositionenView;
+        case TStepView::Waage:
+            return FWaageView;
+        case TStepView::WaageBigBag:
+            return FWaageBigBagView;
+        case TStepView::Kontrolle:
+            return FKontrollView;
+        case TStepView::None:
+            break;
+    }
+    return nullptr;
+}
+
+QWidget* TPesoraMainForm::PageOf(TStepView AView) const {
+    switch (AView) {
+        case TStepView::Produktionen:
+            return tsProduktionen;
+        case TStepView::Positionen:
+            return tsPositionen;
+        case TStepView::Waage:
+        case TStepView::WaageBigBag:
+            return tsWaage;
+        case TStepView::Kontrolle:
+            return tsKontrolle;
+        case TStepView::None:
+            break;
+    }
+    return nullptr;
+}
+
+void TPesoraMainForm::AsyncCoreCreate() {
+#ifdef VYK_HAS_ASYNC_CORE
+    gQdsAsyncCore = new TvykQdsAsyncCore();
+#endif
+}
+
+void TPesoraMainForm::AsyncCoreDestroy() {
+#ifdef VYK_HAS_ASYNC_CORE
+    delete gQdsAsyncCore;
+    gQdsAsyncCore = nullptr;
+#endif
+}
+
+bool TPesoraMainForm::AnyMessageWaiting() const {
+    for (TStepView kind : {TStepView::Produktionen, TStepView::Positionen, TStepView::Waage,
+                           TStepView::WaageBigBag, TStepView::Kontrolle}) {
+        if (TCustomView* view = View(kind); view != nullptr && view->MessageWaiting()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TPesoraMainForm::ShowStep(int AStep) {
+    if (m_stepChanging) {
+        // A view asked during the change (from its load or a message wait):
+        // the newest wish runs once this change has ended.
+        Main().LogMessage(QStringLiteral("TfrmMain.ShowStep %1 nach dem laufenden Wechsel").arg(AStep));
+        m_pendingStep = AStep;
+        return false;
+    }
+    if (AnyMessageWaiting()) {
+        Main().LogWarning(
+            QStringLiteral("TfrmMain.ShowStep %1 abgewiesen: eine Meldung wartet").arg(AStep));
+        return false;
+    }
+    bool result = DoShowStep(AStep);
+    while (m_pendingStep.has_value() && !AnyMessageWaiting()) {
+        const int next = *m_pendingStep;
+        m_pendingStep.reset();
+        result = DoShowStep(next);
+    }
+    m_pendingStep.reset();
+    return result;
+}
+
+bool TPesoraMainForm::DoShowStep(int AStep) {
+    TvykTraceScope trace(Main(), QStringLiteral("TfrmMain.ShowStep ") + QString::number(AStep));
+    TCustomView::TBusyScope busy;
+    m_stepChanging = true;
+    TCustomView* oldView = FView;
+    gbMain->setEnabled(false);
+    const TFinally restore([this, oldView] {
+        if (oldView != nullptr && oldView != FView) {
+            oldView->ViewDeactivate();
+            oldView->DataSourceDisconnect();
+        }
+        gbMain->setEnabled(true);
+        actConfig->setEnabled(ConfigAllowed(FStep));
+        m_stepChanging = false;
+    });
+
+    // A step that no view shows re-shows the current one (at most once more).
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const bool serverOk = FWiegeModul->AppServerConnectionTest();
+        m_statusPanel->setText(ConnectionStatusText(serverOk));
+        m_modusPanel->setText(ModusStatusText(FWiegeModul->Config().ViewModus()));
+
+        const TStepChoice choice = ChooseStepView(AStep, FWiegeModul->Config().ViewModus());
+        TCustomView* view = View(choice.View);
+        if (view == nullptr) {
+            Main().LogMessage(QStringLiteral("kein View für Schritt %1").arg(AStep));
+            AStep = FStep;
+            continue;
+        }
+        if (choice.ReloadOrderList && FWiegeModul->PaKopfListe() != nullptr) {
+            FWiegeModul->PaKopfListe()->Load(FWiegeModul->Config().ViewModus());
+        }
+        FView = view;
+        view->SetStep(AStep);
+        view->ViewActivate();
+        view->LoadData();
+        pcViews->setCurrentWidget(PageOf(choice.View));
+        FStep = AStep;
+        return true;
+    }
+    return false;
+}
+
+void TPesoraMainForm::AfterShow() {
+    if (m_startedUp) {
+        return;  // the kiosk switch shows the window again
+    }
+    m_startedUp = true;
+    WMStartUp();
+}
+
+void TPesoraMainForm::WMStartUp() {
+    if (!FWiegeModul->RunInIde()) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    ShowStep(0);
+}
+
+void TPesoraMainForm::UpdateOnlineIndicator(QObject* /*ASender*/) {
+    if (sbFooter == nullptr) {
+        return;
+    }
+    const TvykWaageBigBag* bigBag = FWiegeModul->WaageBigBag();
+    const bool online = bigBag != nullptr && bigBag->Online();
+    m_onlinePanel->setText(online ? QStringLiteral("online") : QStringLiteral("offline"));
+    SetPanelColour(*m_onlinePanel, online ? Qt::green : Qt::red);
+}
+
+void TPesoraMainForm::DoBigBagChangeData(QObject* /*ASender*/) {}
+
+bool TPesoraMainForm::Kiosk() const {
+    return windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
+void TPesoraMainForm::sbFooterClick() {
+    if (Kiosk()) {
+        setWindowFlags((windowFlags() & ~Qt::FramelessWindowHint) | Qt::Window);
+        setWindowState(Qt::WindowNoState);
+        resize(1280, 1024);
+        show();
+    } else {
+        setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+        setWindowState(Qt::WindowMaximized);
+        show();
+    }
+}
+
+void TPesoraMainForm::actConfigExecute() {
+    if (!ConfigAllowed(FStep)) {
+        return;
+    }
+    if (OnConfigExecute) {
+        OnConfigExecute();
+    }
+    close();  // the program always ends after the configuration window
+}
+
+bool TPesoraMainForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    if (AEvent->type() == QEvent::MouseButtonRelease) {
+        sbFooterClick();
+        return true;
+    }
+    return TvykIndividualForm<QMainWindow>::eventFilter(AWatched, AEvent);
+}
+
+void TPesoraMainForm::closeEvent(QCloseEvent* AEvent) {
+    if (AnyMessageWaiting() || m_stepChanging || TCustomView::AnyViewBusy()) {
+        // A view waits in its message panel (or an operation runs inside one):
+        // end the waits and close once the operation has returned.
+        for (TStepView kind : {TStepView::Produktionen, TStepView::Positionen, TStepView::Waage,
+                               TStepView::WaageBigBag, TStepView::Kontrolle}) {
+            if (TCustomView* view = View(kind)) {
+                view->AbortMessages();
+            }
+        }
+        AEvent->ignore();
+        QTimer::singleShot(kCloseRetryMs, this, &QWidget::close);
+        return;
+    }
+    TvykIndividualForm<QMainWindow>::closeEvent(AEvent);
+}

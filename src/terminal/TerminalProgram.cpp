@@ -1,0 +1,89 @@
+#include "terminal/TerminalProgram.h"
+
+#include "appserver/AppServerAuth.h"
+#include "appserver/AppServerFunctions.h"
+#include "core/ConstTypes.h"
+#include "core/KalvioModul.h"
+#include "foundation/ProgramPaths.h"
+#include "foundation/Trace.h"
+#include "platform/inifile/MemIniFile.h"
+#include "terminal/CrashReport.h"
+#include "terminal/InputForm.h"
+#include "terminal/PesoraMainForm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <memory>
+
+TTerminalProgram::TTerminalProgram(TTerminalProgramOptions AOptions)
+    : m_options(std::move(AOptions)) {
+    if (m_options.ProgramFolder.isEmpty()) {
+        m_options.ProgramFolder = vykProgramPaths::ProgramFolder();
+    }
+    if (m_options.IniFileName.isEmpty()) {
+        m_options.IniFileName = vykProgramPaths::ProgramIniPath();
+    }
+    if (m_options.TraceFolder.isEmpty()) {
+        m_options.TraceFolder = QDir(m_options.ProgramFolder).filePath(QStringLiteral("trace"));
+    }
+}
+
+void TTerminalProgram::InitialiseUnits() {
+    QDir().mkpath(m_options.TraceFolder);
+    TvykTrace::Setup({vykProgramPaths::ProgramFileName(), m_options.TraceFolder, QString()});
+    AddPesoraTraceChannel();
+    TCrashReporter::Install(m_options.TraceFolder, vykProgramPaths::ProgramFileName());
+    const MemIniFile ini(m_options.IniFileName);
+    TvykAppServerFunctions::Initialize();
+    TvykAppServerFunctions::SetSettings(TvykTransportSettings::FromIni(ini));
+    TvykAppServerAuth::SetSettings(TvykTokenSettings::FromIni(ini));
+}
+
+void TTerminalProgram::FinaliseUnits() {
+    TvykAppServerFunctions::Finalize();
+}
+
+int TTerminalProgram::Run() {
+    InitialiseUnits();
+    TvykTrace::Main().LogMessage(QStringLiteral("Programmstart"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    TPesoraMainForm::AsyncCoreCreate();
+    TKalvioModulEnvironment environment;
+    environment.ConfigFileName = m_options.IniFileName;
+    environment.ProgramFolder = m_options.ProgramFolder;
+    auto modul = std::make_unique<TKalvioModul>(std::move(environment));
+
+    std::unique_ptr<TPesoraMainForm> mainForm;
+    m_loggedIn = TInputForm::ExecuteBenutzerEingabe();
+    if (m_loggedIn) {
+        mainForm = std::make_unique<TPesoraMainForm>(*modul);
+        m_mainFormCreated = true;
+        QEventLoop loop;
+        // The loop ends when the main window has closed (its close may be
+        // deferred until a waiting message has ended).
+        QObject::connect(mainForm.get(), &QObject::destroyed, &loop, &QEventLoop::quit);
+        mainForm->setAttribute(Qt::WA_DeleteOnClose, false);
+        QObject::connect(qApp, &QApplication::lastWindowClosed, &loop, &QEventLoop::quit);
+        mainForm->show();
+        if (OnMainFormShown) {
+            QTimer::singleShot(0, mainForm.get(),
+                               [this, form = mainForm.get()] { OnMainFormShown(*form); });
+        }
+        QApplication::setQuitOnLastWindowClosed(true);
+        loop.exec();
+    }
+
+    // Shut-down, in this order: the hub, the input dialog, the main window with
+    // its views, last the weighing module that they use until they are gone.
+    TPesoraMainForm::AsyncCoreDestroy();
+    TInputForm::FreeInstance();
+    mainForm.reset();
+    modul.reset();
+    FinaliseUnits();
+    TvykTrace::Main().LogMessage(QStringLiteral("Programmende"));
+    return 0;
+}

@@ -1,0 +1,161 @@
+#include "TerminalTestSupport.h"
+
+#include "controls/CurrencyEdit.h"
+#include "controls/TextEdit.h"
+#include "platform/touchkeyboard/TouchKeyboard.h"
+#include "terminal/InputForm.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+::testing::AssertionResult ShowActive(QWidget& AWindow) {
+    AWindow.show();
+    AWindow.activateWindow();
+    if (!QTest::qWaitForWindowActive(&AWindow)) {
+        return ::testing::AssertionFailure() << "window did not become active";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class InputFormTest : public TerminalTest {};
+
+TEST_F(InputFormTest, LogInMovesFromUserToPasswordAndStaysOpenWhenRefused) {
+    TKalvioModul& modul = MakeModul();
+    TInputForm form(&modul);
+    form.edtPassword->setText(QStringLiteral("left over"));
+    form.SetEingabeTyp(TvykEingabeTyp::etUser);
+    ASSERT_TRUE(ShowActive(form));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.edtUser->hasFocus(); }));
+    EXPECT_TRUE(form.edtPassword->text().isEmpty()) << "log-in starts with an empty password";
+    EXPECT_EQ(form.TouchKeyboard1->LayoutName(), QStringLiteral("Standard"));
+    EXPECT_EQ(form.width(), 850);
+
+    QTest::keyClicks(form.edtUser, QStringLiteral("demo"));
+    EXPECT_EQ(form.edtUser->text(), QStringLiteral("DEMO"));
+    QTest::keyClick(form.edtUser, Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_TRUE(form.edtPassword->hasFocus());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(RequestCount(QStringLiteral("LoginAppServer")), 0)
+        << "Enter in the user field must not send a log-in";
+
+    QTest::keyClicks(form.edtPassword, QStringLiteral("falsch"));
+    QTest::keyClick(form.edtPassword, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestCount(QStringLiteral("LoginAppServer")) == 1; }));
+    QTest::qWait(50);
+    EXPECT_TRUE(form.isVisible()) << "a refused log-in keeps the dialog open";
+    EXPECT_FALSE(form.lblFehler->text().isEmpty());
+    EXPECT_TRUE(form.edtUser->isEnabled());
+    EXPECT_EQ(modul.UserId(), 0);
+
+    form.edtPassword->clear();
+    QTest::keyClicks(form.edtPassword, QStringLiteral("demo"));
+    QTest::keyClick(form.edtPassword, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }));
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(modul.UserId(), 1);
+}
+
+TEST_F(InputFormTest, EscCancelsAndNeverConfirms) {
+    TInputForm form(nullptr);
+    bool asked = false;
+    form.LoginCheck = [&](const QString&, const QString&) { return asked = true; };
+    form.SetEingabeTyp(TvykEingabeTyp::etUser);
+    ASSERT_TRUE(ShowActive(form));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.edtUser->hasFocus(); }));
+    QTest::keyClicks(form.edtUser, QStringLiteral("demo"));
+    QTest::keyClick(form.edtUser, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }));
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_FALSE(asked);
+}
+
+// Runs the class function while the callback types into the dialog.
+template <class F>
+void WhenShown(F ACallback) {
+    QTimer::singleShot(0, [ACallback] {
+        ASSERT_TRUE(QTest::qWaitFor([] {
+            return TInputForm::InstanceExists() && TInputForm::GetInputForm().isVisible();
+        }));
+        ACallback(TInputForm::GetInputForm());
+    });
+}
+
+TEST(InputFormCodes, ClassFunctionsBuildTheScannerCodes) {
+    QString code;
+    WhenShown([](TInputForm& AForm) {
+        EXPECT_EQ(AForm.TouchKeyboard1->LayoutName(), QStringLiteral("NumPad"));
+        EXPECT_EQ(AForm.width(), 540);
+        EXPECT_FALSE(AForm.edtWiegeNr->isEnabled());
+        AForm.edtLagerzugangsreferenz->SetValue(1234567);
+        AForm.edtLfdNr->SetValue(12);
+        AForm.Confirm();
+    });
+    ASSERT_TRUE(TInputForm::ExecuteLagerreferenz(code));
+    EXPECT_EQ(code, QStringLiteral("100001234567910012"));
+
+    WhenShown([](TInputForm& AForm) {
+        EXPECT_TRUE(AForm.edtWiegeNr->isEnabled());
+        QTest::keyClicks(AForm.edtWiegeNr, QStringLiteral("42"));
+        EXPECT_TRUE(AForm.edtLagerzugangsreferenz->text().isEmpty());
+        QTest::keyClick(AForm.edtWiegeNr, Qt::Key_Return);
+    });
+    ASSERT_TRUE(TInputForm::ExecuteLzrNrWiegeNr(code));
+    EXPECT_EQ(code, QStringLiteral("990000000042"));
+
+    WhenShown([](TInputForm& AForm) {
+        EXPECT_FALSE(AForm.edtLfdNr->isEnabled());
+        EXPECT_TRUE(AForm.edtLpIdNr->isEnabled());
+        AForm.edtLpIdNr->SetValue(1045);
+        AForm.Confirm();
+    });
+    ASSERT_TRUE(TInputForm::ExecuteLzrIdLpIdNr(code));
+    EXPECT_EQ(code, QStringLiteral("9500001045"));
+    EXPECT_TRUE(TInputForm::GetInputForm().edtLfdNr->isEnabled());
+    EXPECT_FALSE(TInputForm::GetInputForm().edtLpIdNr->isEnabled());
+
+    WhenShown([](TInputForm& AForm) { AForm.Confirm(); });
+    EXPECT_FALSE(TInputForm::ExecuteLzrIdLpIdNr(code)) << "reference and place both 0";
+    EXPECT_TRUE(code.isEmpty());
+
+    double gewicht = 1.5;
+    WhenShown([](TInputForm& AForm) {
+        EXPECT_DOUBLE_EQ(AForm.edtGewicht->vykValue(), 1.5);
+        AForm.close();
+    });
+    EXPECT_FALSE(TInputForm::ExecuteGewicht(gewicht));
+    EXPECT_DOUBLE_EQ(gewicht, 1.5);
+    TInputForm::FreeInstance();
+}
+
+TEST(InputFormCodes, NumbersTooLongForTheirCodeAreRefused) {
+    TInputForm form(nullptr);
+    form.SetEingabeTyp(TvykEingabeTyp::etLzrNrWiegeNr);
+    ASSERT_TRUE(ShowActive(form));
+    struct Case {
+        TvykcxCurrencyEdit* edit;
+        double value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {form.edtLagerzugangsreferenz, 12345678901.0, false},
+        {form.edtLfdNr, 10000, false},
+        {form.edtLfdNr, -1, false},
+        {form.edtWiegeNr, 99999999999.0, false},
+        {form.edtWiegeNr, 9999999999.0, true},
+    };
+    for (const Case& c : cases) {
+        form.SetEingabeTyp(TvykEingabeTyp::etLzrNrWiegeNr);
+        form.show();
+        c.edit->SetValue(c.value);
+        form.Confirm();
+        EXPECT_EQ(!form.isVisible(), c.accepted) << c.value;
+        EXPECT_EQ(form.lblFehler->text().isEmpty(), c.accepted) << c.value;
+    }
+}
+
+}  // namespace

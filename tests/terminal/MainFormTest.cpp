@@ -1,0 +1,162 @@
+#include "TerminalTestSupport.h"
+
+#include "controls/ActionList.h"
+#include "core/Config.h"
+#include "terminal/PesoraMainForm.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// A view that records what the main window does with it.
+class RecordingView : public TCustomView {
+public:
+    RecordingView(TStepView AKind, QWidget* AOwner, TKalvioModul* AModul, TViewStepMethod APrev,
+                  TViewStepMethod ANext, QStringList& ALog)
+        : TCustomView(AOwner, AModul, std::move(APrev), std::move(ANext)), m_kind(AKind), m_log(ALog) {}
+    ~RecordingView() override { m_log << Name() + " freed"; }
+
+    void ViewActivate() override { m_log << Name() + " activate " + QString::number(Step()); }
+    void ViewDeactivate() override { m_log << Name() + " deactivate"; }
+    void DataSourceDisconnect() override { m_log << Name() + " disconnect"; }
+    std::function<void(RecordingView&)> DuringLoad;
+
+protected:
+    bool LoadInternal() override {
+        m_log << Name() + " load";
+        if (DuringLoad) {
+            auto once = std::move(DuringLoad);
+            once(*this);
+        }
+        return TCustomView::LoadInternal();
+    }
+
+private:
+    QString Name() const {
+        static const char* const names[] = {"none", "Produktionen", "Positionen", "Waage",
+                                            "WaageBigBag", "Kontrolle"};
+        return QString::fromLatin1(names[int(m_kind)]);
+    }
+    TStepView m_kind;
+    QStringList& m_log;
+};
+
+class MainFormTest : public TerminalTest {
+protected:
+    TPesoraViewFactory Factory() {
+        return [this](TStepView AKind, QWidget* AOwner, TKalvioModul* AModul, TViewStepMethod APrev,
+                      TViewStepMethod ANext) -> TCustomView* {
+            return new RecordingView(AKind, AOwner, AModul, std::move(APrev), std::move(ANext), m_log);
+        };
+    }
+    RecordingView& ViewOf(TPesoraMainForm& AForm, TStepView AKind) {
+        return *static_cast<RecordingView*>(AForm.View(AKind));
+    }
+    bool LogIn(TKalvioModul& AModul) { return AModul.IsUserOk("demo", "demo"); }
+
+    QStringList m_log;
+};
+
+TEST_F(MainFormTest, StepsShowTheViewsOfTheModeAndReportTheServer) {
+    struct Case {
+        const char* mode;
+        int step;
+        TStepView view;
+        int shownStep;
+    };
+    const Case cases[] = {
+        {"0", 1, TStepView::Positionen, 1},  {"0", 2, TStepView::Waage, 2},
+        {"0", 3, TStepView::Waage, 2},       {"1", 1, TStepView::Positionen, 1},
+        {"2", 1, TStepView::Kontrolle, 1},   {"2", 2, TStepView::Kontrolle, 1},
+        {"0", -1, TStepView::Produktionen, 0},
+    };
+    for (const Case& c : cases) {
+        TKalvioModul& modul = MakeModul({{"Main", "Mode", c.mode}});
+        ASSERT_TRUE(LogIn(modul));
+        {
+            TPesoraMainForm form(modul, Factory());
+            ASSERT_TRUE(form.ShowStep(0));
+            EXPECT_EQ(form.StatusPanel()->text(), QStringLiteral("Status: OK"));
+            EXPECT_EQ(form.ModusPanel()->text(), QStringLiteral("Modus:") + modul.Config().ViewModusText());
+            EXPECT_TRUE(form.ConfigAction()->isEnabled());
+            for (int step = 1; step < c.step && step <= 2; ++step) {
+                form.ShowStep(step);
+            }
+            form.ShowStep(c.step);
+            EXPECT_EQ(form.CurrentView(), form.View(c.view)) << c.mode << " step " << c.step;
+            EXPECT_EQ(form.Step(), c.shownStep) << c.mode << " step " << c.step;
+            EXPECT_EQ(form.CurrentView()->Step(), c.shownStep);
+            EXPECT_EQ(form.ConfigAction()->isEnabled(), c.shownStep < 1);
+        }
+        m_modul.reset();
+    }
+}
+
+TEST_F(MainFormTest, NewViewIsLoadedBeforeTheOldOneIsLeft) {
+    TKalvioModul& modul = MakeModul();
+    ASSERT_TRUE(LogIn(modul));
+    TPesoraMainForm form(modul, Factory());
+    form.ShowStep(0);
+    m_log.clear();
+    form.ShowNextStep();
+    EXPECT_EQ(m_log, QStringList({"Positionen activate 1", "Positionen load",
+                                  "Produktionen deactivate", "Produktionen disconnect"}));
+
+    // "Zurück" at step 0 reloads the list and shows step 0 afresh.
+    form.ShowStep(0);
+    const int loads = RequestCount("GetPaKopfListe_Dormak");
+    m_log.clear();
+    form.ShowPrevStep();
+    EXPECT_EQ(form.Step(), 0);
+    EXPECT_EQ(RequestCount("GetPaKopfListe_Dormak"), loads + 1);
+    EXPECT_EQ(m_log, QStringList({"Produktionen activate 0", "Produktionen load"}));
+}
+
+TEST_F(MainFormTest, StatusBarSaysWhenTheServerIsGone) {
+    TKalvioModul& modul = MakeModulWithoutServer();
+    TPesoraMainForm form(modul, Factory());
+    form.ShowStep(0);
+    EXPECT_EQ(form.StatusPanel()->text(), QStringLiteral("Status: Keine Verbindung zum Server!"));
+    EXPECT_EQ(form.CurrentView(), form.View(TStepView::Produktionen));
+    EXPECT_EQ(form.OnlinePanel()->text(), QStringLiteral("WaageBigBagOnline"));
+}
+
+TEST_F(MainFormTest, StepChangeAskedDuringAChangeRunsAfterIt) {
+    TKalvioModul& modul = MakeModul();
+    ASSERT_TRUE(LogIn(modul));
+    TPesoraMainForm form(modul, Factory());
+    form.ShowStep(0);
+    ViewOf(form, TStepView::Positionen).DuringLoad = [&](RecordingView&) {
+        EXPECT_TRUE(form.StepChanging());
+        EXPECT_FALSE(form.ShowStep(0)) << "no step change inside a step change";
+    };
+    m_log.clear();
+    form.ShowStep(1);
+    EXPECT_EQ(form.Step(), 0) << "the wish of the positions view ran afterwards";
+    EXPECT_EQ(m_log.mid(0, 4), QStringList({"Positionen activate 1", "Positionen load",
+                                            "Produktionen deactivate", "Produktionen disconnect"}));
+    EXPECT_FALSE(form.StepChanging());
+}
+
+TEST_F(MainFormTest, ClosingWhileAMessageWaitsEndsCleanlyAndLeavesTheShownView) {
+    TKalvioModul& modul = MakeModul();
+    ASSERT_TRUE(LogIn(modul));
+    auto form = std::make_unique<TPesoraMainForm>(modul, Factory());
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->CurrentView() != nullptr; }));
+    TCustomView* view = form->CurrentView();
+    bool closedDuringWait = false;
+    QTimer::singleShot(50, form.get(), [&] { closedDuringWait = !form->close(); });
+    view->ShowMessagePanel(QStringLiteral("ACHTUNG! BIO!"), true);
+    EXPECT_TRUE(closedDuringWait) << "the close waits for the message to end";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }));
+    m_log.clear();
+    form.reset();
+    EXPECT_EQ(m_log.mid(0, 2), QStringList({"Produktionen deactivate", "Produktionen disconnect"}));
+    EXPECT_EQ(m_log.size(), 2 + 4) << "four views freed in B-weighing";
+}
+
+}  // namespace

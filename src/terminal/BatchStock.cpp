@@ -31,10 +31,9 @@ TChargenBestand LeseChargenBestand(TvykLbsListe& ALbs, const TvykPaPosListe& APo
         bestand.MengeFV = 0.0;
         bestand.LpKz.clear();
     }
-    lbs->DisableControls();
     bool first = true;
-    for (lbs->First(); !lbs->Eof(); lbs->Next()) {
-        const TvykRecordRef row = lbs->CurrentRecord();
+    // Read without moving the cursor: the save books the batch it stands on.
+    lbs->ForEachRecord([&](const TvykRecordRef& row) {
         if (first) {
             bestand.LewDatum = DateOf(row.Value(QStringLiteral("lew_datum")));
             if (bestand.AmFixplatz) {
@@ -45,8 +44,6 @@ TChargenBestand LeseChargenBestand(TvykLbsListe& ALbs, const TvykPaPosListe& APo
         if (bestand.AmFixplatz) {
             bestand.MengeFV += TvykLbsListe::FreieMenge(row);
         }
-    }
-    lbs->First();
-    lbs->EnableControls();
+    });
     return bestand;
 }

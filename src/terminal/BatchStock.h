@@ -19,5 +19,4 @@ struct TChargenBestand {
     QDate LewDatum;  // receipt date of the first usable batch; null when none
 };
 
-// Reads the figures; the stock list's cursor is left on its first usable batch.
 TChargenBestand LeseChargenBestand(TvykLbsListe& ALbs, const TvykPaPosListe& APos);

@@ -428,6 +428,10 @@ void TPositionenView::DoBarcode(const QString& ABarcode) {
         return;
     }
 
+    // The oldest batch of the article as loaded: narrowing to the fixed place
+    // leaves only the scanned batch, which can never be older than itself.
+    const QDate chargenDatumMin = lbs.ChargenDatumMin();
+    const int chargenDatumMinLzr = lbs.CharegeDatumMinLzr();
     const bool gefunden = pos.SucheArtikel(lbs.ArtikelNr(), ABarcode, dezimalstellen);
     TPosZeile zeile;
     if (gefunden) {
@@ -451,8 +455,8 @@ void TPositionenView::DoBarcode(const QString& ABarcode) {
     lage.ZeilenNachFilter = bestand.Zeilen;
     lage.LzrIdNr = lzrIdNr;
     lage.LewDatum = bestand.LewDatum;
-    lage.ChargenDatumMin = lbs.ChargenDatumMin();
-    lage.CharegeDatumMinLzr = lbs.CharegeDatumMinLzr();
+    lage.ChargenDatumMin = chargenDatumMin;
+    lage.CharegeDatumMinLzr = chargenDatumMinLzr;
     lage.MengeFV = bestand.MengeFV;
     lage.LbsArtikelNr = lbs.ArtikelNr();
     if (const std::optional<QString> refusal = CheckScan(lage, QDate::currentDate())) {

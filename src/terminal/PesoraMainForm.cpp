@@ -138,9 +138,9 @@ void TPesoraMainForm::BuildWindow() {
     sbFooter->addWidget(m_statusPanel, 1);
     sbFooter->addPermanentWidget(m_modusPanel);
     sbFooter->addPermanentWidget(btnConfig);
-    for (QWidget* clickable : {static_cast<QWidget*>(sbFooter), static_cast<QWidget*>(m_onlinePanel),
-                               static_cast<QWidget*>(m_statusPanel),
-                               static_cast<QWidget*>(m_modusPanel)}) {
+    for (QWidget* clickable :
+         {static_cast<QWidget*>(sbFooter), static_cast<QWidget*>(m_onlinePanel),
+          static_cast<QWidget*>(m_statusPanel), static_cast<QWidget*>(m_modusPanel)}) {
         clickable->installEventFilter(this);
     }
     setStatusBar(sbFooter);
@@ -230,7 +230,8 @@ bool TPesoraMainForm::ShowStep(int AStep) {
     if (m_stepChanging) {
         // A view asked during the change (from its load or a message wait):
         // the newest wish runs once this change has ended.
-        Main().LogMessage(QStringLiteral("TfrmMain.ShowStep %1 nach dem laufenden Wechsel").arg(AStep));
+        Main().LogMessage(
+            QStringLiteral("TfrmMain.ShowStep %1 nach dem laufenden Wechsel").arg(AStep));
         m_pendingStep = AStep;
         return false;
     }

@@ -19,9 +19,9 @@ class TvykActionList;
 class TvykcxButton;
 
 // Makes the view of a tab page; the main window owns what it returns.
-using TPesoraViewFactory = std::function<TCustomView*(
-    TStepView AView, QWidget* AOwner, TKalvioModul* AWiegeModul, TViewStepMethod AOnPreview,
-    TViewStepMethod AOnNext)>;
+using TPesoraViewFactory =
+    std::function<TCustomView*(TStepView AView, QWidget* AOwner, TKalvioModul* AWiegeModul,
+                               TViewStepMethod AOnPreview, TViewStepMethod AOnNext)>;
 // The terminal's views.
 TPesoraViewFactory DefaultViewFactory();
 

@@ -366,13 +366,20 @@ void TWaageView::actPrintExecute() {
     m_saving = false;
     if (!saved.Saved()) {
         // Nothing is lost: the reading and the barcode stay for another try.
-        ShowMessagePanel(QStringLiteral("Die Wiegung wurde nicht gespeichert!\r\n") + saved.Info,
+        ShowMessagePanel(saved.Info.isEmpty()
+                             ? QStringLiteral("Die Wiegung konnte nicht gespeichert werden.")
+                             : saved.Info,
                          true);
         actPrint->setEnabled(CanPrint());
         return;
     }
     if (!saved.Success()) {
-        ShowMessagePanel(QStringLiteral("Die Wiegung wurde gespeichert.\r\n") + saved.Info, true);
+        // Saved, but its label or posting failed: the operator is told and goes on.
+        ShowMessagePanel(saved.Info.isEmpty()
+                             ? QStringLiteral("Die Wiegung ist gespeichert, aber nicht vollständig "
+                                              "verbucht.")
+                             : saved.Info,
+                         true);
     }
     actPrevExecute();  // step 1; leaving this view unlocks the position
     TvykPaPosListe* pos = WiegeModul()->PaPosListe();

@@ -41,7 +41,8 @@ TEST_F(CustomViewTest, HeaderFollowsTheModeAndLoadIsNotReentered) {
     EXPECT_FALSE(innerResult) << "a load during the same view's load returns false";
     EXPECT_FALSE(view.Loading());
     EXPECT_EQ(view.HeaderLabel()->palette().color(QPalette::Window), QColor(0x80, 0, 0));
-    EXPECT_EQ(view.HeaderLabel()->text(), QStringLiteral("KALVIO - LAGER: BigBag-Wiegung - Produktion"));
+    EXPECT_EQ(view.HeaderLabel()->text(),
+              QStringLiteral("KALVIO - LAGER: BigBag-Wiegung - Produktion"));
 
     modul.Config().SetViewModus(TViewModus::vmKontolle);
     ReentrantView kontrolle(&page, &modul, {}, {});
@@ -103,7 +104,8 @@ TEST_F(CustomViewTest, FooterRunsTheStepMethods) {
     QWidget page;
     int back = 0;
     int next = 0;
-    TCustomView view(&page, &modul, [&](QObject*) { ++back; }, [&](QObject*) { ++next; });
+    TCustomView view(
+        &page, &modul, [&](QObject*) { ++back; }, [&](QObject*) { ++next; });
     view.PrevAction()->trigger();
     view.NextAction()->trigger();
     view.NextAction()->trigger();

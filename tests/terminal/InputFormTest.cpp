@@ -45,7 +45,8 @@ TEST_F(InputFormTest, LogInMovesFromUserToPasswordAndStaysOpenWhenRefused) {
 
     QTest::keyClicks(form.edtPassword, QStringLiteral("falsch"));
     QTest::keyClick(form.edtPassword, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestCount(QStringLiteral("LoginAppServer")) == 1; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return RequestCount(QStringLiteral("LoginAppServer")) == 1; }));
     QTest::qWait(50);
     EXPECT_TRUE(form.isVisible()) << "a refused log-in keeps the dialog open";
     EXPECT_FALSE(form.lblFehler->text().isEmpty());
@@ -78,9 +79,8 @@ TEST_F(InputFormTest, EscCancelsAndNeverConfirms) {
 template <class F>
 void WhenShown(F ACallback) {
     QTimer::singleShot(0, [ACallback] {
-        ASSERT_TRUE(QTest::qWaitFor([] {
-            return TInputForm::InstanceExists() && TInputForm::GetInputForm().isVisible();
-        }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return TInputForm::InstanceExists() && TInputForm::GetInputForm().isVisible(); }));
         ACallback(TInputForm::GetInputForm());
     });
 }

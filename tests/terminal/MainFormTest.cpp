@@ -15,7 +15,9 @@ class RecordingView : public TCustomView {
 public:
     RecordingView(TStepView AKind, QWidget* AOwner, TKalvioModul* AModul, TViewStepMethod APrev,
                   TViewStepMethod ANext, QStringList& ALog)
-        : TCustomView(AOwner, AModul, std::move(APrev), std::move(ANext)), m_kind(AKind), m_log(ALog) {}
+        : TCustomView(AOwner, AModul, std::move(APrev), std::move(ANext)),
+          m_kind(AKind),
+          m_log(ALog) {}
     ~RecordingView() override { m_log << Name() + " freed"; }
 
     void ViewActivate() override { m_log << Name() + " activate " + QString::number(Step()); }
@@ -35,8 +37,8 @@ protected:
 
 private:
     QString Name() const {
-        static const char* const names[] = {"none", "Produktionen", "Positionen", "Waage",
-                                            "WaageBigBag", "Kontrolle"};
+        static const char* const names[] = {"none",  "Produktionen", "Positionen",
+                                            "Waage", "WaageBigBag",  "Kontrolle"};
         return QString::fromLatin1(names[int(m_kind)]);
     }
     TStepView m_kind;
@@ -48,7 +50,8 @@ protected:
     TPesoraViewFactory Factory() {
         return [this](TStepView AKind, QWidget* AOwner, TKalvioModul* AModul, TViewStepMethod APrev,
                       TViewStepMethod ANext) -> TCustomView* {
-            return new RecordingView(AKind, AOwner, AModul, std::move(APrev), std::move(ANext), m_log);
+            return new RecordingView(AKind, AOwner, AModul, std::move(APrev), std::move(ANext),
+                                     m_log);
         };
     }
     RecordingView& ViewOf(TPesoraMainForm& AForm, TStepView AKind) {
@@ -67,9 +70,9 @@ TEST_F(MainFormTest, StepsShowTheViewsOfTheModeAndReportTheServer) {
         int shownStep;
     };
     const Case cases[] = {
-        {"0", 1, TStepView::Positionen, 1},  {"0", 2, TStepView::Waage, 2},
-        {"0", 3, TStepView::Waage, 2},       {"1", 1, TStepView::Positionen, 1},
-        {"2", 1, TStepView::Kontrolle, 1},   {"2", 2, TStepView::Kontrolle, 1},
+        {"0", 1, TStepView::Positionen, 1},    {"0", 2, TStepView::Waage, 2},
+        {"0", 3, TStepView::Waage, 2},         {"1", 1, TStepView::Positionen, 1},
+        {"2", 1, TStepView::Kontrolle, 1},     {"2", 2, TStepView::Kontrolle, 1},
         {"0", -1, TStepView::Produktionen, 0},
     };
     for (const Case& c : cases) {
@@ -79,7 +82,8 @@ TEST_F(MainFormTest, StepsShowTheViewsOfTheModeAndReportTheServer) {
             TPesoraMainForm form(modul, Factory());
             ASSERT_TRUE(form.ShowStep(0));
             EXPECT_EQ(form.StatusPanel()->text(), QStringLiteral("Status: OK"));
-            EXPECT_EQ(form.ModusPanel()->text(), QStringLiteral("Modus:") + modul.Config().ViewModusText());
+            EXPECT_EQ(form.ModusPanel()->text(),
+                      QStringLiteral("Modus:") + modul.Config().ViewModusText());
             EXPECT_TRUE(form.ConfigAction()->isEnabled());
             for (int step = 1; step < c.step && step <= 2; ++step) {
                 form.ShowStep(step);

@@ -1,0 +1,292 @@
+#include "TerminalTestSupport.h"
+
+#include "controls/ActionList.h"
+#include "controls/CurrencyEdit.h"
+#include "controls/TextEdit.h"
+#include "core/Config.h"
+#include "core/LbsListe.h"
+#include "core/PaKopfListe.h"
+#include "core/PaPosDetailListe.h"
+#include "core/PaPosListe.h"
+#include "core/windows/DeviceSimulator.h"
+#include "platform/memtable/MemTable.h"
+#include "terminal/PesoraMainForm.h"
+#include "terminal/PositionenView.h"
+#include "terminal/WaageView.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+using Setting = TerminalTest::Setting;
+
+// The terminal in B-weighing with scale 1 simulated, on its order list.
+class WeighingViewsTest : public TerminalTest {
+protected:
+    void TearDown() override {
+        m_tapper.stop();
+        m_form.reset();
+        TfrmDeviceSimulator::FreeInstance();
+        TerminalTest::TearDown();
+    }
+
+    void Start(std::vector<Setting> extra = {}) {
+        std::vector<Setting> settings = {
+            {"Device1", "Active", "1"},
+            {"Device1", "Description", "Waage 1"},
+            {"Device", "Simulation", "1"},
+            {"Main", "MinimumTara", "0.2"},
+        };
+        settings.insert(settings.end(), extra.begin(), extra.end());
+        TKalvioModul& modul = MakeModul(settings);
+        ASSERT_TRUE(modul.IsUserOk(QStringLiteral("demo"), QStringLiteral("demo")));
+        m_form = std::make_unique<TPesoraMainForm>(modul);
+        // The operator: notes every message and taps it away.
+        m_tapper.setInterval(30);
+        QObject::connect(&m_tapper, &QTimer::timeout, [this] {
+            for (TStepView kind :
+                 {TStepView::Produktionen, TStepView::Positionen, TStepView::Waage}) {
+                TCustomView* view = m_form != nullptr ? m_form->View(kind) : nullptr;
+                if (view != nullptr && view->MessageWaiting()) {
+                    m_messages << view->MessageLabel()->text();
+                    view->pnlMessageClick();
+                }
+            }
+        });
+        m_tapper.start();
+        m_form->show();
+        // The window shows step 0 by itself once it is shown.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->CurrentView() != nullptr; }));
+    }
+
+    // Picks the order as the order list does and shows its positions.
+    void PickOrder(int APakIdNr) {
+        TvykPaKopfListe& kopf = *m_modul->PaKopfListe();
+        kopf.dsPak()->Last();
+        ASSERT_TRUE(kopf.dsPak()->Locate(QStringLiteral("pak_idnr"), {APakIdNr}));
+        ASSERT_EQ(kopf.PakIdNr(), APakIdNr);
+        ASSERT_TRUE(m_modul->PaPosListe()->Load(APakIdNr, m_modul->Config().ViewModus()));
+        ASSERT_TRUE(m_form->ShowStep(1));
+        ASSERT_EQ(m_form->CurrentView(), Positionen());
+    }
+
+    TPositionenView* Positionen() const {
+        return static_cast<TPositionenView*>(m_form->View(TStepView::Positionen));
+    }
+    TWaageView* Waage() const { return static_cast<TWaageView*>(m_form->View(TStepView::Waage)); }
+
+    // The simulated scale weighs this (kg), as typed into the simulator window.
+    void PutOnScale(double AKg) {
+        TfrmDeviceSimulator* simulator = TfrmDeviceSimulator::Instance();
+        ASSERT_NE(simulator, nullptr);
+        simulator->edtMenge1()->setText(QLocale(QLocale::German).toString(AKg, 'f', 4));
+    }
+
+    // Types the code into the barcode field as a scanner does, ending with Enter.
+    // Returns the messages shown meanwhile (each is tapped away).
+    QStringList Scan(TvykcxTextEdit& AField, const QString& ACode) {
+        const qsizetype before = m_messages.size();
+        AField.setFocus();
+        QTest::keyClicks(&AField, ACode);
+        QTest::keyClick(&AField, Qt::Key_Return);
+        return m_messages.mid(before);
+    }
+    // Confirms the weighing; returns the messages shown meanwhile.
+    QStringList Confirm() {
+        const qsizetype before = m_messages.size();
+        Waage()->PrintAction()->trigger();
+        return m_messages.mid(before);
+    }
+
+    QStringList Scan(const QString& ACode) { return Scan(*Positionen()->BarcodeEdit(), ACode); }
+
+    // Waits for the simulated scale's next reading of the given weight.
+    bool WaitForNet(double ANet) {
+        return QTest::qWaitFor([&] { return std::abs(Waage()->AktuellerWert() - ANet) < 1e-6; },
+                               TvykDeviceMettlerV1::kSimulatorIntervalMs + 2000);
+    }
+
+    QString Param(const QJsonValue& ARequest, const QString& AName) const {
+        for (const QJsonValue& pair :
+             ARequest.toObject().value(QStringLiteral("params")).toArray()) {
+            if (pair.toArray().at(0).toString() == AName) {
+                return pair.toArray().at(1).toString();
+            }
+        }
+        return QStringLiteral("<missing>");
+    }
+
+    std::unique_ptr<TPesoraMainForm> m_form;
+    QTimer m_tapper;
+    QStringList m_messages;
+};
+
+TEST_F(WeighingViewsTest, ScanWeighAndConfirmSavesTheWeighing) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);  // the empty container
+
+    const QStringList messages = Scan(QStringLiteral("100001000001"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+    ASSERT_EQ(m_form->Step(), 2);
+    ASSERT_EQ(m_form->CurrentView(), Waage());
+    EXPECT_EQ(Positionen()->BarcodeEdit()->text(), QString()) << "the field is emptied";
+    EXPECT_TRUE(Waage()->TaraGenommen());
+    EXPECT_DOUBLE_EQ(Waage()->AktuelleTara(), 0.5);
+    ASSERT_EQ(m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock")).size(), 1);
+    EXPECT_EQ(Param(m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock")).at(0),
+                    QStringLiteral("Sperre")),
+              QStringLiteral("True"));
+
+    // Demand 12.5 kg with 1 %: a net weight of 12.7 is outside, 12.5 inside.
+    PutOnScale(13.2);
+    ASSERT_TRUE(WaitForNet(12.7));
+    EXPECT_FALSE(Waage()->PrintAction()->isEnabled());
+    PutOnScale(13.0);
+    ASSERT_TRUE(WaitForNet(12.5));
+    ASSERT_TRUE(Waage()->PrintAction()->isEnabled());
+    EXPECT_EQ(Waage()->NettoLabel()->text(), QStringLiteral("12,500 kg"));
+
+    const QStringList confirmMessages = Confirm();
+    EXPECT_TRUE(confirmMessages.isEmpty()) << confirmMessages.join(" | ").toStdString();
+    const QJsonArray saves = m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail"));
+    ASSERT_EQ(saves.size(), 1);
+    EXPECT_EQ(Param(saves.at(0), QStringLiteral("Menge")), QStringLiteral("12.5"));
+    EXPECT_EQ(Param(saves.at(0), QStringLiteral("Tara")), QStringLiteral("0.5"));
+    EXPECT_EQ(Param(saves.at(0), QStringLiteral("LzrIdnr")), QStringLiteral("1000001"));
+    EXPECT_EQ(Param(saves.at(0), QStringLiteral("Lagerplatz")), QStringLiteral("11"));
+    EXPECT_EQ(Param(saves.at(0), QStringLiteral("Barcode")), QStringLiteral("100001000001"));
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakSetPpsKopfStatus")).size(), 1);
+    EXPECT_EQ(m_form->Step(), 1) << "back to the positions";
+    const QJsonArray locks = m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock"));
+    ASSERT_GE(locks.size(), 2);
+    EXPECT_EQ(Param(locks.last().toObject(), QStringLiteral("Sperre")), QStringLiteral("False"))
+        << "leaving the scale view unlocks the position";
+    // The server holds the weighing: the reloaded details show it.
+    bool found = false;
+    m_modul->PaPosDetailListe()->dsPapdBC()->ForEachRecord([&](const TvykRecordRef& row) {
+        found =
+            found || (row.Value(QStringLiteral("papd_pap_idnr")).toInt() == 50011 &&
+                      std::abs(row.Value(QStringLiteral("papd_menge")).toDouble() - 12.5) < 1e-9);
+    });
+    EXPECT_TRUE(found);
+}
+
+TEST_F(WeighingViewsTest, RefusedScansShowTheirMessages) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+    const QString expired =
+        QStringLiteral("LZR-ID ist abgelaufen!\r\n") +
+        QLocale(QLocale::German).toString(QDate::currentDate().addDays(-3), "dd.MM.yyyy");
+    struct Case {
+        const char* code;
+        QString message;
+    };
+    const Case cases[] = {
+        {"100001000011", expired},
+        {"100001000002",
+         QStringLiteral("Es gibt Referenzen (LZR-ID: 1000001) mit einem geringeren Datum!")},
+        {"100001000050", QStringLiteral("Der Artikel \"R1006\" ist nicht in der Rezeptur!")},
+        {"100001000031", QStringLiteral("Referenznummer \"100001000031\" nicht gefunden!\r\n\r\n"
+                                        "LZR-ID 1000031 vorhanden\r\nLagerbestand B: 10,000")},
+        {"100009999999", QStringLiteral("Referenznummer \"100009999999\" nicht gefunden!")},
+        {"4711", QStringLiteral("Kein Artikel- oder Referenznummer \"4711\" gefunden!")},
+    };
+    for (const Case& c : cases) {
+        const QStringList messages = Scan(QString::fromLatin1(c.code));
+        EXPECT_EQ(messages.join(" | ").toStdString(), c.message.toStdString()) << c.code;
+        EXPECT_EQ(m_form->Step(), 1) << c.code;
+        EXPECT_TRUE(Positionen()->BarcodeEdit()->text().isEmpty()) << c.code;
+    }
+    EXPECT_TRUE(m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock")).isEmpty())
+        << "no refused scan locks a position";
+}
+
+TEST_F(WeighingViewsTest, TareBelowTheMinimumKeepsTheOperatorOut) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.1);
+    EXPECT_EQ(Scan(QStringLiteral("100001000001")).join(" | ").toStdString(),
+              "Taragewicht von 0,200 unterschritten");
+    EXPECT_EQ(m_form->Step(), 1);
+}
+
+TEST_F(WeighingViewsTest, WithoutScaleOneAScanSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(Start({{"Device1", "Active", "0"}, {"Device2", "Active", "1"}}));
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    const QStringList messages = Scan(QStringLiteral("100001000001"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).startsWith(QStringLiteral("Waage 1 ist nicht aktiv!")));
+    EXPECT_EQ(m_form->Step(), 1);
+}
+
+TEST_F(WeighingViewsTest, FailedSaveKeepsTheOperatorOnTheScale) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+    ASSERT_TRUE(Scan(QStringLiteral("100001000001")).isEmpty());
+    ASSERT_EQ(m_form->Step(), 2);
+    PutOnScale(13.0);
+    ASSERT_TRUE(WaitForNet(12.5));
+    ASSERT_TRUE(Waage()->PrintAction()->isEnabled());
+
+    m_sim.AddFault(QJsonObject{{"command", "DormakSavePpsPosDetail"},
+                               {"kind", "error"},
+                               {"code", "W01"},
+                               {"text", "Position gesperrt"}});
+    const QStringList messages = Confirm();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(
+        messages.at(0).startsWith(QStringLiteral("Die Wiegung konnte nicht gespeichert werden.")))
+        << messages.at(0).toStdString();
+    EXPECT_EQ(m_form->Step(), 2) << "the operator stays on the scale";
+    EXPECT_EQ(m_modul->PaPosListe()->Barcode(), QStringLiteral("100001000001"));
+    EXPECT_DOUBLE_EQ(Waage()->AktuellerWert(), 12.5);
+    EXPECT_TRUE(Waage()->PrintAction()->isEnabled());
+
+    // The next try goes through.
+    Confirm();
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail")).size(), 2);
+    EXPECT_EQ(m_form->Step(), 1);
+}
+
+TEST_F(WeighingViewsTest, FinishedPositionIsUnlockedAgain) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+    // The row says the position is weighed already (as a refresh would show).
+    TvykMemTable& pap = *m_modul->PaPosListe()->dsPap();
+    pap.SetFiltered(false);
+    ASSERT_TRUE(pap.Locate(QStringLiteral("pap_idnr"), {50011}));
+    pap.Edit();
+    pap.FieldByName(QStringLiteral("pap__ws_status")).SetValue(2);
+    pap.Post();
+
+    const QStringList messages = Scan(QStringLiteral("100001000001"));
+    EXPECT_EQ(messages.join(" | ").toStdString(),
+              "Der Artikel \"Speisesalz jodiert\" wurde bereits fertig gewogen!");
+    EXPECT_EQ(m_form->Step(), 1);
+    const QJsonArray locks = m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock"));
+    ASSERT_EQ(locks.size(), 2);
+    EXPECT_EQ(Param(locks.at(1).toObject(), QStringLiteral("Sperre")), QStringLiteral("False"));
+}
+
+TEST_F(WeighingViewsTest, ClosingDuringTheWeighingUnlocks) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+    ASSERT_TRUE(Scan(QStringLiteral("100001000001")).isEmpty());
+    ASSERT_EQ(m_form->Step(), 2);
+    m_form->close();
+    m_form.reset();
+    const QJsonArray locks = m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock"));
+    ASSERT_GE(locks.size(), 2);
+    EXPECT_EQ(Param(locks.last().toObject(), QStringLiteral("Sperre")), QStringLiteral("False"));
+}
+
+}  // namespace

@@ -77,7 +77,13 @@ TKalvioModul::TKalvioModul(TKalvioModulEnvironment environment)
     m_memWorkFlowID.AddFieldDef(QStringLiteral("WORKFLOWID"), TFieldType::ftString, 255);
     m_memWorkFlowID.SetAfterPost([this](TvykMemTable&) { memWorkFlowIDAfterPost(); });
 
-    LoadUsers();
+    try {
+        LoadUsers();
+    } catch (...) {
+        // A module that was never made must not stay in the command layer's hook.
+        TvykAppServerFunctions::SetOnAppServerError({});
+        throw;
+    }
     s_instance = this;
 }
 

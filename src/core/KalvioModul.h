@@ -231,8 +231,6 @@ private:
     void FillWorkFlowTable();
     void memWorkFlowIDAfterPost();
     bool AutomaticKontrolle(int pakIdNr, TSpeichernWiegungResult& result);
-    // Stores an order state into the current order row, when there is one.
-    void StoreOrderStatus(int status);
 
     TKalvioModulEnvironment m_environment;
     bool m_initializing = false;

@@ -122,14 +122,6 @@ void TKalvioModul::CreateData() {
 // ---------------------------------------------------------------------------
 // Saving, control, posting
 
-void TKalvioModul::StoreOrderStatus(int status) {
-    TvykMemTable* orders = m_lists->PaKopfListe->dsPak();
-    // Only a current order row can take the state; the server keeps its own.
-    if (orders != nullptr && orders->Active() && orders->RecNo() > 0) {
-        m_lists->PaKopfListe->SpeichernStatus(status);
-    }
-}
-
 TSpeichernWiegungResult TKalvioModul::SpeichernWiegung(double AGewicht, double ATara,
                                                        double AKorrektur) {
     const TvykTraceScope trace(TvykTrace::Main(), QStringLiteral("TKalvioModul.SpeichernWiegung"));
@@ -256,7 +248,7 @@ bool TKalvioModul::SpeichernKontrolleA(const QString& ABarcode, int APakIdNr, in
         return false;
     }
     if (APakStatus != 0) {
-        StoreOrderStatus(APakStatus);
+        m_lists->PaKopfListe->SpeichernStatus(APakStatus);
     }
     m_lists->PaPosDetailListe->SpeichernToPapdA(ABarcode, APakIdNr, APapIdnr, ALzrIdnr);
     return true;
@@ -271,7 +263,7 @@ bool TKalvioModul::SpeichernKontrolleBC(int APakIdNr, int APapdIdNr, int& APakSt
         return false;
     }
     if (APakStatus != 0) {
-        StoreOrderStatus(APakStatus);
+        m_lists->PaKopfListe->SpeichernStatus(APakStatus);
     }
     return true;
 }
@@ -288,7 +280,7 @@ bool TKalvioModul::DoLagerbuchen(int APakIdNr) {
         return false;
     }
     if (status == kStatusGebucht) {
-        StoreOrderStatus(kStatusGebucht);
+        kopf.SpeichernStatus(kStatusGebucht);
     }
     return true;
 }

@@ -59,6 +59,12 @@ QJsonArray AppServerSim::Requests(const QString& command) const {
                             : answer.object().value(QStringLiteral("requests")).toArray();
 }
 
+QJsonArray AppServerSim::State(const QString& table) const {
+    return QJsonDocument::fromJson(
+               Control(QStringLiteral("GET"), QStringLiteral("/_sim/state/") + table))
+        .array();
+}
+
 QByteArray AppServerSim::Control(const QString& method, const QString& path,
                                  const QByteArray& body) const {
     QByteArray answer;

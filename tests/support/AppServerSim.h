@@ -36,6 +36,8 @@ public:
     bool Seed(const QJsonObject& data) const;
     // Recorded requests, oldest first; only those of one command when given.
     QJsonArray Requests(const QString& command = QString()) const;
+    // The rows of one of the server's tables ("stock", "orders", ...).
+    QJsonArray State(const QString& table) const;
 
 private:
     QByteArray Control(const QString& method, const QString& path,

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <cstdlib>
 #include <vector>
 
 // The lists' settings for the demo data of the stand-in server: area "1", client
@@ -25,6 +26,32 @@ inline constexpr std::int32_t kUserId = 1;
 inline constexpr std::int32_t kLoAbgang = 1;
 inline constexpr std::int32_t kLoB = 2;
 inline constexpr std::int32_t kLoC = 3;
+
+// A stand-in date relative to the seeding day, as the fixture writes it.
+inline QString SimDay(int offset) {
+    return offset == 0
+               ? QStringLiteral("today")
+               : QStringLiteral("today%1%2").arg(offset < 0 ? "-" : "+").arg(std::abs(offset));
+}
+inline QDate SimToday(int offset) {
+    return QDate::currentDate().addDays(offset);
+}
+// One stock line of the fixture.
+inline QJsonObject SimStock(int lbs, int lzr, const QString& artnr, int place, int dateOffset,
+                            double menge, double kom = 0.0) {
+    return {{"lbsidnr", lbs},
+            {"lbs_lzr_idnr", lzr},
+            {"artnr", artnr},
+            {"lp_idnr", place},
+            {"lew_datum", SimDay(dateOffset)},
+            {"menge_lbs_fv", menge},
+            {"menge_kom", kom}};
+}
+inline QJsonObject SimArticle(const QString& artnr, double alBests, double tol1, double tol2) {
+    return {{"artnr", artnr},     {"artbez", QStringLiteral("Testartikel ") + artnr},
+            {"art_einh", "kg"},   {"al_bests", alBests},
+            {"ch_wieget1", tol1}, {"ch_wieget2", tol2}};
+}
 
 class ListsTest : public testing::Test {
 protected:
@@ -57,27 +84,6 @@ protected:
     QStringList LastParams(const QString& command) const {
         const QJsonArray requests = Requests(command);
         return requests.isEmpty() ? QStringList() : ParamsOf(requests.last());
-    }
-
-    // A stand-in date relative to the seeding day, as the fixture writes it.
-    static QString Day(int offset) {
-        return offset == 0
-                   ? QStringLiteral("today")
-                   : QStringLiteral("today%1%2").arg(offset < 0 ? "-" : "+").arg(std::abs(offset));
-    }
-    static QDate Today(int offset) { return QDate::currentDate().addDays(offset); }
-
-    // One stock line of the fixture.
-    static QJsonObject Stock(int lbs, int lzr, const QString& artnr, int place, int dateOffset,
-                             double menge, double kom = 0.0) {
-        return {{"lbsidnr", lbs},   {"lbs_lzr_idnr", lzr},          {"artnr", artnr},
-                {"lp_idnr", place}, {"lew_datum", Day(dateOffset)}, {"menge_lbs_fv", menge},
-                {"menge_kom", kom}};
-    }
-    static QJsonObject Article(const QString& artnr, double alBests, double tol1, double tol2) {
-        return {{"artnr", artnr},     {"artbez", QStringLiteral("Testartikel ") + artnr},
-                {"art_einh", "kg"},   {"al_bests", alBests},
-                {"ch_wieget1", tol1}, {"ch_wieget2", tol2}};
     }
 
     AppServerSim m_sim;

@@ -90,6 +90,7 @@ TEST_F(ModulTest, BigBagTestModeMirrorsTheStoredPlacesAndLogsThem) {
     // The component and the module write through one in-memory file: a place
     // changed in the component survives the module's own write of the notes.
     modul.WaageBigBag()->DoLagerortClear(2);
+    EXPECT_EQ(FileLines(LogFile("2026-03-14")).last(), "09:30:05 DoLagerortClear 2");
     modul.SetLastPakIdNr(5002);
     ASSERT_TRUE(modul.SetLastPapdIdNr(78).Success);
     m_modul.reset();  // writes every place once more

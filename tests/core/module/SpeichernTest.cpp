@@ -1,0 +1,308 @@
+#include "ModulTestSupport.h"
+#include "core/Config.h"
+#include "core/LbsListe.h"
+#include "core/MerkInfos.h"
+#include "core/PaKopfListe.h"
+#include "core/PaPosDetailListe.h"
+#include "core/PaPosListe.h"
+
+namespace {
+
+using Status = TWiegungSpeicherStatus;
+
+// Saving weighings, controls and postings against the stand-in's demo orders:
+// 5001 needs control; 5002 needs none, its product has article status "H", and
+// its two positions are R1001 (2 kg, lot 1000001) and R1004 (1.25 kg, lot 1000030).
+class SpeichernTest : public ModulTest {
+protected:
+    void SetUp() override {
+        ModulTest::SetUp();
+        MakeModul();
+        ASSERT_TRUE(m_modul->IsUserOk("demo", "demo"));
+        m_modul->CreateData();
+        ASSERT_NE(m_modul->PaKopfListe(), nullptr);
+    }
+
+    TvykPaKopfListe& Kopf() { return *m_modul->PaKopfListe(); }
+    TvykMemTable& Orders() { return *Kopf().dsPak(); }
+
+    // Loads the orders of view mode mode and makes pakIdNr the current one.
+    void SelectOrder(int pakIdNr, TViewModus mode = TViewModus::vmBWiegung) {
+        ASSERT_TRUE(Kopf().Load(mode));
+        ASSERT_GE(Orders().RecordCount(), 1);
+        Orders().Last();  // a move, so that the order is cached even when it is the first row
+        ASSERT_TRUE(Orders().Locate(QStringLiteral("pak_idnr"), {pakIdNr}));
+        if (Kopf().PakIdNr() != pakIdNr) {
+            Orders().First();
+            ASSERT_TRUE(Orders().Locate(QStringLiteral("pak_idnr"), {pakIdNr}));
+        }
+        ASSERT_EQ(Kopf().PakIdNr(), pakIdNr);
+        ASSERT_TRUE(m_modul->PaPosListe()->Load(pakIdNr, mode));
+    }
+
+    // Changes the current order row locally and lets the list cache it again.
+    void ChangeOrderRow(const QString& field, const QVariant& value) {
+        const int pakIdNr = Kopf().PakIdNr();
+        Orders().Edit();
+        Orders().FieldByName(field).SetValue(value);
+        Orders().Post();
+        Orders().First();
+        Orders().Last();
+        ASSERT_TRUE(Orders().Locate(QStringLiteral("pak_idnr"), {pakIdNr}));
+        if (Kopf().PakIdNr() != pakIdNr) {
+            Orders().First();
+            ASSERT_TRUE(Orders().Locate(QStringLiteral("pak_idnr"), {pakIdNr}));
+        }
+    }
+
+    // Scans lot lzrIdNr for article artikelNr and saves menge kg with 0.5 kg tare.
+    TSpeichernWiegungResult Weigh(const QString& artikelNr, int lzrIdNr, double menge) {
+        TvykPaPosListe& pos = *m_modul->PaPosListe();
+        const QString barcode = QStringLiteral("10%1").arg(lzrIdNr, 10, 10, QLatin1Char('0'));
+        EXPECT_TRUE(pos.SucheArtikel(artikelNr, barcode, 3));
+        EXPECT_TRUE(m_modul->LbsListe()->Load(lzrIdNr, m_modul->Config().LoIdNrAbgang, 0,
+                                              pos.dsPap(), false));
+        return m_modul->SpeichernWiegung(menge, 0.5, 0.0);
+    }
+
+    // Weighs order 5002 completely; the second weighing's result.
+    TSpeichernWiegungResult WeighOrder5002() {
+        const TSpeichernWiegungResult first = Weigh("R1001", 1000001, 2.0);
+        EXPECT_EQ(first.Status, Status::wssGespeichert) << first.Info.toStdString();
+        return Weigh("R1004", 1000030, 1.25);
+    }
+
+    int Count(const QString& command) { return m_sim.Requests(command).size(); }
+};
+
+TEST_F(SpeichernTest, OrderWithControlAsksForTheLabelAndTheStateButPostsNothing) {
+    SelectOrder(5001);
+    ASSERT_FALSE(Kopf().OhneKontrolle());
+    const TSpeichernWiegungResult result = Weigh("R1001", 1000001, 1.25);
+    ASSERT_TRUE(result.Saved()) << result.Info.toStdString();
+    EXPECT_GT(result.PapdIdNr, 0);
+    // The label was asked for: its ids are noted for a reprint, also on disk.
+    EXPECT_EQ(m_modul->LastPakIdNr(), 5001);
+    EXPECT_EQ(m_modul->LastPapdIdNr(), result.PapdIdNr);
+    const TMerkInfos notes(NotesFile());
+    EXPECT_EQ(notes.LastPakIdNr(), 5001);
+    EXPECT_EQ(notes.LastPapdIdNr(), result.PapdIdNr);
+    if (result.Status == Status::wssEtikettFehler) {
+        EXPECT_TRUE(result.Info.contains(QStringLiteral("Etikett"))) << result.Info.toStdString();
+    } else {
+        EXPECT_EQ(result.Status, Status::wssGespeichert);
+    }
+    EXPECT_TRUE(result.PakStatusGelesen);
+    EXPECT_EQ(result.PakStatus, 1);
+    EXPECT_EQ(Count("DormakSetPpsKopfStatus"), 1);
+    EXPECT_EQ(Count("DormakSavePpsPosKontrolle"), 0);
+    EXPECT_EQ(Count("DormakDoLagerbuchen"), 0);
+    // The order's weighings were reloaded after the save.
+    EXPECT_EQ(Count("GetPaPosListeDetail_Dormak"), 1);
+}
+
+TEST_F(SpeichernTest, PositionSaveRefusedIsNotSaved) {
+    SelectOrder(5001);
+    m_sim.AddFault({{"command", "DormakSavePpsPosDetail"},
+                    {"kind", "error"},
+                    {"code", "W09"},
+                    {"text", "nein"}});
+    const TSpeichernWiegungResult result = Weigh("R1001", 1000001, 1.25);
+    EXPECT_EQ(result.Status, Status::wssNichtGespeichert);
+    EXPECT_FALSE(result.Saved());
+    EXPECT_FALSE(result.Info.isEmpty());
+    EXPECT_EQ(m_modul->LastPapdIdNr(), 0);
+    EXPECT_EQ(Count("DormakSetPpsKopfStatus"), 0);
+}
+
+TEST_F(SpeichernTest, OrderWithoutControlAtState1IsNeitherPrintedNorPosted) {
+    SelectOrder(5002);
+    ASSERT_TRUE(Kopf().OhneKontrolle());
+    const TSpeichernWiegungResult result = Weigh("R1001", 1000001, 2.0);
+    EXPECT_EQ(result.Status, Status::wssGespeichert) << result.Info.toStdString();
+    EXPECT_EQ(result.PakStatus, 1);
+    EXPECT_EQ(m_modul->LastPapdIdNr(), 0);  // no label
+    EXPECT_EQ(Count("DormakSavePpsPosKontrolle"), 0);
+    EXPECT_EQ(Count("DormakDoLagerbuchen"), 0);
+}
+
+TEST_F(SpeichernTest, CompleteOrderWithoutControlControlsEveryWeighingAndPostsWithReceipt) {
+    SelectOrder(5002);
+    const TSpeichernWiegungResult result = WeighOrder5002();
+    EXPECT_EQ(result.Status, Status::wssGespeichert) << result.Info.toStdString();
+    EXPECT_EQ(result.PakStatus, 4);  // the posting's state
+
+    const QJsonArray controls = m_sim.Requests("DormakSavePpsPosKontrolle");
+    ASSERT_EQ(controls.size(), 2);
+    for (const QJsonValue& control : controls) {
+        EXPECT_EQ(ParamNames(control), QStringList({"PakIdNr", "PapdIdNr", "Bereich"}));
+    }
+    TvykMemTable& records = *m_modul->PaPosDetailListe()->dsPapdBC();
+    ASSERT_EQ(records.RecordCount(), 2);
+    for (records.First(); !records.Eof(); records.Next()) {
+        EXPECT_TRUE(records.FieldByName("papd_kontrolliert").AsBoolean());
+    }
+    const QJsonArray postings = m_sim.Requests("DormakDoLagerbuchen");
+    ASSERT_EQ(postings.size(), 1);
+    EXPECT_EQ(Param(postings[0], "Abgang"), "True");
+    EXPECT_EQ(Param(postings[0], "Zugang"), "True");  // article status "H"
+}
+
+TEST_F(SpeichernTest, ReceiptOnlyForArticleStatusH) {
+    SelectOrder(5002);
+    ChangeOrderRow("art_status", "h");  // compared case-sensitively
+    const TSpeichernWiegungResult result = WeighOrder5002();
+    EXPECT_EQ(result.Status, Status::wssGespeichert) << result.Info.toStdString();
+    const QJsonArray postings = m_sim.Requests("DormakDoLagerbuchen");
+    ASSERT_EQ(postings.size(), 1);
+    EXPECT_EQ(Param(postings[0], "Zugang"), "False");
+}
+
+TEST_F(SpeichernTest, OrderWithAWeighingIsNotControlledAutomatically) {
+    SelectOrder(5002);
+    ChangeOrderRow("wiegung_a", 1);
+    ASSERT_TRUE(Kopf().WiegungA());
+    const TSpeichernWiegungResult result = WeighOrder5002();
+    EXPECT_EQ(result.Status, Status::wssGespeichert) << result.Info.toStdString();
+    EXPECT_EQ(result.PakStatus, 3);
+    EXPECT_EQ(Count("DormakSavePpsPosKontrolle"), 0);
+    EXPECT_EQ(Count("DormakDoLagerbuchen"), 0);
+}
+
+TEST_F(SpeichernTest, AControlSaveFailingPartWayPostsNothingAndSaysSo) {
+    SelectOrder(5002);
+    m_sim.AddFault({{"command", "DormakSavePpsPosKontrolle"},
+                    {"kind", "error"},
+                    {"code", "K09"},
+                    {"text", "gesperrt"},
+                    {"skip", 1}});
+    const TSpeichernWiegungResult result = WeighOrder5002();
+    EXPECT_EQ(result.Status, Status::wssBuchungFehler);
+    EXPECT_TRUE(result.Saved());
+    EXPECT_TRUE(result.Info.contains(QStringLiteral("nicht gebucht"))) << result.Info.toStdString();
+    EXPECT_EQ(Count("DormakSavePpsPosKontrolle"), 2);
+    EXPECT_EQ(Count("DormakDoLagerbuchen"), 0);
+}
+
+TEST_F(SpeichernTest, ARefusedAutomaticPostingIsReported) {
+    SelectOrder(5002);
+    // The state says "complete" although a position is still open: the server
+    // refuses the posting.
+    m_sim.AddFault({{"command", "DormakSetPpsKopfStatus"},
+                    {"kind", "params"},
+                    {"values", QJsonObject{{"Status", "2"}}}});
+    const TSpeichernWiegungResult result = Weigh("R1001", 1000001, 2.0);
+    EXPECT_EQ(result.Status, Status::wssBuchungFehler);
+    EXPECT_EQ(Count("DormakSavePpsPosKontrolle"), 1);  // every weighing sent as controlled
+    EXPECT_EQ(Count("DormakDoLagerbuchen"), 1);
+    EXPECT_EQ(result.PakStatus, 2);  // the posting gave no state
+}
+
+TEST_F(SpeichernTest, AFailedStateRequestStartsNoAutomaticControl) {
+    SelectOrder(5002);
+    Weigh("R1001", 1000001, 2.0);
+    m_sim.AddFault({{"command", "DormakSetPpsKopfStatus"}, {"kind", "http"}, {"status", 500}});
+    const TSpeichernWiegungResult result = Weigh("R1004", 1000030, 1.25);
+    EXPECT_TRUE(result.Saved());
+    EXPECT_FALSE(result.PakStatusGelesen);
+    EXPECT_EQ(result.PakStatus, 0);
+    EXPECT_EQ(Count("DormakSavePpsPosKontrolle"), 0);
+    EXPECT_EQ(Count("DormakDoLagerbuchen"), 0);
+}
+
+// Order 5004 is weighed and waits for its control.
+TEST_F(SpeichernTest, PostingAfterTheControlStoresOnlyState4) {
+    SelectOrder(5004, TViewModus::vmKontolle);
+    ASSERT_TRUE(m_modul->PaPosDetailListe()->Load(5004));
+    TvykMemTable& records = *m_modul->PaPosDetailListe()->dsPapdBC();
+    ASSERT_GE(records.RecordCount(), 1);
+    int status = -1;
+    ASSERT_TRUE(m_modul->SpeichernKontrolleBC(
+        5004, static_cast<int>(records.FieldByName("papd_idnr").AsInteger()), status));
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(Kopf().Status(), 3);  // stored into the order row
+
+    // A recipe marked for filling: issue only, no receipt.
+    ChangeOrderRow("res_abf", true);
+    m_sim.AddFault({{"command", "DormakDoLagerbuchen"},
+                    {"kind", "params"},
+                    {"values", QJsonObject{{"Status", "3"}}}});
+    ASSERT_TRUE(m_modul->DoLagerbuchen(5004));
+    const QJsonArray postings = m_sim.Requests("DormakDoLagerbuchen");
+    ASSERT_EQ(postings.size(), 1);
+    EXPECT_EQ(Param(postings[0], "Abgang"), "True");
+    EXPECT_EQ(Param(postings[0], "Zugang"), "False");
+    EXPECT_EQ(Kopf().Status(), 3);  // state 3 is not stored
+
+    m_sim.Reset();  // posts once more from the seeded state
+    SelectOrder(5004, TViewModus::vmKontolle);
+    ASSERT_TRUE(m_modul->PaPosDetailListe()->Load(5004));
+    ASSERT_TRUE(m_modul->SpeichernKontrolleBC(
+        5004,
+        static_cast<int>(
+            m_modul->PaPosDetailListe()->dsPapdBC()->FieldByName("papd_idnr").AsInteger()),
+        status));
+    ASSERT_TRUE(m_modul->DoLagerbuchen(5004));
+    EXPECT_EQ(Param(m_sim.Requests("DormakDoLagerbuchen")[0], "Zugang"), "True");
+    EXPECT_EQ(Kopf().Status(), 4);
+    EXPECT_FALSE(m_modul->DoLagerbuchen(5004));  // posted once only
+}
+
+// Order 5004's position 50043 takes one whole container of R1001 (lot 1000001).
+TEST_F(SpeichernTest, ControlOfAWholeContainerAddsALocalRecord) {
+    SelectOrder(5004, TViewModus::vmKontolle);
+    ASSERT_TRUE(m_modul->PaPosDetailListe()->Load(5004));
+    TvykPaPosListe& pos = *m_modul->PaPosListe();
+    const QString barcode = QStringLiteral("10%1").arg(1000001, 10, 10, QLatin1Char('0'));
+    ASSERT_TRUE(pos.SucheArtikel("R1001", barcode, 3));
+    ASSERT_EQ(pos.PapIdNr(), 50043);
+    ASSERT_TRUE(
+        m_modul->LbsListe()->Load(1000001, m_modul->Config().LoIdNrAbgang, 0, pos.dsPap(), true));
+    TvykPaPosDetailListe& details = *m_modul->PaPosDetailListe();
+    const int before = details.GetGanzeEinheitenKontrolliert(50043);
+    const int stateBefore = Kopf().Status();
+    int status = -1;
+    ASSERT_TRUE(
+        m_modul->SpeichernKontrolleA(barcode, 5004, 50043, 1000001, pos.Stueckelung(), status));
+    EXPECT_EQ(details.GetGanzeEinheitenKontrolliert(50043), before + 1);
+    EXPECT_EQ(Kopf().Status(), status != 0 ? status : stateBefore);
+    const QJsonArray controls = m_sim.Requests("DormakSavePpsPosKontrolle");
+    ASSERT_EQ(controls.size(), 1);
+    EXPECT_EQ(Param(controls[0], "LbsIdnr"), "1");
+    EXPECT_EQ(Param(controls[0], "Lagerplatz"), "11");
+
+    // Refused (the container is counted already): nothing is stored locally.
+    ASSERT_TRUE(pos.SucheArtikel("R1001", barcode, 3));
+    EXPECT_FALSE(
+        m_modul->SpeichernKontrolleA(barcode, 5004, 50043, 1000001, pos.Stueckelung(), status));
+    EXPECT_EQ(details.GetGanzeEinheitenKontrolliert(50043), before + 1);
+}
+
+TEST_F(SpeichernTest, GoodsReceiptListCarriesTheStoreRestrictionOfTheConfiguration) {
+    m_modul.reset();
+    MakeModul({{"Lagerbuchen", "LagerortA", "0"},
+               {"Lagerbuchen", "LagerortB", "5"},
+               {"Lagerbuchen", "LagerortC", "0"}});
+    ASSERT_TRUE(m_modul->IsUserOk("demo", "demo"));
+    m_modul->CreateData();
+    m_modul->LbsListe()->Load(1000001, 1, 0, nullptr, false);
+    const QJsonArray loads = m_sim.Requests("GetLagerbestandDetail");
+    ASSERT_EQ(loads.size(), 1);
+    EXPECT_EQ(Param(loads[0], "Restriction"), "(lp_lo_idnr = 1 OR (lp_lo_idnr = 5))");
+}
+
+TEST_F(SpeichernTest, WorkFlowTableEditsTheConfigurationAtOnce) {
+    TvykMemTable& table = m_modul->memWorkFlowID();
+    ASSERT_EQ(table.RecordCount(), kViewModusCount);
+    ASSERT_TRUE(table.Locate("VIEWID", {static_cast<int>(TViewModus::vmCWiegung)}));
+    EXPECT_EQ(table.FieldByName("VIEWCAPTION").AsString(), "C-Wiegung");
+    const int recNo = table.RecNo();
+    table.Edit();
+    table.FieldByName("WORKFLOWID").SetValue("WF-C");
+    table.Post();
+    EXPECT_EQ(m_modul->Config().ViewWorkflowIDLst.value(TViewModus::vmCWiegung), "WF-C");
+    EXPECT_EQ(table.RecNo(), recNo);
+    EXPECT_EQ(MemIniFile(ConfigFile()).ReadString("Main", "Mode1_ID", "none"), "none");
+}
+
+}  // namespace

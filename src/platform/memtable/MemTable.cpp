@@ -546,14 +546,6 @@ TvykRecordRef TvykMemTable::RecordAt(int row) const {
     return TvykRecordRef(*this, m_visible[static_cast<std::size_t>(row)]->Values);
 }
 
-void TvykMemTable::ForEachRecord(const std::function<void(const TvykRecordRef&)>& AVisit) const {
-    VYK_ASSERT_MAIN_THREAD();
-    Sync();
-    for (const Record* record : m_visible) {
-        AVisit(TvykRecordRef(*this, record->Values));
-    }
-}
-
 void TvykMemTable::Append() {
     VYK_ASSERT_MAIN_THREAD();
     CheckBrowseMode();
@@ -724,6 +716,14 @@ void TvykMemTable::SetIndexName(const QString& name) {
         m_seenRows = 0;
         Sync();
         NotifyDataSetChanged();
+    }
+}
+
+void TvykMemTable::ForEachRecord(const std::function<void(const TvykRecordRef&)>& AVisit) const {
+    VYK_ASSERT_MAIN_THREAD();
+    Sync();
+    for (const Record* record : m_visible) {
+        AVisit(TvykRecordRef(*this, record->Values));
     }
 }
 

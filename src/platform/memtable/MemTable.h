@@ -189,10 +189,6 @@ public:
     // The stored values of the row at that position (0-based, in this table's
     // order) without moving the cursor; all null outside 0 .. RecordCount() - 1.
     TvykRecordRef RecordAt(int row) const;
-    // Visits each row this table shows (its filter and order) without moving the
-    // cursor, for counts and sums over a table that a view or a label follows.
-    // AVisit must not change the table's group.
-    void ForEachRecord(const std::function<void(const TvykRecordRef&)>& AVisit) const;
 
     // --- filter and indexes ---
     void SetFilter(TvykRecordFilter filter);
@@ -204,6 +200,10 @@ public:
     // Orders this table's rows by the named index; empty: insertion order.
     void SetIndexName(const QString& name);
     QString IndexName() const { return m_indexName; }
+    // Visits each row this table shows (its filter and order) without moving the
+    // cursor, for counts and sums over a table that a view or a label follows.
+    // AVisit must not change the table's group.
+    void ForEachRecord(const std::function<void(const TvykRecordRef&)>& AVisit) const;
 
     // --- data-aware controls ---
     // Nested: notifications, AfterScroll and AfterPost stay off until every

@@ -4,6 +4,14 @@
 #include "core/PaPosDetailListe.h"
 #include "core/PaPosListe.h"
 #include "core/lists/ListsTest.h"
+#include "foundation/SiProtocol.h"
+#include "foundation/Trace.h"
+
+#include <QRegularExpression>
+
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <sstream>
 
 namespace {
 
@@ -88,6 +96,25 @@ TEST_F(AppServerDataListTest, AFailedLoadKeepsNoRowsAndSaysSo) {
         EXPECT_FALSE(list.LastError().isEmpty());
         EXPECT_EQ(m_errors.size(), c.errorEvent ? 1u : 0u);
     }
+}
+
+TEST_F(AppServerDataListTest, LoadsAreTracedOnTheirChannelWithTheReasonOfAFailure) {
+    TvykTrace::Buffer().Clear();
+    TvykPaKopfListe list(nullptr, Host(), kMandant, kWaage, kBereich, kUserId);
+    m_sim.AddFault({{"command", "GetPaKopfListe_Dormak"},
+                    {"kind", "malformed_dataset"},
+                    {"variant", "bad_type"}});
+    EXPECT_FALSE(list.Load(TViewModus::vmBWiegung));
+    std::ostringstream out;
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_st>(out);
+    sink->set_pattern("[%n] %v");
+    TvykTrace::Buffer().Dispatch(sink.get());
+    const QString trace = QString::fromStdString(out.str());
+    EXPECT_TRUE(trace.contains(
+        QRegularExpression(QStringLiteral("\\[Pesora\\] [^\\n]*TvykPaKopfListe\\.Load"))))
+        << out.str();
+    EXPECT_TRUE(trace.contains("[Pesora] TvykPaKopfListe.Load: Laden fehlgeschlagen: DS1 - "))
+        << out.str();
 }
 
 TEST_F(AppServerDataListTest, AFailedLoadOfAnotherOrderShowsNoPositionsOrDetailsOfTheLastOne) {

@@ -1,6 +1,7 @@
 #include "terminal/PesoraMainForm.h"
 #include "terminal/PositionenView.h"
 #include "terminal/WaageView.h"
+#include "terminal/ProduktionenView.h"
 
 TPesoraViewFactory DefaultViewFactory() {
     return [](TStepView AView, QWidget* AOwner, TKalvioModul* AWiegeModul,
@@ -14,9 +15,13 @@ TPesoraViewFactory DefaultViewFactory() {
             case TStepView::Waage:
                 return new TWaageView(AOwner, AWiegeModul, std::move(AOnPreview),
                                       std::move(AOnNext));
+            case TStepView::Produktionen:
+                return new TProduktionenView(AOwner, AWiegeModul, std::move(AOnPreview),
+                                             std::move(AOnNext));
             default:
                 break;
         }
+        // Stand-in until the positions, scale, control and BigBag views are wired.
         return new TCustomView(AOwner, AWiegeModul, std::move(AOnPreview), std::move(AOnNext));
     };
 }

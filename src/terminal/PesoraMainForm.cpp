@@ -1,5 +1,6 @@
 #include "terminal/PesoraMainForm.h"
 
+#include "appserver/QdsAsyncCore.h"
 #include "bigbag/WaageBigBag.h"
 #include "controls/ActionList.h"
 #include "controls/Button.h"
@@ -8,11 +9,6 @@
 #include "core/PaKopfListe.h"
 #include "foundation/Trace.h"
 #include "terminal/ActionBinding.h"
-
-#if __has_include("appserver/QdsAsyncCore.h")
-#include "appserver/QdsAsyncCore.h"
-#define VYK_HAS_ASYNC_CORE 1
-#endif
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -204,16 +200,12 @@ QWidget* TPesoraMainForm::PageOf(TStepView AView) const {
 }
 
 void TPesoraMainForm::AsyncCoreCreate() {
-#ifdef VYK_HAS_ASYNC_CORE
     gQdsAsyncCore = new TvykQdsAsyncCore();
-#endif
 }
 
 void TPesoraMainForm::AsyncCoreDestroy() {
-#ifdef VYK_HAS_ASYNC_CORE
     delete gQdsAsyncCore;
     gQdsAsyncCore = nullptr;
-#endif
 }
 
 bool TPesoraMainForm::AnyMessageWaiting() const {

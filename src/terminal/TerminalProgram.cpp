@@ -2,6 +2,8 @@
 
 #include "appserver/AppServerAuth.h"
 #include "appserver/AppServerFunctions.h"
+#include "appserver/QdsAppl.h"
+#include "appserver/QdsAsyncCore.h"
 #include "core/ConstTypes.h"
 #include "core/KalvioModul.h"
 #include "foundation/ProgramPaths.h"
@@ -52,6 +54,7 @@ int TTerminalProgram::Run() {
     QApplication::setQuitOnLastWindowClosed(false);
 
     TPesoraMainForm::AsyncCoreCreate();
+    gQdsAppl = new TvykQdsAppl(gQdsAsyncCore, m_options.IniFileName);
     TKalvioModulEnvironment environment;
     environment.ConfigFileName = m_options.IniFileName;
     environment.ProgramFolder = m_options.ProgramFolder;
@@ -77,9 +80,12 @@ int TTerminalProgram::Run() {
         loop.exec();
     }
 
-    // Shut-down, in this order: the hub, the input dialog, the main window with
-    // its views, last the weighing module that they use until they are gone.
+    // Shut-down, in this order: the hub and the application object, the input
+    // dialog, the main window with its views, last the weighing module that they
+    // use until they are gone.
     TPesoraMainForm::AsyncCoreDestroy();
+    delete gQdsAppl;
+    gQdsAppl = nullptr;
     TInputForm::FreeInstance();
     mainForm.reset();
     modul.reset();

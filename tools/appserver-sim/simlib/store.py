@@ -156,7 +156,7 @@ class Store:
             for t in data.get("label_templates", []):
                 x("INSERT INTO templates VALUES (?,?,?,?,?,?)",
                   (t.get("mri_idnr"), t["mri_classkey"], t.get("mri_name", ""), t.get("mri_gruppe", ""),
-                   t.get("mri_itemtype", 0), t.get("mri_template", "").encode("utf-8")))
+                   t.get("mri_itemtype", 0), template_bytes(t.get("mri_template", ""))))
             x("COMMIT")
         except Exception:
             x("ROLLBACK")
@@ -243,6 +243,14 @@ class Store:
 
 def _guid():
     return "{%s}" % str(uuid.uuid4()).upper()
+
+
+def template_bytes(template):
+    """A label template of the fixture: text as it stands, or a JSON object
+    (the terminal's label format) written out as UTF-8 JSON."""
+    if isinstance(template, (dict, list)):
+        return (json.dumps(template, indent=4, ensure_ascii=False) + "\n").encode("utf-8")
+    return template.encode("utf-8")
 
 
 def weighing_barcode(papd_idnr):

@@ -1,0 +1,15 @@
+#include "appserver/QdsAsyncCore.h"
+
+TvykQdsAsyncCore* gQdsAsyncCore = nullptr;
+
+void TvykQdsAsyncCore::NotifyAsyncWorkStart(const QString& AInfo) {
+    if (FOnAsyncWork) {
+        FOnAsyncWork(TvykQdsAsyncWorkType::awtStart, AInfo);
+    }
+}
+
+void TvykQdsAsyncCore::NotifyAsyncWorkEnd() {
+    if (FOnAsyncWork) {
+        FOnAsyncWork(TvykQdsAsyncWorkType::awtEnd, QString());
+    }
+}

@@ -1,0 +1,115 @@
+#include "platform/report/widgets/LabelCanvas.h"
+#include "platform/report/widgets/LabelDesigner.h"
+#include "platform/report/widgets/LabelWindowsOutput.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+TvykLabelData SampleData() {
+    TvykLabelData data;
+    data.AddPipeline(QStringLiteral("Kopf"), {{QStringLiteral("pak_nr"), QStringLiteral("1F2020")},
+                                              {QStringLiteral("artbez"), QStringLiteral("Weißwurst")}});
+    data.AddPipeline(QStringLiteral("User"), {{QStringLiteral("mu_name"), QStringLiteral("Demo")}});
+    return data;
+}
+
+class LabelDesignerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_designer = std::make_unique<TvykLabelDesigner>(TvykLabelTemplate(), SampleData());
+        m_designer->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_designer.get()));
+    }
+    template <typename T>
+    T* Child(const char* name) {
+        T* child = m_designer->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    void Click(const char* button) { QTest::mouseClick(Child<QPushButton>(button), Qt::LeftButton); }
+
+    std::unique_ptr<TvykLabelDesigner> m_designer;
+};
+
+TEST_F(LabelDesignerTest, AddedTextBoundToAFieldIsInTheSavedTemplate) {
+    auto* fields = Child<QListWidget>("lstFields");
+    ASSERT_EQ(fields->count(), 3);
+    EXPECT_EQ(fields->item(1)->text(), QStringLiteral("Kopf.artbez"));
+
+    Click("btnAddText");
+    auto* text = Child<QLineEdit>("edtText");
+    text->clear();
+    QTest::keyClicks(text, QStringLiteral("Artikel: "));
+    fields->setCurrentRow(1);
+    Click("btnInsertField");
+    EXPECT_EQ(text->text(), QStringLiteral("Artikel: {Kopf.artbez}"));
+    EXPECT_FALSE(m_designer->WasSaved());
+
+    Click("btnSave");
+    ASSERT_TRUE(m_designer->WasSaved());
+    const TvykLabelTemplate saved = m_designer->SavedTemplate();
+    ASSERT_EQ(saved.Elements.size(), 1);
+    EXPECT_EQ(saved.Elements[0].Kind, TvykLabelElementKind::Text);
+    EXPECT_EQ(saved.Elements[0].Text, QStringLiteral("Artikel: {Kopf.artbez}"));
+    TvykLabelTemplate stored;
+    ASSERT_TRUE(TvykLabelTemplate::FromJson(saved.ToJson(), stored).Success);
+    EXPECT_EQ(stored, saved);
+
+    // Edits after the save are not part of the saved layout.
+    Click("btnDelete");
+    EXPECT_TRUE(m_designer->Template().Elements.isEmpty());
+    EXPECT_EQ(m_designer->SavedTemplate().Elements.size(), 1);
+}
+
+TEST_F(LabelDesignerTest, DraggingMovesAndResizesTheSelectedElement) {
+    Click("btnAddBox");
+    TvykLabelCanvas* canvas = m_designer->Canvas();
+    const QRectF before = m_designer->Template().Elements[0].RectMm;  // 2, 2, 20 x 10 mm
+    const double zoom = canvas->Zoom();
+
+    const QPoint inside = canvas->ToWidget(before.center()).toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, inside);
+    QTest::mouseMove(canvas, inside + QPoint(int(10 * zoom), int(5 * zoom)));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, inside + QPoint(int(10 * zoom), int(5 * zoom)));
+    QRectF moved = m_designer->Template().Elements[0].RectMm;
+    EXPECT_NEAR(moved.x(), before.x() + 10, 0.5);
+    EXPECT_NEAR(moved.y(), before.y() + 5, 0.5);
+    EXPECT_NEAR(moved.width(), before.width(), 0.01);
+    EXPECT_NEAR(Child<QDoubleSpinBox>("edtX")->value(), moved.x(), 0.1);
+
+    const QPoint corner = canvas->ToWidget(moved.bottomRight()).toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(canvas, corner + QPoint(int(4 * zoom), int(2 * zoom)));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, corner + QPoint(int(4 * zoom), int(2 * zoom)));
+    const QRectF resized = m_designer->Template().Elements[0].RectMm;
+    EXPECT_NEAR(resized.width(), before.width() + 4, 0.5);
+    EXPECT_NEAR(resized.height(), before.height() + 2, 0.5);
+    EXPECT_NEAR(resized.x(), moved.x(), 0.01);
+
+    // A click on empty label area clears the selection.
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->ToWidget(QPointF(90, 55)).toPoint());
+    EXPECT_EQ(canvas->Selected(), -1);
+}
+
+TEST(LabelWindowsOutputTest, PrintWithoutADefaultPrinterIsReportedNotSilent) {
+    if (!QPrinterInfo::defaultPrinter().isNull()) {
+        GTEST_SKIP() << "this machine has a default printer";
+    }
+    TvykLabelJob job;
+    job.Title = QStringLiteral("DORMAK_WIEGE_ETIKETT");
+    const TvykReportResult result = TvykLabelWindowsOutput().Print(job);
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(result.Info, QStringLiteral("Kein Standarddrucker eingerichtet: Etikett "
+                                          "\"DORMAK_WIEGE_ETIKETT\" nicht gedruckt"));
+}
+
+}  // namespace

@@ -2,6 +2,16 @@
 
 #include "controls/NumberFormat.h"
 
+#include <cmath>
+
+namespace {
+
+QString NoNumberText(const QString& text) {
+    return QStringLiteral("\"%1\" ist keine gültige Zahl.").arg(text);
+}
+
+}  // namespace
+
 TvykcxCurrencyEdit::TvykcxCurrencyEdit(QWidget* AParent)
     : TvykCustomEdit(std::make_unique<TvykCurrencyEditProperties>(), AParent) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -35,9 +45,57 @@ bool TvykcxCurrencyEdit::AcceptDisplayValue(const QVariant& ADisplayValue, QStri
     const std::optional<double> value = TvykNumberFormat::Parse(text, m_locale);
     if (!value) {
         // The text stays for correcting; the value keeps its last valid content.
-        AErrorText = QStringLiteral("\"%1\" ist keine gültige Zahl.").arg(text);
+        AErrorText = NoNumberText(text);
         return false;
     }
     SetValue(value);
     return true;
+}
+
+// ---------------------------------------------------------------- data-bound
+
+TvykcxDBCurrencyEdit::TvykcxDBCurrencyEdit(QWidget* AParent)
+    : TvykcxCurrencyEdit(AParent),
+      m_link(*new TvykFieldDataLink(  // child of the edit
+          *this,
+          [this](const QVariant& AValue) {
+              SetValue(AValue.isValid() ? std::optional<double>(AValue.toDouble()) : std::nullopt);
+          },
+          [this](QVariant& AValue, QString& AErrorText) {
+              return ReadInput(AValue, AErrorText);
+          })) {}
+
+bool TvykcxDBCurrencyEdit::ReadInput(QVariant& AValue, QString& AErrorText) const {
+    const QString input = text().trimmed();
+    if (input.isEmpty()) {
+        AValue = QVariant();
+        return true;
+    }
+    const std::optional<double> number = TvykNumberFormat::Parse(input, Locale());
+    if (!number) {
+        AErrorText = NoNumberText(input);
+        return false;
+    }
+    const double scale = std::pow(10.0, kDecimalPlaces);
+    AValue = std::round(*number * scale) / scale;
+    return true;
+}
+
+bool TvykcxDBCurrencyEdit::AcceptDisplayValue(const QVariant& ADisplayValue, QString& AErrorText) {
+    if (!TvykcxCurrencyEdit::AcceptDisplayValue(ADisplayValue, AErrorText)) {
+        return false;
+    }
+    QVariant value;
+    if (!ReadInput(value, AErrorText)) {
+        return false;
+    }
+    SetValue(value.isValid() ? std::optional<double>(value.toDouble()) : std::nullopt);
+    return m_link.UpdateData(AErrorText);
+}
+
+void TvykcxDBCurrencyEdit::ClearValue() {
+    QString error;
+    if (!text().isEmpty() && m_link.CanModify() && m_link.WriteValue(QVariant(), error)) {
+        m_link.Reload();
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/CustomEdit.h"
+#include "controls/FieldDataLink.h"
 
 #include <QLocale>
 
@@ -43,4 +44,41 @@ private:
     std::optional<double> m_value;
     QString m_displayFormat = QString::fromLatin1(kDefaultDisplayFormat);
     QLocale m_locale{QLocale::German, QLocale::Germany};
+};
+
+// The numeric edit bound to a number field of a data source's table: an empty
+// edit is a null field, never 0. Input is taken with 2 decimal places.
+class TvykcxDBCurrencyEdit : public TvykcxCurrencyEdit {
+    Q_OBJECT
+    Q_PROPERTY(QObject* DataSource READ DataSourceObject)
+    Q_PROPERTY(QString DataField READ DataField)
+
+public:
+    static constexpr int kDecimalPlaces = 2;
+
+    explicit TvykcxDBCurrencyEdit(QWidget* AParent = nullptr);
+
+    TvykFieldDataLink& DataBinding() { return m_link; }
+    TvykDataSource* DataSource() const { return m_link.DataSource(); }
+    void SetDataSource(TvykDataSource* ASource) { m_link.SetDataSource(ASource); }
+    QString DataField() const { return m_link.DataField(); }
+    void SetDataField(const QString& AName) { m_link.SetDataField(AName); }
+
+    // While the edit is validated, the number its behaviour object took from the
+    // input; otherwise vykValue.
+    double vykValidateValue() const { return IsValidating() ? m_validateValue : vykValue(); }
+    void SetValidateValue(double AValue) { m_validateValue = AValue; }
+
+protected:
+    bool AcceptDisplayValue(const QVariant& ADisplayValue, QString& AErrorText) override;
+    // Ctrl+Y clears the field to null (when the record may be changed).
+    void ClearValue() override;
+
+private:
+    QObject* DataSourceObject() const { return m_link.DataSource(); }
+    // The input as a field value: null when empty; false for text that is no number.
+    bool ReadInput(QVariant& AValue, QString& AErrorText) const;
+
+    TvykFieldDataLink& m_link;
+    double m_validateValue = 0.0;
 };

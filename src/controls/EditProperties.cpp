@@ -1,7 +1,9 @@
 #include "controls/EditProperties.h"
 
+#include "controls/CurrencyEdit.h"
 #include "controls/CustomEdit.h"
 #include "foundation/Trace.h"
+#include "foundation/VariantFunctions.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -203,29 +205,9 @@ void TvykCurrencyEditProperties::DoKeyDown(int& Key, Qt::KeyboardModifiers Shift
     TvykVorLableEditProperties::DoKeyDown(Key, Shift);
 }
 
-void TzerIraButtonEditProperties::DoButtonClick(QObject* /*Sender*/, int AButtonIndex) {
-    if (!vykDesignModus && OnAfterButtonClick) {
-        OnAfterButtonClick(*this, AButtonIndex);
+void TvykCurrencyEditProperties::DoOnValidate(QVariant& ADisplayValue, QString& /*AErrorText*/,
+                                              bool& /*AError*/) {
+    if (auto* edit = qobject_cast<TvykcxDBCurrencyEdit*>(MasterControl())) {
+        edit->SetValidateValue(TvykVariantFunctions::vykVarToFloatDef(ADisplayValue, 0.0));
     }
-}
-
-void TzerIraButtonEditProperties::DoExit() {
-    auto* self = qobject_cast<QLineEdit*>(MasterControl());
-    auto* bis = qobject_cast<QLineEdit*>(BisButtonEdit.data());
-    if (vykDesignModus || self == nullptr || bis == nullptr) {
-        return;
-    }
-    const QWidget* active = GetNextControl();
-    if ((active == nullptr || active == bis) && bis->text() < self->text()) {
-        bis->setText(self->text());
-    }
-}
-
-void TzerIraButtonEditProperties::DoChanged() {
-    const TvykTraceScope trace(TvykTrace::Main(), QStringLiteral("DoChanged"));
-}
-
-void TzerIraButtonEditProperties::DoOnExit() {
-    TvykVorLableEditProperties::DoOnExit();
-    DoChanged();
 }

@@ -90,22 +90,11 @@ using TvykTextEditProperties = TvykVorLableEditProperties;
 class TvykCurrencyEditProperties : public TvykVorLableEditProperties {
 public:
     void DoKeyDown(int& Key, Qt::KeyboardModifiers Shift) override;
+    // The data-bound numeric edit keeps the input's number (0 when none) for the
+    // time of its validation; never an error.
+    void DoOnValidate(QVariant& ADisplayValue, QString& AErrorText, bool& AError) override;
     // Kept for the forms; no behaviour.
     bool MemoCalc = false;
     QString MemoCalcDataField;
     QString MemoCalcWert;
-};
-
-// The ERP button edit's behaviour as the configuration window uses it: a text
-// edit with caption; leaving a "from" edit fills its "to" edit when that one
-// sorts before it.
-class TzerIraButtonEditProperties : public TvykVorLableEditProperties {
-public:
-    void DoButtonClick(QObject* Sender, int AButtonIndex) override;
-    void DoExit() override;
-    void DoChanged() override;
-    void DoOnExit() override;
-
-    QPointer<QWidget> BisButtonEdit;  // a TvykcxErpButtonEdit
-    std::function<void(TzerIraButtonEditProperties&, int AButtonIndex)> OnAfterButtonClick;
 };

@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 #include "controls/DBGrid.h"
 #include "controls/GridColumnRule.h"
+#include "controls/TextEdit.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -60,6 +61,9 @@ protected:
 };
 
 TEST_F(Grid, FollowsTheCursorBothWays) {
+    TvykcxDBTextEdit name;  // an edit on the same data source shows the grid's row
+    name.SetDataSource(&m_source);
+    name.SetDataField("Name");
     EXPECT_EQ(GridRow(), 0);
     m_table.Last();
     EXPECT_EQ(GridRow(), 2);
@@ -71,6 +75,7 @@ TEST_F(Grid, FollowsTheCursorBothWays) {
     ClickRow(2);
     EXPECT_EQ(TableRow(), 2);
     EXPECT_EQ(m_table.FieldByName("Name").AsString(), "Hefe");
+    EXPECT_EQ(name.text(), "Hefe");
     QTest::keyClick(m_grid.viewport(), Qt::Key_Up);
     EXPECT_EQ(TableRow(), 1);
     EXPECT_EQ(GridRow(), 1);
@@ -146,6 +151,15 @@ TEST_F(Grid, FollowsChangesMadeThroughAnotherViewOfTheRows) {
     EXPECT_EQ(Names(), (QStringList{"Salz", "Hefe", "Zucker"}));
     EXPECT_EQ(GridRow(), TableRow());
     EXPECT_EQ(Cell(GridRow(), 1), m_table.FieldByName("Name").AsString());
+
+    other.Close();
+    other.AddFieldDef("Charge", TFieldType::ftString, 10);  // a structure rebuilt there
+    ASSERT_EQ(m_grid.model()->columnCount(), 4);
+    EXPECT_EQ(m_grid.model()->headerData(3, Qt::Horizontal).toString(), "Charge");
+    EXPECT_EQ(Names(), (QStringList{"Salz", "Hefe", "Zucker"}));
+    other.ClearFields();
+    EXPECT_EQ(m_grid.model()->columnCount(), 0);
+    EXPECT_EQ(m_grid.model()->rowCount(), 0);
 }
 
 TEST_F(Grid, KeepsColumnSettingsOnReloadAndRebuildsThemForNewFields) {
@@ -235,6 +249,15 @@ TEST_F(Grid, FollowsTheDataSourceAndItsEnabledState) {
     m_source.SetDataSet(&m_table);
     m_table.SetRecNo(2);
     EXPECT_EQ(GridRow(), 1);
+
+    auto gone = std::make_unique<TvykMemTable>();
+    MakeArticles(*gone);
+    AddArticle(*gone, 5, "Anis");
+    m_source.SetDataSet(gone.get());
+    EXPECT_EQ(Names(), QStringList{"Anis"});
+    gone.reset();  // a freed table unbinds itself
+    EXPECT_EQ(m_source.DataSet(), nullptr);
+    EXPECT_EQ(m_grid.model()->rowCount(), 0);
 }
 
 TEST(GridModel, ShowsNullZeroNumbersAndDatesForTheOperator) {

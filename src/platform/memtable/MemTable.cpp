@@ -766,6 +766,9 @@ void TvykMemTable::RemoveUpdateRecordHandlers(const QObject* owner) {
 }
 
 void TvykMemTable::RunUpdateRecordHandlers() {
+    if (m_updateRecordHandlers.empty()) {
+        return;
+    }
     std::erase_if(m_updateRecordHandlers, [](const UpdateRecordHandler& h) { return !h.Owner; });
     // Copy: a handler may add or remove handlers.
     const std::vector<UpdateRecordHandler> handlers = m_updateRecordHandlers;

@@ -29,9 +29,9 @@ void Finish(const TvykFunctionResultHandler& handler, const TvykFunctionResult& 
 }  // namespace
 
 TvykAppServerCmdParams TvykAppServerCmdsReportFunktions::DefaultParams(const QString& ACmd) {
-    TvykAppServerCmdParams params =
-        gAppServerCmdsDefaultParamsHandler ? gAppServerCmdsDefaultParamsHandler()
-                                           : gAppServerCmdsDefaultParams;
+    TvykAppServerCmdParams params = gAppServerCmdsDefaultParamsHandler
+                                        ? gAppServerCmdsDefaultParamsHandler()
+                                        : gAppServerCmdsDefaultParams;
     params.Cmd = ACmd;
     params.ParamList.Clear();
     return params;
@@ -68,11 +68,11 @@ void TvykAppServerCmdsReportFunktions::LoadReportFileListInt(
     TvykAppServerCmdParams params = DefaultParams(QStringLiteral("ReportFileListGet"));
     params.ParamList = ListParams(AParams);
     if (AAsync) {
-        vykLoadTableAsync(params, AmemTable,
-                          [handler = std::move(AFinishedHandler)](
-                              const TvykAppServerCmdResult& result) {
-                              Finish(handler, vykCmdResultToFunctionResult(result));
-                          });
+        vykLoadTableAsync(
+            params, AmemTable,
+            [handler = std::move(AFinishedHandler)](const TvykAppServerCmdResult& result) {
+                Finish(handler, vykCmdResultToFunctionResult(result));
+            });
         return;
     }
     Finish(AFinishedHandler, vykCmdResultToFunctionResult(vykLoadTable(params, *AmemTable)));

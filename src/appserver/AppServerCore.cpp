@@ -52,18 +52,18 @@ void TZqoAppServerCore::CMDToDataSetAsync(const TvykAppServerCmdParams& ACmdPara
     if (table) {
         table->DisableControls();
     }
-    vykLoadTableAsync(ACmdParams, AmemTable,
-                      [table, self, handler = std::move(AFinishedHandler)](
-                          const TvykAppServerCmdResult& result) {
-                          if (!table) {
-                              return;
-                          }
-                          if (!result.FSuccess && self) {
-                              self->vykProtocol().LogFehler(result.FErrorText);
-                          }
-                          table->EnableControls();
-                          if (handler) {
-                              handler(result);
-                          }
-                      });
+    vykLoadTableAsync(
+        ACmdParams, AmemTable,
+        [table, self, handler = std::move(AFinishedHandler)](const TvykAppServerCmdResult& result) {
+            if (!table) {
+                return;
+            }
+            if (!result.FSuccess && self) {
+                self->vykProtocol().LogFehler(result.FErrorText);
+            }
+            table->EnableControls();
+            if (handler) {
+                handler(result);
+            }
+        });
 }

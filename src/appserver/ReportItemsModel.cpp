@@ -135,8 +135,7 @@ void TvykReportItemsModelXml::SaveRportInt(bool AAsync, TvykBoolHandler AFinishe
         });
 }
 
-void TvykReportItemsModelXml::Finished(const QString& AOperation,
-                                       const TvykFunctionResult& AResult,
+void TvykReportItemsModelXml::Finished(const QString& AOperation, const TvykFunctionResult& AResult,
                                        const TvykBoolHandler& AFinishedHandler) {
     if (AResult.Success) {
         FLastError.clear();

@@ -22,7 +22,8 @@ void TakeRows(TvykAppServerCmdResult& result, const TvykMemTable& answer, TvykMe
 
 TvykAppServerCmdResult vykLoadTable(const TvykAppServerCmdParams& AParams, TvykMemTable& ATable) {
     TvykMemTable answer;
-    TvykAppServerCmdResult result = TvykAppServerFunctions::vykAppServerCMDToDataSet(AParams, &answer);
+    TvykAppServerCmdResult result =
+        TvykAppServerFunctions::vykAppServerCMDToDataSet(AParams, &answer);
     if (result.FSuccess) {
         TakeRows(result, answer, ATable);
     }
@@ -38,8 +39,7 @@ void vykLoadTableAsync(const TvykAppServerCmdParams& AParams, TvykMemTable* ATab
     TvykAppServerFunctions::vykAppServerCmdToDataSetAsync(
         AParams, answer.get(),
         [answer, target, handler = std::move(AFinishedHandler)](
-            const TvykAppServerCmdResult& commandResult,
-            const QList<TvykDatasetNodeItem>* nodes) {
+            const TvykAppServerCmdResult& commandResult, const QList<TvykDatasetNodeItem>* nodes) {
             TvykAppServerCmdResult result = commandResult;
             if (result.FSuccess && target && nodes != nullptr && !nodes->isEmpty() &&
                 nodes->first().Dataset != nullptr) {

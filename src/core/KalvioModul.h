@@ -23,6 +23,8 @@ class TvykPaPosListe;
 class TvykPaPosDetailListe;
 class TvykLbsListe;
 class TvykLagerbestaende;
+class TvykReportItemsModelXml;
+class IvykLabelOutput;
 
 // The production-data lists and the label objects live in their own units; the
 // module holds them through these so that its header does not depend on them.
@@ -186,8 +188,17 @@ public:
     TvykFunctionResult DesignReportKontrollEtikett();
     // Sends the current template row to the server and waits.
     TvykFunctionResult SaveReport();
-    // One sample row in each list for the designer.
+    // Sample values of the four label pipelines for the designer. They are kept
+    // apart from the lists: no sample row ever enters the live lists.
     void MakeDummyDaten();
+    // The window side that prints, previews and designs labels; handed in by the
+    // program (not owned). Without one no label goes out.
+    void SetLabelOutput(IvykLabelOutput* AOutput);
+    // The template list; none before the first LoadEtiketten.
+    TvykReportItemsModelXml* ReportsModel() const;
+    // Upper bound of the waits for the template load and save.
+    static constexpr int kLabelWaitLimitMs = 45000;
+    void SetLabelWaitLimitMs(int AMilliseconds);
 
     // --- working notes and log ---
     // Order and weighing record of the last printed weighing label.
@@ -226,6 +237,9 @@ private:
         TKalvioModul& m_modul;
     };
 
+    TKalvioModulLabels& Labels();
+    TvykFunctionResult PrintLabel(const QString& AReportKey);
+    TvykFunctionResult DesignReport(const QString& AReportKey);
     void CreateWaageBigBag();
     void DoNewAppServerError(const TvykAppServerErrorMessage& message);
     void FillWorkFlowTable();

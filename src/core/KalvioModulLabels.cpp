@@ -1,50 +1,487 @@
+// Labels of the weighing module: the template list from the application
+// server, the four data pipelines, printing, preview and the designer.
+#include "appserver/QdsAppl.h"
+#include "appserver/ReportItemsModel.h"
+#include "core/Config.h"
 #include "core/KalvioModul.h"
+#include "core/PaKopfListe.h"
+#include "core/PaPosDetailListe.h"
+#include "core/PaPosListe.h"
+#include "foundation/Trace.h"
+#include "platform/memtable/MemTable.h"
+#include "platform/report/LabelOutput.h"
 
-// Label printing is not built in yet: every label operation reports that no
-// template is loaded, so a weighing is saved but counts as printed without label.
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 
-class TKalvioModulLabels {};
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QString kWiegeEtikett = QStringLiteral("DORMAK_WIEGE_ETIKETT");
+const QString kKontrollEtikett = QStringLiteral("DORMAK_KONTROLL_ETIKETT");
+const QString kEtikettName = QStringLiteral("Etikett");
+const QString kEtikettGruppe = QStringLiteral("ET_PESORA");
+constexpr int kWaitStepMs = 100;
+
+// Pumps the application's events until done() holds or the time is up; true when done.
+bool WaitPumping(const std::function<bool()>& done, int limitMs) {
+    if (done()) {
+        return true;
+    }
+    const QDeadlineTimer deadline(limitMs);
+    QEventLoop loop;
+    QTimer step;
+    step.setInterval(kWaitStepMs);
+    QObject::connect(&step, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired()) {
+            loop.quit();
+        }
+    });
+    step.start();
+    loop.exec();
+    return done();
+}
+
+void NotifyAsyncWorkEnd() {
+    if (gQdsAppl != nullptr && gQdsAppl->AsyncCore() != nullptr) {
+        gQdsAppl->AsyncCore()->NotifyAsyncWorkEnd();
+    }
+}
+
+// The label-template commands go to the application object's server address,
+// each with a token made for it.
+TvykAppServerCmdParams LabelCmdParams() {
+    if (gQdsAppl == nullptr) {
+        TvykAppServerCmdParams none;
+        none.InitVykUserMode();  // no host: the command fails with a clear error
+        return none;
+    }
+    return gQdsAppl->AppServerCore().MakeDefaultCmdParams(QString());
+}
+
+QList<QPair<QString, QVariant>> Sample(std::initializer_list<QPair<QString, QVariant>> values) {
+    return QList<QPair<QString, QVariant>>(values);
+}
+
+// The table's fields (null values) with the sample values on top; sample fields
+// the table lacks are added, so the designer offers every field a label may use.
+QList<QPair<QString, QVariant>> SampleFields(TvykMemTable* table,
+                                             const QList<QPair<QString, QVariant>>& values) {
+    QList<QPair<QString, QVariant>> fields;
+    if (table != nullptr) {
+        for (const TvykFieldDef& def : table->FieldDefs()) {
+            fields.append({def.Name, QVariant()});
+        }
+    }
+    for (const auto& [name, value] : values) {
+        auto it = std::find_if(fields.begin(), fields.end(), [&name](const auto& field) {
+            return field.first.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (it != fields.end()) {
+            it->second = value;
+        } else {
+            fields.append({name, value});
+        }
+    }
+    return fields;
+}
+
+}  // namespace
+
+// The report objects of the module: the template list, the pipelines the
+// layouts print from, the layout in use and the window side that puts it out.
+class TKalvioModulLabels {
+public:
+    std::unique_ptr<TvykReportItemsModelXml> ReportsModel;  // FReportsModel
+    TvykMemTable* dsoEtiketten = nullptr;                   // bound once a load ended
+    TvykLabelDataPipeline pipePaKopf{QStringLiteral("Kopf")};
+    TvykLabelDataPipeline pipePaPos{QStringLiteral("Pos")};
+    TvykLabelDataPipeline pipePaPosDetail{QStringLiteral("PosDetail")};
+    TvykLabelDataPipeline pipeUsers{QStringLiteral("User")};
+    // Whether the user pipeline's dataset stands on the logged-in user.
+    bool UserLocated = false;
+    // The layout PrepareReport put into the report (ppReport) and its name.
+    TvykLabelTemplate Report;
+    QString ReportName;
+    bool ReportEmpty = true;
+    std::optional<TvykLabelData> SampleData;
+    IvykLabelOutput* Output = nullptr;  // not owned
+    int WaitLimitMs = TKalvioModul::kLabelWaitLimitMs;
+    bool Loading = false;
+    // Why the last forced load did not finish in time; empty when it did.
+    QString LoadTimeout;
+    bool DataSourcesPrepared = false;
+    QList<TvykMemTable*> DisabledTables;
+
+    TvykLabelData PrintData() const {
+        TvykLabelData data;
+        pipePaKopf.AddTo(data);
+        pipePaPos.AddTo(data);
+        pipePaPosDetail.AddTo(data);
+        if (UserLocated) {
+            pipeUsers.AddTo(data);
+        } else {
+            TvykLabelDataPipeline(pipeUsers.UserName()).AddTo(data);
+        }
+        return data;
+    }
+};
 
 void TKalvioModulLabelsDeleter::operator()(TKalvioModulLabels* labels) const {
     delete labels;
 }
 
+TKalvioModulLabels& TKalvioModul::Labels() {
+    if (!m_labels) {
+        m_labels.reset(new TKalvioModulLabels);
+        m_labels->pipeUsers.SetDataSet(&m_memUsers);
+    }
+    return *m_labels;
+}
+
+void TKalvioModul::SetLabelOutput(IvykLabelOutput* AOutput) {
+    Labels().Output = AOutput;
+}
+
+TvykReportItemsModelXml* TKalvioModul::ReportsModel() const {
+    return m_labels ? m_labels->ReportsModel.get() : nullptr;
+}
+
+void TKalvioModul::SetLabelWaitLimitMs(int AMilliseconds) {
+    Labels().WaitLimitMs = AMilliseconds;
+}
+
+TvykFunctionResult TKalvioModul::LoadEtiketten(bool AForce) {
+    const TvykTraceScope trace(TvykTrace::Main(), QStringLiteral("TKalvioModul.LoadEtiketten"));
+    TKalvioModulLabels& labels = Labels();
+    if (!labels.ReportsModel) {
+        labels.ReportsModel =
+            std::make_unique<TvykReportItemsModelXml>(nullptr, &vykProtocol(), LabelCmdParams);
+    }
+    TvykReportItemsModelXml& model = *labels.ReportsModel;
+    if (AForce) {
+        if (labels.Loading) {
+            return TvykFunctionResult::Failed(
+                QStringLiteral("Die Etikettenvorlagen werden gerade geladen."));
+        }
+        labels.Loading = true;
+        model.ReportItemsParams.Gruppe = kEtikettGruppe;
+        model.ReportItemsParams.ClassKey.clear();
+        model.ReportItemsParams.Name = kEtikettName;
+        model.ReportItemsParams.IncludeTemplate = true;
+        auto finished = std::make_shared<bool>(false);
+        TvykMemTable* table = model.dsReportItems();
+        // The handler may come after the wait gave up; it then only binds the list.
+        model.LoadReportsAsync([finished, &labels, table](bool) {
+            NotifyAsyncWorkEnd();
+            labels.dsoEtiketten = table;
+            *finished = true;
+        });
+        const bool inTime = WaitPumping([finished] { return *finished; }, labels.WaitLimitMs);
+        labels.Loading = false;
+        labels.LoadTimeout.clear();
+        if (!inTime) {
+            const QString text = QStringLiteral(
+                "Die Etikettenvorlagen kamen nicht rechtzeitig vom Server; es werden keine "
+                "Etiketten gedruckt.");
+            TvykTrace::Main().LogError(QStringLiteral("TKalvioModul.LoadEtiketten: ") + text);
+            vykProtocol().LogFehler(QStringLiteral("LoadEtiketten"), text);
+            labels.LoadTimeout = text;
+            return TvykFunctionResult::Failed(text);
+        }
+    }
+    TvykMemTable* list = labels.dsoEtiketten;
+    if (list != nullptr && list->Active() && list->RecordCount() > 0) {
+        return TvykFunctionResult::Ok();
+    }
+    QString text = QStringLiteral("Keine Etikettenvorlagen geladen.");
+    // The reason goes with it, also for later calls that only look at the list.
+    const QString reason = labels.LoadTimeout.isEmpty() ? model.LastError() : labels.LoadTimeout;
+    if (!reason.isEmpty()) {
+        text += QLatin1Char('\n') + reason;
+    }
+    return TvykFunctionResult::Failed(text);
+}
+
+TvykFunctionResult TKalvioModul::PrepareReport(const QString& AReportKey) {
+    const TvykFunctionResult loaded = LoadEtiketten(false);
+    if (!loaded.Success) {
+        return loaded;
+    }
+    TKalvioModulLabels& labels = Labels();
+    TvykMemTable& list = *labels.dsoEtiketten;
+    if (!list.Locate(QStringLiteral("mri_classkey"), {AReportKey})) {
+        list.Append();
+        list.FieldByName(QStringLiteral("mri_classkey")).SetValue(AReportKey);
+        list.FieldByName(QStringLiteral("mri_name")).SetValue(kEtikettName);
+        list.FieldByName(QStringLiteral("mri_gruppe")).SetValue(kEtikettGruppe);
+        list.Post();
+    }
+    labels.ReportName = list.FieldByName(QStringLiteral("mri_classkey")).AsString();
+    labels.Report = TvykLabelTemplate();
+    const QByteArray stored = list.FieldByName(QStringLiteral("mri_template")).AsBytes();
+    labels.ReportEmpty = stored.trimmed().isEmpty();
+    if (labels.ReportEmpty) {
+        return TvykFunctionResult::Ok();
+    }
+    // A layout that cannot be read is refused, not replaced by an empty one: it
+    // would print a blank label, and a designer run would overwrite it.
+    const TvykReportResult read = TvykLabelTemplate::FromJson(stored, labels.Report);
+    if (!read.Success) {
+        labels.Report = TvykLabelTemplate();
+        const QString text = QStringLiteral("Etikett %1: %2").arg(labels.ReportName, read.Info);
+        vykProtocol().LogFehler(QStringLiteral("PrepareReport"), text);
+        return TvykFunctionResult::Failed(text);
+    }
+    return TvykFunctionResult::Ok();
+}
+
+void TKalvioModul::PreparePrintDataSource(bool APrepare) {
+    TKalvioModulLabels& labels = Labels();
+    if (APrepare == labels.DataSourcesPrepared) {
+        return;  // keeps the controls' switches balanced
+    }
+    labels.DataSourcesPrepared = APrepare;
+    if (APrepare) {
+        labels.pipePaKopf.SetDataSet(PaKopfListe() ? PaKopfListe()->dsPak() : nullptr);
+        labels.pipePaPos.SetDataSet(PaPosListe() ? PaPosListe()->dsPapDruck() : nullptr);
+        labels.pipePaPosDetail.SetDataSet(PaPosDetailListe() ? PaPosDetailListe()->dsPapdBC()
+                                                             : nullptr);
+        for (TvykMemTable* table : {labels.pipePaKopf.DataSet(), labels.pipePaPos.DataSet(),
+                                    labels.pipePaPosDetail.DataSet(), &m_memUsers}) {
+            if (table != nullptr) {
+                table->DisableControls();
+                labels.DisabledTables.append(table);
+            }
+        }
+        return;
+    }
+    for (TvykMemTable* table : labels.DisabledTables) {
+        table->EnableControls();
+    }
+    labels.DisabledTables.clear();
+    labels.pipePaKopf.SetDataSet(nullptr);
+    labels.pipePaPos.SetDataSet(nullptr);
+    labels.pipePaPosDetail.SetDataSet(nullptr);
+}
+
 namespace {
 
-TvykFunctionResult NoTemplate() {
-    return TvykFunctionResult::Failed(QStringLiteral("Keine Etikettenvorlage geladen."));
-}
+// Unbinds the print pipelines (and puts back what the caller set) however the
+// print ends.
+class TPrintScope {
+public:
+    TPrintScope(TKalvioModul& modul, std::function<void()> restore = nullptr)
+        : m_modul(modul), m_restore(std::move(restore)) {
+        m_modul.PreparePrintDataSource(true);
+    }
+    ~TPrintScope() {
+        if (m_restore) {
+            m_restore();
+        }
+        m_modul.PreparePrintDataSource(false);
+    }
+    TPrintScope(const TPrintScope&) = delete;
+    TPrintScope& operator=(const TPrintScope&) = delete;
+
+private:
+    TKalvioModul& m_modul;
+    std::function<void()> m_restore;
+};
 
 }  // namespace
 
-TvykFunctionResult TKalvioModul::LoadEtiketten(bool) {
-    return NoTemplate();
+TvykFunctionResult TKalvioModul::PrintLabel(const QString& AReportKey) {
+    const TvykFunctionResult prepared = PrepareReport(AReportKey);
+    if (!prepared.Success) {
+        return prepared;
+    }
+    TKalvioModulLabels& labels = Labels();
+    if (labels.ReportEmpty) {
+        return TvykFunctionResult::Failed(
+            QStringLiteral("Die Etikettenvorlage %1 ist leer (noch nicht gestaltet).")
+                .arg(AReportKey));
+    }
+    if (labels.Output == nullptr) {
+        return TvykFunctionResult::Failed(QStringLiteral("Keine Etikettenausgabe eingerichtet."));
+    }
+    const TvykLabelJob job{labels.ReportName, labels.Report, labels.PrintData()};
+    const bool preview = m_config->ReportPreView;
+    TvykTrace::Main().LogMessage(
+        QStringLiteral("TKalvioModul: Etikett %1 an %2")
+            .arg(AReportKey, preview ? QStringLiteral("Vorschau") : QStringLiteral("Drucker")));
+    const TvykReportResult done = preview ? labels.Output->Preview(job) : labels.Output->Print(job);
+    if (!done.Success) {
+        vykProtocol().LogFehler(QStringLiteral("Etikett ") + AReportKey, done.Info);
+        return TvykFunctionResult::Failed(done.Info);
+    }
+    return TvykFunctionResult::Ok();
 }
 
-TvykFunctionResult TKalvioModul::PrepareReport(const QString&) {
-    return NoTemplate();
-}
-
-void TKalvioModul::PreparePrintDataSource(bool) {}
-
-TvykFunctionResult TKalvioModul::DruckWiegeEtikett(int, int) {
-    return NoTemplate();
+TvykFunctionResult TKalvioModul::DruckWiegeEtikett(int APakIdNr, int APapdIdNr) {
+    const TvykTraceScope trace(TvykTrace::Main(), QStringLiteral("TKalvioModul.DruckWiegeEtikett"));
+    const TvykFunctionResult loaded = LoadEtiketten(false);
+    if (!loaded.Success) {
+        return loaded;
+    }
+    TvykPaPosDetailListe* details = PaPosDetailListe();
+    if (details == nullptr || details->dsPapdBC() == nullptr) {
+        return TvykFunctionResult::Failed(
+            QStringLiteral("Die Produktionsdaten sind nicht geladen."));
+    }
+    TvykMemTable& weighings = *details->dsPapdBC();
+    if (!weighings.Active()) {
+        details->Load(APakIdNr);
+    }
+    const auto narrow = [&] {
+        if (weighings.Active()) {
+            TvykPaPosDetailListe::WiegungFilter(APapdIdNr).ApplyTo(weighings);
+            weighings.First();
+        }
+        return weighings.Active() && weighings.RecordCount() > 0;
+    };
+    bool found = narrow();
+    if (!found) {
+        details->Load(APakIdNr);
+        found = narrow();
+    }
+    TPrintScope scope(*this, [details] { details->SetWiegungenFilter(); });
+    // A weighing record that cannot be found is refused: the label would show
+    // another weighing's data.
+    if (!found) {
+        return TvykFunctionResult::Failed(
+            QStringLiteral("Wiegung %1 von Auftrag %2 nicht gefunden; kein Etikett gedruckt.")
+                .arg(APapdIdNr)
+                .arg(APakIdNr));
+    }
+    Labels().UserLocated =
+        m_memUsers.Active() && m_memUsers.Locate(QStringLiteral("mu_idnr"), {m_userId});
+    return PrintLabel(kWiegeEtikett);
 }
 
 TvykFunctionResult TKalvioModul::DruckKontrollEtikett() {
-    return NoTemplate();
+    const TvykTraceScope trace(TvykTrace::Main(),
+                               QStringLiteral("TKalvioModul.DruckKontrollEtikett"));
+    const TvykFunctionResult loaded = LoadEtiketten(false);
+    if (!loaded.Success) {
+        return loaded;
+    }
+    Labels().UserLocated =
+        m_memUsers.Active() && m_memUsers.Locate(QStringLiteral("mu_idnr"), {m_userId});
+    TPrintScope scope(*this);
+    return PrintLabel(kKontrollEtikett);
+}
+
+TvykFunctionResult TKalvioModul::DesignReport(const QString& AReportKey) {
+    const TvykTraceScope trace(TvykTrace::Main(),
+                               QStringLiteral("TKalvioModul.DesignReport ") + AReportKey);
+    TKalvioModulLabels& labels = Labels();
+    if (labels.Output == nullptr) {
+        return TvykFunctionResult::Failed(QStringLiteral("Keine Etikettenausgabe eingerichtet."));
+    }
+    MakeDummyDaten();
+    TPrintScope scope(*this);
+    const TvykFunctionResult prepared = PrepareReport(AReportKey);
+    if (!prepared.Success) {
+        return prepared;
+    }
+    const TvykLabelDesignResult designed =
+        labels.Output->Design({labels.ReportName, labels.Report, *labels.SampleData});
+    if (!designed.Result.Success) {
+        return TvykFunctionResult::Failed(designed.Result.Info);
+    }
+    if (designed.Saved) {
+        TvykMemTable& list = *labels.dsoEtiketten;
+        list.Edit();
+        list.FieldByName(QStringLiteral("mri_template")).SetValue(designed.Template.ToJson());
+        list.Post();
+        labels.Report = designed.Template;
+        labels.ReportEmpty = false;
+    }
+    return SaveReport();
 }
 
 TvykFunctionResult TKalvioModul::DesignReportWiegeEtikett() {
-    return NoTemplate();
+    return DesignReport(kWiegeEtikett);
 }
 
 TvykFunctionResult TKalvioModul::DesignReportKontrollEtikett() {
-    return NoTemplate();
+    return DesignReport(kKontrollEtikett);
 }
 
 TvykFunctionResult TKalvioModul::SaveReport() {
-    return NoTemplate();
+    const TvykTraceScope trace(TvykTrace::Main(), QStringLiteral("TKalvioModul.SaveReport"));
+    TKalvioModulLabels& labels = Labels();
+    if (!labels.ReportsModel) {
+        return TvykFunctionResult::Failed(QStringLiteral("Keine Etikettenvorlagen geladen."));
+    }
+    auto outcome = std::make_shared<std::optional<bool>>();
+    labels.ReportsModel->SaveReportAsync([outcome](bool success) {
+        NotifyAsyncWorkEnd();
+        *outcome = success;
+    });
+    if (!WaitPumping([outcome] { return outcome->has_value(); }, labels.WaitLimitMs)) {
+        const QString text = QStringLiteral(
+            "Der Server hat das Speichern der Etikettenvorlage nicht rechtzeitig bestätigt.");
+        vykProtocol().LogFehler(QStringLiteral("SaveReport"), text);
+        return TvykFunctionResult::Failed(text);
+    }
+    if (!**outcome) {
+        return TvykFunctionResult::Failed(
+            QStringLiteral("Die Etikettenvorlage konnte nicht gespeichert werden.\n") +
+            labels.ReportsModel->LastError());
+    }
+    return TvykFunctionResult::Ok();
 }
 
-void TKalvioModul::MakeDummyDaten() {}
+void TKalvioModul::MakeDummyDaten() {
+    TKalvioModulLabels& labels = Labels();
+    TvykLabelData data;
+    data.AddPipeline(
+        labels.pipePaKopf.UserName(),
+        SampleFields(PaKopfListe() ? PaKopfListe()->dsPak() : nullptr,
+                     Sample({{QStringLiteral("pak_idnr"), 91869},
+                             {QStringLiteral("pak_nr"), QStringLiteral("1F2020123456789")},
+                             {QStringLiteral("pak_artnr"), QStringLiteral("0112257")},
+                             {QStringLiteral("artbez"), QStringLiteral("Weißwurst Combi AF")},
+                             {QStringLiteral("art_einh"), QStringLiteral("kg")}})));
+    data.AddPipeline(
+        labels.pipePaPos.UserName(),
+        SampleFields(PaPosListe() ? PaPosListe()->dsPapDruck() : nullptr,
+                     Sample({{QStringLiteral("pap_idnr"), -2},
+                             {QStringLiteral("pap_artnr"), QStringLiteral("ROHS04119")},
+                             {QStringLiteral("artbez"), QStringLiteral("Brätphosphat neutral")},
+                             {QStringLiteral("art_einh"), QStringLiteral("kg")},
+                             {QStringLiteral("menge_wiegung"), 5.346},
+                             {QStringLiteral("papd_menge"), 5.349}})));
+    data.AddPipeline(
+        labels.pipePaPosDetail.UserName(),
+        SampleFields(PaPosDetailListe() ? PaPosDetailListe()->dsPapdBC() : nullptr,
+                     Sample({{QStringLiteral("pak_artnr"), QStringLiteral("0212130")},
+                             {QStringLiteral("pap_artnr"), QStringLiteral("ROHS000044")},
+                             {QStringLiteral("papd_idnr"), 3},
+                             {QStringLiteral("papd_pak_idnr"), 124},
+                             {QStringLiteral("papd_pap_idnr"), 1655},
+                             {QStringLiteral("papd_lzr_idnr"), 22404},
+                             {QStringLiteral("papd_menge"), 5.349},
+                             {QStringLiteral("papd_barcode"), QStringLiteral("100000000004910004")},
+                             {QStringLiteral("papd_wiegetyp"), 2},
+                             {QStringLiteral("papd_kontrolliert"), true},
+                             {QStringLiteral("artbez_kopf"), QStringLiteral("Tiroler Spezial")},
+                             {QStringLiteral("arteinh_kopf"), QStringLiteral("KG")},
+                             {QStringLiteral("artbez_pos"), QStringLiteral("Ingwer klein")},
+                             {QStringLiteral("arteinh_pos"), QStringLiteral("KG")},
+                             {QStringLiteral("ch_wieget1"), 1},
+                             {QStringLiteral("ch_wieget2"), 2},
+                             {QStringLiteral("menge_wiegung"), 5.45}})));
+    // The logged-in user's own row, when the user list has it.
+    const bool located =
+        m_memUsers.Active() && m_memUsers.Locate(QStringLiteral("mu_idnr"), {m_userId});
+    TvykLabelDataPipeline users(labels.pipeUsers.UserName());
+    users.SetDataSet(located ? &m_memUsers : nullptr);
+    users.AddTo(data);
+    labels.SampleData = data;
+}

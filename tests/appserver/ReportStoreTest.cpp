@@ -45,9 +45,9 @@ protected:
         TvykAppServerFunctions::SetSettings({});
         m_ini = WriteIni(QStringLiteral("[Main]\nServer=%1\n").arg(m_sim.HttpUrl()));
         m_appl = std::make_unique<TvykQdsAppl>(&m_hub, m_ini);
-        m_model = std::make_unique<TvykReportItemsModelXml>(
-            nullptr, &m_protocol,
-            [this] { return m_appl->AppServerCore().MakeDefaultCmdParams(QString()); });
+        m_model = std::make_unique<TvykReportItemsModelXml>(nullptr, &m_protocol, [this] {
+            return m_appl->AppServerCore().MakeDefaultCmdParams(QString());
+        });
         m_model->ReportItemsParams.Gruppe = QStringLiteral("ET_PESORA");
         m_model->ReportItemsParams.Name = QStringLiteral("Etikett");
         m_model->ReportItemsParams.IncludeTemplate = true;
@@ -104,7 +104,8 @@ TEST_F(ReportStoreTest, LoadAsksWithTheTerminalsFilterAndKeepsTheFiveFields) {
     ASSERT_EQ(requests.size(), 1);
     const QJsonObject request = requests[0].toObject();
     EXPECT_TRUE(request[QStringLiteral("token_valid")].toBool());
-    EXPECT_EQ(ParamNames(request), (QStringList{"Gruppe", "ClassKey", "Name", "ItemType", "ReportAsBlob"}));
+    EXPECT_EQ(ParamNames(request),
+              (QStringList{"Gruppe", "ClassKey", "Name", "ItemType", "ReportAsBlob"}));
     EXPECT_EQ(ParamValues(request), (QStringList{"ET_PESORA", "", "Etikett", "0", "True"}));
 
     EXPECT_EQ(Table().objectName(), QStringLiteral("memReportItems"));
@@ -120,7 +121,9 @@ TEST_F(ReportStoreTest, LoadAsksWithTheTerminalsFilterAndKeepsTheFiveFields) {
 
 TEST_F(ReportStoreTest, EmptyAnswerEmptiesTheTableAndAFailedLoadKeepsTheRows) {
     ASSERT_EQ(Load(), true);
-    m_sim.AddFault({{"command", "ReportFileListGet"}, {"kind", "error"}, {"code", "X99"},
+    m_sim.AddFault({{"command", "ReportFileListGet"},
+                    {"kind", "error"},
+                    {"code", "X99"},
                     {"text", "Datenbank weg"}});
     EXPECT_EQ(Load(), false);
     EXPECT_EQ(Table().RecordCount(), 2);
@@ -138,7 +141,8 @@ TEST_F(ReportStoreTest, EmptyAnswerEmptiesTheTableAndAFailedLoadKeepsTheRows) {
 TEST_F(ReportStoreTest, SavedTemplateComesBackByteForByteEachCommandWithItsOwnToken) {
     ASSERT_EQ(Load(), true);
     ASSERT_TRUE(LocateTemplate(QStringLiteral("DORMAK_KONTROLL_ETIKETT")));
-    const QByteArray layout = QStringLiteral("{\"text\": \"Größe ½ – Weißwurst\\r\\n\"}\n").toUtf8();
+    const QByteArray layout =
+        QStringLiteral("{\"text\": \"Größe ½ – Weißwurst\\r\\n\"}\n").toUtf8();
     Table().Edit();
     Table().FieldByName(QStringLiteral("mri_template")).SetValue(layout);
     Table().Post();
@@ -147,10 +151,12 @@ TEST_F(ReportStoreTest, SavedTemplateComesBackByteForByteEachCommandWithItsOwnTo
 
     const QJsonArray requests = m_sim.Requests();
     ASSERT_EQ(requests.size(), 2);
-    EXPECT_EQ(requests[0].toObject()[QStringLiteral("command")].toString(), QStringLiteral("PingDB"));
+    EXPECT_EQ(requests[0].toObject()[QStringLiteral("command")].toString(),
+              QStringLiteral("PingDB"));
     const QJsonObject post = requests[1].toObject();
     EXPECT_EQ(post[QStringLiteral("command")].toString(), QStringLiteral("ReportFilePost"));
-    EXPECT_EQ(ParamNames(post), (QStringList{"mri_classkey", "mri_name", "mri_gruppe", "mri_template"}));
+    EXPECT_EQ(ParamNames(post),
+              (QStringList{"mri_classkey", "mri_name", "mri_gruppe", "mri_template"}));
     const QString key0 = requests[0].toObject()["claims"].toObject()["vykKey"].toString();
     const QString key1 = post["claims"].toObject()["vykKey"].toString();
     EXPECT_FALSE(key0.isEmpty());
@@ -167,17 +173,22 @@ TEST_F(ReportStoreTest, SavedTemplateComesBackByteForByteEachCommandWithItsOwnTo
 
 TEST_F(ReportStoreTest, RefusedSaveOrPingIsReportedAndAPingFailurePostsNothing) {
     ASSERT_EQ(Load(), true);
-    m_sim.AddFault({{"command", "ReportFilePost"}, {"kind", "error"}, {"code", "P05"},
-                    {"text", "abgelehnt"}});
+    m_sim.AddFault(
+        {{"command", "ReportFilePost"}, {"kind", "error"}, {"code", "P05"}, {"text", "abgelehnt"}});
     EXPECT_EQ(Save(), false);
     EXPECT_EQ(m_model->LastError(), QStringLiteral("P05 - abgelehnt"));
     EXPECT_EQ(m_protocol.Data().back().ProtShortMsg, QStringLiteral("SaveReport"));
 
     m_sim.Reset();
-    m_sim.AddFault({{"command", "PingDB"}, {"kind", "error"}, {"code", "DB1"}, {"text", "keine DB"}});
+    m_sim.AddFault(
+        {{"command", "PingDB"}, {"kind", "error"}, {"code", "DB1"}, {"text", "keine DB"}});
     EXPECT_EQ(Save(), false);
     EXPECT_EQ(m_model->LastError(), QStringLiteral("DB1 - keine DB"));
     EXPECT_TRUE(m_sim.Requests(QStringLiteral("ReportFilePost")).isEmpty());
+
+    // A successful command hands on its empty "code - text".
+    EXPECT_EQ(TvykAppServerCmdsSystem::CheckAppServerReady(true).Info, QStringLiteral(" - "));
+    EXPECT_TRUE(m_model->LoadReportsBoolean());
 
     // The synchronous save asks with "Ping".
     m_sim.Reset();
@@ -237,9 +248,8 @@ TEST_F(ReportStoreTest, ApplicationObjectUsesTheConfigurationsOneServerAddress) 
 TEST_F(ReportStoreTest, HubAndProtocolEventsReachTheirHandlersOnlyWhenSet) {
     m_hub.NotifyAsyncWorkEnd();  // no handler: nothing happens
     std::vector<std::pair<TvykQdsAsyncWorkType, QString>> work;
-    m_hub.SetOnAsyncWork([&work](TvykQdsAsyncWorkType type, const QString& info) {
-        work.emplace_back(type, info);
-    });
+    m_hub.SetOnAsyncWork(
+        [&work](TvykQdsAsyncWorkType type, const QString& info) { work.emplace_back(type, info); });
     m_hub.NotifyAsyncWorkStart(QStringLiteral("Etiketten"));
     m_hub.NotifyAsyncWorkEnd();
     ASSERT_EQ(work.size(), 2u);
@@ -247,8 +257,10 @@ TEST_F(ReportStoreTest, HubAndProtocolEventsReachTheirHandlersOnlyWhenSet) {
     EXPECT_EQ(work[1], std::make_pair(TvykQdsAsyncWorkType::awtEnd, QString()));
 
     QStringList messages;
-    m_appl->SetOnProtocolMsg([&messages](TvykProtocolType, const QString& shortMsg,
-                                         const QString& longMsg) { messages << shortMsg + longMsg; });
+    m_appl->SetOnProtocolMsg(
+        [&messages](TvykProtocolType, const QString& shortMsg, const QString& longMsg) {
+            messages << shortMsg + longMsg;
+        });
     m_appl->Protocol().LogFehler(QStringLiteral("A"), QStringLiteral("B"));
     EXPECT_EQ(messages, QStringList{QStringLiteral("AB")});
 }
@@ -257,13 +269,14 @@ TEST_F(ReportStoreTest, CoreLoadsATableAsynchronouslyAndReportsFailures) {
     TvykMemTable table;
     table.AddFieldDef(QStringLiteral("mri_classkey"), TFieldType::ftString, 60);
     table.Open();
-    TvykAppServerCmdParams params = m_appl->AppServerCore().MakeDefaultCmdParams("ReportFileListGet");
+    TvykAppServerCmdParams params =
+        m_appl->AppServerCore().MakeDefaultCmdParams("ReportFileListGet");
     TReportItemsParams filter;
     filter.Init();
     params.ParamList = TvykAppServerCmdsReportFunktions::ListParams(filter);
     std::optional<TvykAppServerCmdResult> result;
-    m_appl->AppServerCore().CMDToDataSetAsync(params, &table,
-                                              [&result](const TvykAppServerCmdResult& done) { result = done; });
+    m_appl->AppServerCore().CMDToDataSetAsync(
+        params, &table, [&result](const TvykAppServerCmdResult& done) { result = done; });
     EXPECT_TRUE(table.ControlsDisabled());
     ASSERT_TRUE(vykWaitFor([&result] { return result.has_value(); }));
     EXPECT_TRUE(result->FSuccess);
@@ -272,8 +285,8 @@ TEST_F(ReportStoreTest, CoreLoadsATableAsynchronouslyAndReportsFailures) {
 
     result.reset();
     params.ParamList.Clear();
-    m_appl->AppServerCore().CMDToDataSetAsync(params, &table,
-                                              [&result](const TvykAppServerCmdResult& done) { result = done; });
+    m_appl->AppServerCore().CMDToDataSetAsync(
+        params, &table, [&result](const TvykAppServerCmdResult& done) { result = done; });
     ASSERT_TRUE(vykWaitFor([&result] { return result.has_value(); }));
     EXPECT_FALSE(result->FSuccess);
     EXPECT_EQ(table.RecordCount(), 3);

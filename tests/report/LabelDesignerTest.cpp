@@ -5,19 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
 TvykLabelData SampleData() {
     TvykLabelData data;
-    data.AddPipeline(QStringLiteral("Kopf"), {{QStringLiteral("pak_nr"), QStringLiteral("1F2020")},
-                                              {QStringLiteral("artbez"), QStringLiteral("Weißwurst")}});
+    data.AddPipeline(QStringLiteral("Kopf"),
+                     {{QStringLiteral("pak_nr"), QStringLiteral("1F2020")},
+                      {QStringLiteral("artbez"), QStringLiteral("Weißwurst")}});
     data.AddPipeline(QStringLiteral("User"), {{QStringLiteral("mu_name"), QStringLiteral("Demo")}});
     return data;
 }
@@ -35,7 +41,9 @@ protected:
         EXPECT_NE(child, nullptr) << name;
         return child;
     }
-    void Click(const char* button) { QTest::mouseClick(Child<QPushButton>(button), Qt::LeftButton); }
+    void Click(const char* button) {
+        QTest::mouseClick(Child<QPushButton>(button), Qt::LeftButton);
+    }
 
     std::unique_ptr<TvykLabelDesigner> m_designer;
 };
@@ -98,6 +106,78 @@ TEST_F(LabelDesignerTest, DraggingMovesAndResizesTheSelectedElement) {
     // A click on empty label area clears the selection.
     QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->ToWidget(QPointF(90, 55)).toPoint());
     EXPECT_EQ(canvas->Selected(), -1);
+}
+
+// Runs action on the modal window that opens next, once it is shown.
+void OnNextModal(std::function<void(QWidget*)> action) {
+    auto* poll = new QTimer(qApp);  // owned by the application, gone once the action ran
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, action = std::move(action)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal->isVisible()) {
+            poll->stop();
+            poll->deleteLater();
+            action(modal);
+        }
+    });
+    poll->start();
+}
+
+TEST(LabelWindowsOutputTest, DesignOpensTheModalDesignerAndReturnsTheSavedLayout) {
+    TvykLabelJob job;
+    job.Title = QStringLiteral("DORMAK_KONTROLL_ETIKETT");
+    job.Data = SampleData();
+    OnNextModal([](QWidget* designer) {
+        QTest::mouseClick(designer->findChild<QPushButton*>(QStringLiteral("btnAddBarcode")),
+                          Qt::LeftButton);
+        QTest::mouseClick(designer->findChild<QPushButton*>(QStringLiteral("btnSave")),
+                          Qt::LeftButton);
+        QTest::mouseClick(designer->findChild<QPushButton*>(QStringLiteral("btnClose")),
+                          Qt::LeftButton);
+    });
+    const TvykLabelDesignResult result = TvykLabelWindowsOutput().Design(job);
+    EXPECT_TRUE(result.Result.Success);
+    ASSERT_TRUE(result.Saved);
+    ASSERT_EQ(result.Template.Elements.size(), 1);
+    EXPECT_EQ(result.Template.Elements[0].Kind, TvykLabelElementKind::Barcode);
+
+    OnNextModal([](QWidget* designer) { designer->close(); });
+    EXPECT_FALSE(TvykLabelWindowsOutput().Design(job).Saved);
+}
+
+TEST(LabelWindowsOutputTest, PreviewDrawsTheLabelAndReportsAnIncompleteOne) {
+    TvykLabelJob job;
+    job.Title = QStringLiteral("DORMAK_KONTROLL_ETIKETT");
+    job.Data = SampleData();
+    TvykLabelElement barcode;
+    barcode.Kind = TvykLabelElementKind::Barcode;
+    barcode.RectMm = QRectF(2, 2, 60, 20);
+    barcode.Text = QStringLiteral("{Kopf.pak_nr}");
+    job.Template.Elements = {barcode};
+    OnNextModal([](QWidget* preview) { preview->close(); });
+    EXPECT_TRUE(TvykLabelWindowsOutput().Preview(job).Success);
+
+    job.Template.Elements[0].Symbology = QStringLiteral("ean13");
+    job.Template.Elements[0].Text = QStringLiteral("{Kopf.artbez}");
+    OnNextModal([](QWidget* preview) { preview->close(); });
+    const TvykReportResult result = TvykLabelWindowsOutput().Preview(job);
+    EXPECT_FALSE(result.Success);
+    EXPECT_TRUE(result.Info.contains(QStringLiteral("Weißwurst"))) << result.Info.toStdString();
+}
+
+TEST(LabelWindowsOutputTest, IncompleteLabelIsRefusedBeforeAnyPrintJob) {
+    TvykLabelJob job;
+    job.Data = SampleData();
+    TvykLabelElement barcode;
+    barcode.Kind = TvykLabelElementKind::Barcode;
+    barcode.RectMm = QRectF(2, 2, 60, 20);
+    barcode.Symbology = QStringLiteral("ean13");
+    barcode.Text = QStringLiteral("{Kopf.artbez}");
+    job.Template.Elements = {barcode};
+    const TvykReportResult result = TvykLabelWindowsOutput().Print(job);
+    EXPECT_FALSE(result.Success);
+    EXPECT_TRUE(result.Info.startsWith(QStringLiteral("Barcode \"Weißwurst\" kann nicht erzeugt")))
+        << result.Info.toStdString();
 }
 
 TEST(LabelWindowsOutputTest, PrintWithoutADefaultPrinterIsReportedNotSilent) {

@@ -75,9 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "Version 2 wird nicht unterstützt"},
         Refusal{"NoVersion", R"({"format": "vykLabel", )" + kPage + "}", "Version ?"},
         Refusal{"NoPage", R"({"format": "vykLabel", "version": 1})", "Seitengröße"},
-        Refusal{"HugePage",
-                R"({"format": "vykLabel", "version": 1, "page": {"width_mm": 5000, "height_mm": 50}})",
-                "Seitengröße"},
+        Refusal{
+            "HugePage",
+            R"({"format": "vykLabel", "version": 1, "page": {"width_mm": 5000, "height_mm": 50}})",
+            "Seitengröße"},
         Refusal{"UnknownElement",
                 R"({"format": "vykLabel", "version": 1, )" + kPage +
                     R"(, "elements": [{"type": "chart"}]})",
@@ -114,8 +115,9 @@ class LabelFieldTextTest : public testing::TestWithParam<Expansion> {};
 
 TEST_P(LabelFieldTextTest, ExpandsPlaceholdersTheGermanWay) {
     QStringList missing;
-    EXPECT_EQ(TvykLabelFieldText::Expand(QString::fromUtf8(GetParam().text), SampleData(), &missing),
-              QString::fromUtf8(GetParam().expected));
+    EXPECT_EQ(
+        TvykLabelFieldText::Expand(QString::fromUtf8(GetParam().text), SampleData(), &missing),
+        QString::fromUtf8(GetParam().expected));
     EXPECT_EQ(missing.join(QLatin1Char(',')), QString::fromUtf8(GetParam().missing));
 }
 
@@ -130,8 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Expansion{"{Pos.big}", "1234567,5", ""},
                     Expansion{"{Pos.datum}", "04.03.2026", ""},
                     Expansion{"{Pos.datum:yyyy-MM-dd}", "2026-03-04", ""},
-                    Expansion{"[{Pos.leer:0.00}]", "[]", ""},
-                    Expansion{"{Pos.ok}", "Ja", ""},
+                    Expansion{"[{Pos.leer:0.00}]", "[]", ""}, Expansion{"{Pos.ok}", "Ja", ""},
                     Expansion{"{{Kopf.pak_nr}}", "{Kopf.pak_nr}", ""},
                     Expansion{"a{Kopf.fehlt}b{User.name}", "ab", "Kopf.fehlt,User.name"},
                     Expansion{"offen {Kopf.pak_nr", "offen {Kopf.pak_nr", ""}));

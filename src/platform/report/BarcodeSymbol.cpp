@@ -73,8 +73,9 @@ TvykReportResult TvykBarcodeSymbol::Encode(const QString& symbology, const QStri
         symbol.get(), reinterpret_cast<const unsigned char*>(utf8.constData()),
         static_cast<int>(utf8.size()), 0);
     if (error >= ZINT_ERROR || symbol->vector == nullptr) {
-        return TvykReportResult::Failed(QStringLiteral("Barcode \"%1\" kann nicht erzeugt werden: %2")
-                                            .arg(data, QString::fromUtf8(symbol->errtxt)));
+        return TvykReportResult::Failed(
+            QStringLiteral("Barcode \"%1\" kann nicht erzeugt werden: %2")
+                .arg(data, QString::fromUtf8(symbol->errtxt)));
     }
     m_twoDimensional = twoDimensional;
     m_size = QSizeF(symbol->vector->width, symbol->vector->height);
@@ -84,9 +85,9 @@ TvykReportResult TvykBarcodeSymbol::Encode(const QString& symbology, const QStri
     }
     for (const zint_vector_string* text = symbol->vector->strings; text != nullptr;
          text = text->next) {
-        m_texts.append(TextItem{QPointF(text->x, text->y), text->fsize, text->halign,
-                                QString::fromUtf8(reinterpret_cast<const char*>(text->text),
-                                                  text->length)});
+        m_texts.append(
+            TextItem{QPointF(text->x, text->y), text->fsize, text->halign,
+                     QString::fromUtf8(reinterpret_cast<const char*>(text->text), text->length)});
     }
     return TvykReportResult::Ok();
 }

@@ -44,7 +44,8 @@ void TvykLabelDataPipeline::AddTo(TvykLabelData& data) const {
         const bool hasRecord = m_dataSet->Active() && m_dataSet->RecNo() > 0;
         for (const TvykFieldDef& def : m_dataSet->FieldDefs()) {
             const int index = m_dataSet->FindField(def.Name);
-            fields.append({def.Name, hasRecord && index >= 0 ? m_dataSet->Value(index) : QVariant()});
+            fields.append(
+                {def.Name, hasRecord && index >= 0 ? m_dataSet->Value(index) : QVariant()});
         }
     }
     data.AddPipeline(m_userName, fields);
@@ -76,8 +77,7 @@ bool IsNumber(const QVariant& value) {
 QString FormatNumber(const QVariant& value, const QString& format) {
     static const QRegularExpression pattern(QStringLiteral("^[#0,]*(\\.(0+))?$"));
     const QRegularExpressionMatch match = pattern.match(format);
-    const bool integral =
-        value.typeId() != QMetaType::Double && value.typeId() != QMetaType::Float;
+    const bool integral = value.typeId() != QMetaType::Double && value.typeId() != QMetaType::Float;
     QLocale locale = German();
     if (!format.contains(QLatin1Char(','))) {
         locale.setNumberOptions(QLocale::OmitGroupSeparator);

@@ -77,12 +77,12 @@ private:
         font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));
         m_painter.setFont(font);
         m_painter.setPen(Qt::black);
-        const Qt::Alignment horizontal = element.Align == TvykLabelAlign::Center ? Qt::AlignHCenter
+        const Qt::Alignment horizontal = element.Align == TvykLabelAlign::Center  ? Qt::AlignHCenter
                                          : element.Align == TvykLabelAlign::Right ? Qt::AlignRight
                                                                                   : Qt::AlignLeft;
-        m_painter.drawText(rect, static_cast<int>(horizontal | Qt::AlignVCenter),
-                           TvykLabelFieldText::Expand(element.Text, m_data,
-                                                      &m_outcome.MissingFields));
+        m_painter.drawText(
+            rect, static_cast<int>(horizontal | Qt::AlignVCenter),
+            TvykLabelFieldText::Expand(element.Text, m_data, &m_outcome.MissingFields));
     }
 
     void PaintBarcode(const TvykLabelElement& element, const QRectF& rect) {
@@ -170,7 +170,8 @@ TvykLabelRenderer::Outcome TvykLabelRenderer::RenderToPdf(const TvykLabelTemplat
                              label.PageSizeMm.height() / kMmPerInch * kPdfResolution));
     Outcome outcome = Render(painter, page, label, data);
     if (!painter.end() && outcome.Result.Success) {
-        outcome.Result = TvykReportResult::Failed(QStringLiteral("PDF kann nicht geschrieben werden"));
+        outcome.Result =
+            TvykReportResult::Failed(QStringLiteral("PDF kann nicht geschrieben werden"));
     }
     return outcome;
 }
@@ -180,9 +181,10 @@ TvykLabelRenderer::Outcome TvykLabelRenderer::RenderToPdf(const TvykLabelTemplat
                                                           const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return {TvykReportResult::Failed(QStringLiteral("PDF-Datei %1 kann nicht angelegt werden: %2")
-                                             .arg(fileName, file.errorString())),
-                {}};
+        return {
+            TvykReportResult::Failed(QStringLiteral("PDF-Datei %1 kann nicht angelegt werden: %2")
+                                         .arg(fileName, file.errorString())),
+            {}};
     }
     return RenderToPdf(label, data, file);
 }

@@ -24,12 +24,12 @@ public:
     // Draws the label into target (painter units; the page is scaled to fill
     // it). Fails when a barcode cannot be encoded or an image not read; the
     // label is then incomplete and must not be used.
-    static Outcome Render(QPainter& painter, const QRectF& target,
-                          const TvykLabelTemplate& label, const TvykLabelData& data);
+    static Outcome Render(QPainter& painter, const QRectF& target, const TvykLabelTemplate& label,
+                          const TvykLabelData& data);
 
     // The label as an image at the given resolution (dots per inch).
-    static Outcome RenderToImage(const TvykLabelTemplate& label, const TvykLabelData& data,
-                                 int dpi, QImage& image);
+    static Outcome RenderToImage(const TvykLabelTemplate& label, const TvykLabelData& data, int dpi,
+                                 QImage& image);
 
     // The label as a one-page PDF of the label's size.
     static Outcome RenderToPdf(const TvykLabelTemplate& label, const TvykLabelData& data,

@@ -79,7 +79,8 @@ QJsonObject ElementToJson(const TvykLabelElement& element) {
             object.insert(QStringLiteral("line_width_mm"), element.LineWidthMm);
             break;
         case TvykLabelElementKind::Image:
-            object.insert(QStringLiteral("png_base64"), QString::fromLatin1(element.Png.toBase64()));
+            object.insert(QStringLiteral("png_base64"),
+                          QString::fromLatin1(element.Png.toBase64()));
             break;
     }
     return object;
@@ -243,17 +244,17 @@ TvykReportResult TvykLabelTemplate::FromJson(const QByteArray& json, TvykLabelTe
     const QJsonObject root = document.object();
     if (root.value(QStringLiteral("format")).toString() != QLatin1String(kFormat)) {
         return TvykReportResult::Failed(
-            refused + QStringLiteral("unbekanntes Format \"%1\" (erwartet \"%2\")")
-                          .arg(root.value(QStringLiteral("format")).toString(),
-                               QLatin1String(kFormat)));
+            refused +
+            QStringLiteral("unbekanntes Format \"%1\" (erwartet \"%2\")")
+                .arg(root.value(QStringLiteral("format")).toString(), QLatin1String(kFormat)));
     }
     const QJsonValue version = root.value(QStringLiteral("version"));
     if (!version.isDouble() || version.toDouble() != kVersion) {
         return TvykReportResult::Failed(
-            refused + QStringLiteral("Version %1 wird nicht unterstützt (unterstützt: %2)")
-                          .arg(version.isDouble() ? QString::number(version.toDouble())
-                                                  : QStringLiteral("?"))
-                          .arg(kVersion));
+            refused +
+            QStringLiteral("Version %1 wird nicht unterstützt (unterstützt: %2)")
+                .arg(version.isDouble() ? QString::number(version.toDouble()) : QStringLiteral("?"))
+                .arg(kVersion));
     }
     const QJsonObject page = root.value(QStringLiteral("page")).toObject();
     const QJsonValue width = page.value(QStringLiteral("width_mm"));
@@ -272,8 +273,8 @@ TvykReportResult TvykLabelTemplate::FromJson(const QByteArray& json, TvykLabelTe
     const QJsonArray list = elements.toArray();
     for (int i = 0; i < list.size(); ++i) {
         if (!list.at(i).isObject()) {
-            return TvykReportResult::Failed(refused +
-                                            QStringLiteral("Element %1 ist kein Objekt").arg(i + 1));
+            return TvykReportResult::Failed(
+                refused + QStringLiteral("Element %1 ist kein Objekt").arg(i + 1));
         }
         TvykLabelElement element;
         const TvykReportResult elementRead = ElementReader(list.at(i).toObject(), i).Read(element);

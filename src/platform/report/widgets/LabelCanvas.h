@@ -43,7 +43,7 @@ private:
     QRectF HandleRect(const QRectF& elementMm) const;
     int ElementAt(const QPointF& mm) const;
 
-    TvykLabelTemplate* m_label;    // borrowed from the designer
+    TvykLabelTemplate* m_label;   // borrowed from the designer
     const TvykLabelData* m_data;  // borrowed from the designer
     int m_selected = -1;
     double m_zoom = 4.0;

@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
-#include <QImage>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -131,8 +131,7 @@ QWidget* TvykLabelDesigner::MakeToolBar() {
     m_pageWidth->setValue(m_label.PageSizeMm.width());
     m_pageHeight->setValue(m_label.PageSizeMm.height());
     connect(m_pageWidth, &QDoubleSpinBox::valueChanged, this, &TvykLabelDesigner::PageSizeChanged);
-    connect(m_pageHeight, &QDoubleSpinBox::valueChanged, this,
-            &TvykLabelDesigner::PageSizeChanged);
+    connect(m_pageHeight, &QDoubleSpinBox::valueChanged, this, &TvykLabelDesigner::PageSizeChanged);
     layout->addWidget(m_pageWidth);
     layout->addWidget(new QLabel(QStringLiteral("×")));
     layout->addWidget(m_pageHeight);
@@ -294,8 +293,9 @@ void TvykLabelDesigner::AddImageFromFile() {
         png = file.readAll();
     }
     if (png.isEmpty() || !check.loadFromData(png, "PNG")) {
-        QMessageBox::warning(this, windowTitle(),
-                             QStringLiteral("Die Datei %1 ist kein lesbares PNG-Bild.").arg(fileName));
+        QMessageBox::warning(
+            this, windowTitle(),
+            QStringLiteral("Die Datei %1 ist kein lesbares PNG-Bild.").arg(fileName));
         return;
     }
     TvykLabelElement element = NewElement(TvykLabelElementKind::Image);

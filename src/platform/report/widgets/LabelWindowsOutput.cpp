@@ -6,6 +6,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPicture>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -20,6 +21,17 @@ void SetLabelPage(QPrinter& printer, const TvykLabelJob& job) {
                                       QPageLayout::Millimeter));
 }
 
+// Draws the label once without a device, so that an incomplete label (a barcode
+// that cannot be encoded) is refused before a print job exists.
+TvykReportResult Preflight(const TvykLabelJob& job) {
+    QPicture picture;
+    QPainter painter(&picture);
+    return TvykLabelRenderer::Render(painter, QRectF(QPointF(0, 0), job.Template.PageSizeMm),
+                                     job.Template, job.Data)
+        .Result;
+}
+
+// The preview shows what could be drawn; its failure is reported when it closes.
 TvykReportResult PaintOn(QPrinter& printer, const TvykLabelJob& job) {
     QPainter painter;
     if (!painter.begin(&printer)) {
@@ -27,11 +39,9 @@ TvykReportResult PaintOn(QPrinter& printer, const TvykLabelJob& job) {
             QStringLiteral("Drucker \"%1\" ist nicht bereit").arg(printer.printerName()));
     }
     const QRectF page = printer.pageLayout().fullRectPixels(printer.resolution());
-    const TvykLabelRenderer::Outcome outcome =
-        TvykLabelRenderer::Render(painter, QRectF(QPointF(0, 0), page.size()), job.Template, job.Data);
+    const TvykLabelRenderer::Outcome outcome = TvykLabelRenderer::Render(
+        painter, QRectF(QPointF(0, 0), page.size()), job.Template, job.Data);
     if (!outcome.Result.Success) {
-        // Never send an incomplete label to the printer.
-        printer.abort();
         painter.end();
         return outcome.Result;
     }
@@ -45,6 +55,10 @@ TvykReportResult PaintOn(QPrinter& printer, const TvykLabelJob& job) {
 }  // namespace
 
 TvykReportResult TvykLabelWindowsOutput::Print(const TvykLabelJob& job) {
+    const TvykReportResult complete = Preflight(job);
+    if (!complete.Success) {
+        return complete;
+    }
     const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
     if (defaultPrinter.isNull()) {
         return TvykReportResult::Failed(

@@ -1,7 +1,7 @@
 #include "terminal/PesoraMainForm.h"
 #include "terminal/PositionenView.h"
-#include "terminal/WaageView.h"
 #include "terminal/ProduktionenView.h"
+#include "terminal/WaageView.h"
 
 TPesoraViewFactory DefaultViewFactory() {
     return [](TStepView AView, QWidget* AOwner, TKalvioModul* AWiegeModul,

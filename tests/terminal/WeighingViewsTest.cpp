@@ -1,5 +1,7 @@
 #include "TerminalTestSupport.h"
 
+#include "appserver/QdsAppl.h"
+
 #include "controls/ActionList.h"
 #include "controls/CurrencyEdit.h"
 #include "controls/TextEdit.h"
@@ -10,6 +12,8 @@
 #include "core/PaPosListe.h"
 #include "core/windows/DeviceSimulator.h"
 #include "platform/memtable/MemTable.h"
+#include "platform/report/LabelOutput.h"
+#include "platform/report/LabelRenderer.h"
 #include "terminal/PesoraMainForm.h"
 #include "terminal/PositionenView.h"
 #include "terminal/WaageView.h"
@@ -24,6 +28,28 @@ namespace {
 
 using Setting = TerminalTest::Setting;
 
+// The label printer of the tests: each printed label becomes a PDF file.
+class PdfLabelPrinter : public IvykLabelOutput {
+public:
+    explicit PdfLabelPrinter(QString AFolder) : m_folder(std::move(AFolder)) {}
+
+    TvykReportResult Print(const TvykLabelJob& AJob) override {
+        Titles << AJob.Title;
+        Jobs << AJob;
+        Files << m_folder + QStringLiteral("/label%1.pdf").arg(Files.size() + 1);
+        return TvykLabelRenderer::RenderToPdf(AJob.Template, AJob.Data, Files.last()).Result;
+    }
+    TvykReportResult Preview(const TvykLabelJob& AJob) override { return Print(AJob); }
+    TvykLabelDesignResult Design(const TvykLabelJob&) override { return {}; }
+
+    QStringList Titles;
+    QList<TvykLabelJob> Jobs;
+    QStringList Files;
+
+private:
+    QString m_folder;
+};
+
 // The terminal in B-weighing with scale 1 simulated, on its order list.
 class WeighingViewsTest : public TerminalTest {
 protected:
@@ -32,6 +58,8 @@ protected:
         m_form.reset();
         TfrmDeviceSimulator::FreeInstance();
         TerminalTest::TearDown();
+        gQdsAppl = nullptr;
+        m_appl.reset();
     }
 
     void Start(std::vector<Setting> extra = {}) {
@@ -43,6 +71,10 @@ protected:
         };
         settings.insert(settings.end(), extra.begin(), extra.end());
         TKalvioModul& modul = MakeModul(settings);
+        // The application object fetches the label templates; labels go to PDF files.
+        m_appl = std::make_unique<TvykQdsAppl>(&m_hub, ConfigFile());
+        gQdsAppl = m_appl.get();
+        modul.SetLabelOutput(&m_printer);
         ASSERT_TRUE(modul.IsUserOk(QStringLiteral("demo"), QStringLiteral("demo")));
         m_form = std::make_unique<TPesoraMainForm>(modul);
         // The operator: notes every message and taps it away.
@@ -120,6 +152,9 @@ protected:
         return QStringLiteral("<missing>");
     }
 
+    TvykQdsAsyncCore m_hub;
+    std::unique_ptr<TvykQdsAppl> m_appl;
+    PdfLabelPrinter m_printer{m_dir.path()};
     std::unique_ptr<TPesoraMainForm> m_form;
     QTimer m_tapper;
     QStringList m_messages;
@@ -161,6 +196,15 @@ TEST_F(WeighingViewsTest, ScanWeighAndConfirmSavesTheWeighing) {
     EXPECT_EQ(Param(saves.at(0), QStringLiteral("Lagerplatz")), QStringLiteral("11"));
     EXPECT_EQ(Param(saves.at(0), QStringLiteral("Barcode")), QStringLiteral("100001000001"));
     EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakSetPpsKopfStatus")).size(), 1);
+    // The order needs control: the weighing label went to the printer.
+    ASSERT_EQ(m_printer.Files.size(), 1);
+    QFile pdf(m_printer.Files.at(0));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+    QVariant printedMenge;
+    ASSERT_TRUE(m_printer.Jobs.at(0).Data.Find(QStringLiteral("PosDetail"),
+                                               QStringLiteral("papd_menge"), printedMenge));
+    EXPECT_DOUBLE_EQ(printedMenge.toDouble(), 12.5);
     EXPECT_EQ(m_form->Step(), 1) << "back to the positions";
     const QJsonArray locks = m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock"));
     ASSERT_GE(locks.size(), 2);

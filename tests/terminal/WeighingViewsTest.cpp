@@ -10,6 +10,7 @@
 #include "core/PaKopfListe.h"
 #include "core/PaPosDetailListe.h"
 #include "core/PaPosListe.h"
+#include "core/PtyScale.h"
 #include "core/windows/DeviceSimulator.h"
 #include "platform/memtable/MemTable.h"
 #include "platform/report/LabelOutput.h"
@@ -18,6 +19,7 @@
 #include "terminal/PositionenView.h"
 #include "terminal/WaageView.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -77,14 +79,26 @@ protected:
         modul.SetLabelOutput(&m_printer);
         ASSERT_TRUE(modul.IsUserOk(QStringLiteral("demo"), QStringLiteral("demo")));
         m_form = std::make_unique<TPesoraMainForm>(modul);
-        // The operator: notes every message and taps it away.
+        // The operator: notes every message and taps it away (after m_holdMs).
         m_tapper.setInterval(30);
         QObject::connect(&m_tapper, &QTimer::timeout, [this] {
             for (TStepView kind :
                  {TStepView::Produktionen, TStepView::Positionen, TStepView::Waage}) {
                 TCustomView* view = m_form != nullptr ? m_form->View(kind) : nullptr;
-                if (view != nullptr && view->MessageWaiting()) {
+                if (view == nullptr || !view->MessageWaiting()) {
+                    continue;
+                }
+                if (!m_held.isValid()) {
+                    m_held.start();
                     m_messages << view->MessageLabel()->text();
+                    if (m_duringMessage) {
+                        auto once = std::move(m_duringMessage);
+                        m_duringMessage = nullptr;
+                        once();
+                    }
+                }
+                if (m_held.elapsed() >= m_holdMs) {
+                    m_held.invalidate();
                     view->pnlMessageClick();
                 }
             }
@@ -158,7 +172,16 @@ protected:
     std::unique_ptr<TPesoraMainForm> m_form;
     QTimer m_tapper;
     QStringList m_messages;
+    QElapsedTimer m_held;
+    int m_holdMs = 0;
+    std::function<void()> m_duringMessage;
 };
+
+// A scale answer line: command echo, stability, weight and unit.
+QByteArray ScaleLine(const char* AStability, double AValue, const char* AUnit) {
+    return QByteArray("S ") + AStability + QByteArray::number(AValue, 'f', 3).rightJustified(11) +
+           ' ' + AUnit + "\r\n";
+}
 
 TEST_F(WeighingViewsTest, ScanWeighAndConfirmSavesTheWeighing) {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -331,6 +354,117 @@ TEST_F(WeighingViewsTest, ClosingDuringTheWeighingUnlocks) {
     const QJsonArray locks = m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock"));
     ASSERT_GE(locks.size(), 2);
     EXPECT_EQ(Param(locks.last().toObject(), QStringLiteral("Sperre")), QStringLiteral("False"));
+}
+
+TEST_F(WeighingViewsTest, SerialScaleTareInKilogramsAndStableReadings) {
+    TPtyScale scale;
+    scale.SetPollReply(ScaleLine("S", 500, "g"));
+    ASSERT_NO_FATAL_FAILURE(Start({{"Device", "Simulation", "0"},
+                                   {"Device1", "Port", scale.PortName()},
+                                   {"Device1", "BaudRate", "7"},
+                                   {"Main", "MinimumTara", "0.6"}}));
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+
+    // 500 g is 0.5 kg: below a minimum tare of 0.6 kg.
+    EXPECT_EQ(Scan(QStringLiteral("100001000001")).join(" | ").toStdString(),
+              "Taragewicht von 0,600 unterschritten");
+    EXPECT_EQ(m_form->Step(), 1);
+
+    scale.SetPollReply(ScaleLine("S", 0.7, "kg"));
+    ASSERT_TRUE(Scan(QStringLiteral("100001000001")).isEmpty());
+    ASSERT_EQ(m_form->Step(), 2);
+    EXPECT_TRUE(Waage()->TaraGenommen());
+    EXPECT_NEAR(Waage()->AktuelleTara(), 0.7, 1e-9);
+
+    scale.SetPollReply(ScaleLine("D", 13.2, "kg"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(Waage()->AktuellerWert() - 12.5) < 1e-6; }));
+    EXPECT_FALSE(Waage()->PrintAction()->isEnabled()) << "a moving reading is not saved";
+    scale.SetPollReply(ScaleLine("S", 13.2, "kg"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Waage()->PrintAction()->isEnabled(); }));
+    Confirm();
+    const QJsonArray saves = m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail"));
+    ASSERT_EQ(saves.size(), 1);
+    EXPECT_EQ(Param(saves.at(0), QStringLiteral("Tara")), QStringLiteral("0.7"));
+    EXPECT_EQ(Param(saves.at(0), QStringLiteral("Menge")), QStringLiteral("12.5"));
+}
+
+TEST_F(WeighingViewsTest, SecondScanDuringAScanIsRefused) {
+    TPtyScale scale;  // silent at first: the scan waits for the scale's first reading
+    ASSERT_NO_FATAL_FAILURE(Start({{"Device", "Simulation", "0"},
+                                   {"Device1", "Port", scale.PortName()},
+                                   {"Device1", "BaudRate", "7"}}));
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    TvykcxTextEdit& field = *Positionen()->BarcodeEdit();
+    QTimer::singleShot(300, [&] {
+        QTest::keyClicks(&field, QStringLiteral("100001000002"));
+        QTest::keyClick(&field, Qt::Key_Return);
+        scale.SetPollReply(ScaleLine("S", 0.7, "kg"));
+    });
+    EXPECT_TRUE(Scan(QStringLiteral("100001000001")).isEmpty());
+    EXPECT_EQ(m_form->Step(), 2);
+    const QJsonArray loads = m_sim.Requests(QStringLiteral("GetLagerbestandDetail"));
+    ASSERT_EQ(loads.size(), 1);
+    EXPECT_EQ(Param(loads.at(0), QStringLiteral("LzrIdnr")), QStringLiteral("1000001"));
+    EXPECT_EQ(m_modul->PaPosListe()->Barcode(), QStringLiteral("100001000001"))
+        << "nothing was appended to the scan";
+    EXPECT_TRUE(field.text().isEmpty());
+}
+
+TEST_F(WeighingViewsTest, NoRefreshWhileAScanWaitsForItsAnswer) {
+    ASSERT_NO_FATAL_FAILURE(Start({{"Main", "AktualisierungsIntervall", "1"}}));
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+    const int before = RequestCount(QStringLiteral("GetPaPosListe_Dormak"));
+    m_holdMs = 2500;  // the operator reads the message for a while
+    EXPECT_EQ(Scan(QStringLiteral("100001000011")).size(), 1);
+    EXPECT_EQ(RequestCount(QStringLiteral("GetPaPosListe_Dormak")), before);
+    m_holdMs = 0;
+    // Afterwards the refresh runs again.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return RequestCount(QStringLiteral("GetPaPosListe_Dormak")) > before; }, 3000));
+}
+
+TEST_F(WeighingViewsTest, StockFollowsTheFixedPlace) {
+    // A lot of the salt at two places: 100 kg at a foreign place, 5 kg at the
+    // position's fixed place 11 (HL-01-01).
+    ASSERT_TRUE(m_sim.Seed(QJsonObject{{"stock", QJsonArray{QJsonObject{{"lbsidnr", 91},
+                                                                        {"lbs_lzr_idnr", 1000099},
+                                                                        {"artnr", "R1001"},
+                                                                        {"lp_idnr", 12},
+                                                                        {"lew_datum", "today+1"},
+                                                                        {"menge_lbs_fv", 100}},
+                                                            QJsonObject{{"lbsidnr", 92},
+                                                                        {"lbs_lzr_idnr", 1000099},
+                                                                        {"artnr", "R1001"},
+                                                                        {"lp_idnr", 11},
+                                                                        {"lew_datum", "today+1"},
+                                                                        {"menge_lbs_fv", 5}}}}}));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+    const QStringList messages = Scan(QStringLiteral("100001000099"));
+    ASSERT_EQ(messages.size(), 1) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(messages.at(0).startsWith(
+        QStringLiteral("Menge des Lagerbestandes reicht nicht aus!\r\nBestand Lagerplatz "
+                       "(HL-01-01) : 5\r\n")))
+        << messages.at(0).toStdString();
+    ASSERT_EQ(m_form->Step(), 2);
+
+    PutOnScale(6.5);  // net 6 kg: beyond 5 kg and its tolerance of 0.3 kg
+    ASSERT_TRUE(WaitForNet(6.0));
+    EXPECT_FALSE(Waage()->PrintAction()->isEnabled());
+    EXPECT_TRUE(Waage()->Lagerbestandwarnung()->isVisibleTo(Waage()));
+    EXPECT_EQ(Waage()->Lagerbestandwarnung()->text(),
+              QStringLiteral("Lagerbestand    5,000 reicht nicht!"));
+    PutOnScale(5.7);  // net 5.2 kg: within the tolerance, 0.2 kg as correction
+    ASSERT_TRUE(WaitForNet(5.2));
+    ASSERT_TRUE(Waage()->PrintAction()->isEnabled());
+    Confirm();
+    const QJsonArray saves = m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail"));
+    ASSERT_EQ(saves.size(), 1);
+    EXPECT_EQ(Param(saves.at(0), QStringLiteral("Lagerplatz")), QStringLiteral("11"));
+    EXPECT_EQ(Param(saves.at(0), QStringLiteral("LbsIdnr")), QStringLiteral("92"));
+    EXPECT_EQ(Param(saves.at(0), QStringLiteral("MengeKorrketur")), QStringLiteral("0.2"));
 }
 
 }  // namespace

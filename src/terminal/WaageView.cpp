@@ -134,6 +134,8 @@ TWaageView::~TWaageView() {
         UnlockPosition();
     }
     FDeviceUse = nullptr;
+    // The simulator window feeds only these devices.
+    TfrmDeviceSimulator::FreeInstance();
     FDevice2.reset();
     FDevice1.reset();
 }

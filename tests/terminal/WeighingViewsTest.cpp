@@ -36,6 +36,9 @@ public:
     explicit PdfLabelPrinter(QString AFolder) : m_folder(std::move(AFolder)) {}
 
     TvykReportResult Print(const TvykLabelJob& AJob) override {
+        if (Fail) {
+            return TvykReportResult::Failed(QStringLiteral("Drucker nicht bereit"));
+        }
         Titles << AJob.Title;
         Jobs << AJob;
         Files << m_folder + QStringLiteral("/label%1.pdf").arg(Files.size() + 1);
@@ -44,6 +47,7 @@ public:
     TvykReportResult Preview(const TvykLabelJob& AJob) override { return Print(AJob); }
     TvykLabelDesignResult Design(const TvykLabelJob&) override { return {}; }
 
+    bool Fail = false;
     QStringList Titles;
     QList<TvykLabelJob> Jobs;
     QStringList Files;
@@ -55,6 +59,41 @@ private:
 // The terminal in B-weighing with scale 1 simulated, on its order list.
 class WeighingViewsTest : public TerminalTest {
 protected:
+    void SetUp() override {
+        TerminalTest::SetUp();
+        // The operator: notes every message and taps it away (after m_holdMs).
+        m_tapper.setInterval(30);
+        QObject::connect(&m_tapper, &QTimer::timeout, [this] {
+            for (TStepView kind :
+                 {TStepView::Produktionen, TStepView::Positionen, TStepView::Waage}) {
+                TCustomView* view = m_form != nullptr ? m_form->View(kind) : nullptr;
+                if (view == nullptr || !view->MessageWaiting()) {
+                    continue;
+                }
+                // A tapped message ends with the next step of its wait (25 ms);
+                // what stands after that is a new message.
+                if (view == m_tapped && m_tappedAt.elapsed() < 100) {
+                    continue;
+                }
+                if (!m_held.isValid()) {
+                    m_held.start();
+                    m_messages << view->MessageLabel()->text();
+                    if (m_duringMessage) {
+                        auto once = std::move(m_duringMessage);
+                        m_duringMessage = nullptr;
+                        once();
+                    }
+                }
+                if (m_held.elapsed() >= m_holdMs) {
+                    m_held.invalidate();
+                    m_tapped = view;
+                    m_tappedAt.start();
+                    view->pnlMessageClick();
+                }
+            }
+        });
+    }
+
     void TearDown() override {
         m_tapper.stop();
         m_form.reset();
@@ -79,30 +118,6 @@ protected:
         modul.SetLabelOutput(&m_printer);
         ASSERT_TRUE(modul.IsUserOk(QStringLiteral("demo"), QStringLiteral("demo")));
         m_form = std::make_unique<TPesoraMainForm>(modul);
-        // The operator: notes every message and taps it away (after m_holdMs).
-        m_tapper.setInterval(30);
-        QObject::connect(&m_tapper, &QTimer::timeout, [this] {
-            for (TStepView kind :
-                 {TStepView::Produktionen, TStepView::Positionen, TStepView::Waage}) {
-                TCustomView* view = m_form != nullptr ? m_form->View(kind) : nullptr;
-                if (view == nullptr || !view->MessageWaiting()) {
-                    continue;
-                }
-                if (!m_held.isValid()) {
-                    m_held.start();
-                    m_messages << view->MessageLabel()->text();
-                    if (m_duringMessage) {
-                        auto once = std::move(m_duringMessage);
-                        m_duringMessage = nullptr;
-                        once();
-                    }
-                }
-                if (m_held.elapsed() >= m_holdMs) {
-                    m_held.invalidate();
-                    view->pnlMessageClick();
-                }
-            }
-        });
         m_tapper.start();
         m_form->show();
         // The window shows step 0 by itself once it is shown.
@@ -173,6 +188,8 @@ protected:
     QTimer m_tapper;
     QStringList m_messages;
     QElapsedTimer m_held;
+    TCustomView* m_tapped = nullptr;
+    QElapsedTimer m_tappedAt;
     int m_holdMs = 0;
     std::function<void()> m_duringMessage;
 };
@@ -195,6 +212,8 @@ TEST_F(WeighingViewsTest, ScanWeighAndConfirmSavesTheWeighing) {
     EXPECT_EQ(Positionen()->BarcodeEdit()->text(), QString()) << "the field is emptied";
     EXPECT_TRUE(Waage()->TaraGenommen());
     EXPECT_DOUBLE_EQ(Waage()->AktuelleTara(), 0.5);
+    EXPECT_EQ(Positionen()->FocusTimer().interval(),
+              TCustomBarcodeView::kFocusIntervalSimulationMs);
     ASSERT_EQ(m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock")).size(), 1);
     EXPECT_EQ(Param(m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock")).at(0),
                     QStringLiteral("Sperre")),
@@ -465,6 +484,43 @@ TEST_F(WeighingViewsTest, StockFollowsTheFixedPlace) {
     EXPECT_EQ(Param(saves.at(0), QStringLiteral("Lagerplatz")), QStringLiteral("11"));
     EXPECT_EQ(Param(saves.at(0), QStringLiteral("LbsIdnr")), QStringLiteral("92"));
     EXPECT_EQ(Param(saves.at(0), QStringLiteral("MengeKorrketur")), QStringLiteral("0.2"));
+}
+
+TEST_F(WeighingViewsTest, SavedWithoutLabelSaysSoAndGoesOn) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+    ASSERT_TRUE(Scan(QStringLiteral("100001000001")).isEmpty());
+    PutOnScale(13.0);
+    ASSERT_TRUE(WaitForNet(12.5));
+    m_printer.Fail = true;
+    const QStringList messages = Confirm();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).contains(QStringLiteral("Etikett"))) << messages.at(0).toStdString();
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail")).size(), 1);
+    EXPECT_EQ(m_form->Step(), 1) << "the weighing is saved: the operator goes on";
+}
+
+TEST_F(WeighingViewsTest, OrderQuantityChoosesTheScale) {
+    struct Case {
+        const char* underWeight;
+        int scale;
+        const char* label;
+    };
+    // Order 5001 has a quantity of 250.
+    const Case cases[] = {{"250", 1, "Waage aktiv: Waage 1"}, {"250.5", 2, "Waage aktiv: Waage 2"}};
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(Start({{"Device2", "Active", "1"},
+                                       {"Device2", "Description", "Waage 2"},
+                                       {"Main", "Device2AutoUnderWeight", c.underWeight}}));
+        ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+        EXPECT_EQ(m_modul->Config().DeviceNrActive, c.scale) << c.underWeight;
+        EXPECT_EQ(Positionen()->ActiveWaageLabel()->text(), QString::fromUtf8(c.label));
+        EXPECT_TRUE(Positionen()->ChangeWaageAction()->isVisible());
+        m_tapper.stop();
+        m_form.reset();
+        m_modul.reset();
+    }
 }
 
 }  // namespace

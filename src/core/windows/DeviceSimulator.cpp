@@ -46,6 +46,8 @@ TfrmDeviceSimulator::TfrmDeviceSimulator() {
     setObjectName(QStringLiteral("frmDeviceSimulator"));
     setWindowTitle(QStringLiteral("Waagen-Simulator"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // A helper window: it never keeps the program running after the main window.
+    setAttribute(Qt::WA_QuitOnClose, false);
     resize(781, 59);
 
     auto* layout = new QHBoxLayout(this);

@@ -65,6 +65,10 @@ TfrmDeviceSimulator::TfrmDeviceSimulator() {
 }
 
 TfrmDeviceSimulator::~TfrmDeviceSimulator() {
+    // The edits outlive this part of the window while QWidget frees them, and
+    // may still report a change (leaving the field validates it).
+    disconnect(m_edtMenge1, nullptr, this, nullptr);
+    disconnect(m_edtMenge2, nullptr, this, nullptr);
     if (g_instance == this) {
         g_instance = nullptr;
     }

@@ -523,4 +523,32 @@ TEST_F(WeighingViewsTest, OrderQuantityChoosesTheScale) {
     }
 }
 
+TEST_F(WeighingViewsTest, AllergenWarningComesBeforeTheScale) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+    EXPECT_EQ(Scan(QStringLiteral("100001000020")).join(" | ").toStdString(),
+              "ACHTUNG! Allergene!");
+    EXPECT_EQ(m_form->Step(), 2) << "the scan goes on after the tap";
+}
+
+TEST_F(WeighingViewsTest, ModeSwitchOnlyForOrdersWithTheOtherKind) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5002));  // B positions only
+    EXPECT_EQ(Positionen()->ChangeModeAction()->text(), QStringLiteral("C-Wiegung"));
+    EXPECT_FALSE(Positionen()->ChangeModeAction()->isEnabled());
+    EXPECT_FALSE(Positionen()->ChangeWaageAction()->isVisible()) << "one scale: no switch";
+
+    ASSERT_TRUE(m_form->ShowStep(0));
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));  // B and C positions
+    ASSERT_TRUE(Positionen()->ChangeModeAction()->isEnabled());
+    const int loads = RequestCount(QStringLiteral("GetPaPosListe_Dormak"));
+    Positionen()->ChangeModeAction()->trigger();
+    EXPECT_EQ(m_modul->Config().ViewModus(), TViewModus::vmCWiegung);
+    EXPECT_EQ(Positionen()->ChangeModeAction()->text(), QStringLiteral("B-Wiegung"));
+    const QJsonArray requests = m_sim.Requests(QStringLiteral("GetPaPosListe_Dormak"));
+    ASSERT_EQ(requests.size(), loads + 1);
+    EXPECT_EQ(Param(requests.last(), QStringLiteral("Mode")), QStringLiteral("1"));
+}
+
 }  // namespace

@@ -37,13 +37,6 @@ QString GroupCaption(TvykPosAnzeigeModus AMode) {
                                                   : QStringLiteral("Positionen bereits gewogen");
 }
 
-// The values of the scanned position, read from its row once it is located.
-struct TPosZeile {
-    QString Allergen;
-    int WsStatus = 0;
-    QString ArtBez;
-};
-
 // A lock on a position for this station, released when it goes out of scope
 // unless it was handed on to the scale view.
 class TPositionsSperre {
@@ -396,96 +389,107 @@ void TPositionenView::DoBarcode(const QString& ABarcode) {
             Timer1.start();
         }
     });
-    TConfig& config = modul->Config();
-    TvykPaPosListe& pos = *modul->PaPosListe();
-    TvykLbsListe& lbs = *modul->LbsListe();
 
     modul->StartWaage();
-
     const TBarcodeInfo code = ReadBarcode(ABarcode);
     if (code.Art != TBarcodeArt::baLagerzugang) {
         ShowMessagePanel(MsgKeineReferenz(ABarcode), true);
         return;
     }
-    const int lzrIdNr = code.Nummer;
+    const TConfig& config = modul->Config();
     const int dezimalstellen = config.DeviceNrActive == 1   ? config.DeviceDezimalstellen1
                                : config.DeviceNrActive == 2 ? config.DeviceDezimalstellen2
                                                             : 3;
+    if (const std::optional<TGepruefterScan> scan =
+            PruefeReferenz(ABarcode, code.Nummer, dezimalstellen)) {
+        SperrenUndWiegen(*scan, dezimalstellen);
+    }
+}
 
-    const bool geladen = lbs.Load(lzrIdNr, config.LoIdNrAbgang, 0, nullptr, false);
+std::optional<TPositionenView::TGepruefterScan> TPositionenView::PruefeReferenz(
+    const QString& ABarcode, int ALzrIdNr, int ADezimalstellen) {
+    TKalvioModul& modul = *WiegeModul();
+    TvykPaPosListe& pos = *modul.PaPosListe();
+    TvykLbsListe& lbs = *modul.LbsListe();
 
-    const TvykFunctionResult waage = modul->CanGoToWaageView();
+    const bool geladen = lbs.Load(ALzrIdNr, modul.Config().LoIdNrAbgang, 0, nullptr, false);
+    const TvykFunctionResult waage = modul.CanGoToWaageView();
     if (!waage.Success) {
         ShowMessagePanel(waage.Info, true);
-        return;
+        return std::nullopt;
     }
-
     const int zeilen =
         lbs.dsLbs() != nullptr && lbs.dsLbs()->Active() ? lbs.dsLbs()->RecordCount() : 0;
     if (const std::optional<QString> refusal = CheckReferenzGefunden(
-            {geladen, zeilen, lbs.MengeFV_B(), lbs.MengeFV_C()}, ABarcode, lzrIdNr)) {
+            {geladen, zeilen, lbs.MengeFV_B(), lbs.MengeFV_C()}, ABarcode, ALzrIdNr)) {
         ShowMessagePanel(*refusal, true);
-        return;
+        return std::nullopt;
     }
 
     // The oldest batch of the article as loaded: narrowing to the fixed place
     // leaves only the scanned batch, which can never be older than itself.
-    const QDate chargenDatumMin = lbs.ChargenDatumMin();
-    const int chargenDatumMinLzr = lbs.CharegeDatumMinLzr();
-    const bool gefunden = pos.SucheArtikel(lbs.ArtikelNr(), ABarcode, dezimalstellen);
-    TPosZeile zeile;
+    TScanLage lage;
+    lage.ChargenDatumMin = lbs.ChargenDatumMin();
+    lage.CharegeDatumMinLzr = lbs.CharegeDatumMinLzr();
+    TGepruefterScan scan;
+    scan.LzrIdNr = ALzrIdNr;
+    const bool gefunden = pos.SucheArtikel(lbs.ArtikelNr(), ABarcode, ADezimalstellen);
     if (gefunden) {
         // The row SucheArtikel located; nothing reloads the list until the scan ends.
         const TvykRecordRef row = pos.dsPap()->CurrentRecord();
-        zeile.Allergen = row.Value(QStringLiteral("allergen")).toString();
-        zeile.WsStatus = row.Value(QStringLiteral("pap__ws_status")).toInt();
-        zeile.ArtBez = row.Value(QStringLiteral("artbez")).toString();
+        scan.Allergen = row.Value(QStringLiteral("allergen")).toString();
+        scan.WsStatus = row.Value(QStringLiteral("pap__ws_status")).toInt();
+        scan.ArtBez = row.Value(QStringLiteral("artbez")).toString();
         if (pos.LpIdNrFix() > 0) {
             lbs.AddFilter(
                 TvykRowFilter::IntegerEquals(QStringLiteral("lbe_lp_idnr"), pos.LpIdNrFix())
-                    .And(TvykRowFilter::IntegerEquals(QStringLiteral("lbs_lzr_idnr"), lzrIdNr)));
+                    .And(TvykRowFilter::IntegerEquals(QStringLiteral("lbs_lzr_idnr"), ALzrIdNr)));
         }
     }
     const TChargenBestand bestand = LeseChargenBestand(lbs, pos);
+    scan.MengeFV = bestand.MengeFV;
+    scan.LbsLpKz = bestand.LpKz;
 
-    TScanLage lage;
     lage.PositionGefunden = gefunden && pos.PapIdNr() > 0;
     lage.LpIdNrFix = pos.LpIdNrFix();
     lage.PosLpKz = pos.LpKz();
     lage.ZeilenNachFilter = bestand.Zeilen;
-    lage.LzrIdNr = lzrIdNr;
+    lage.LzrIdNr = ALzrIdNr;
     lage.LewDatum = bestand.LewDatum;
-    lage.ChargenDatumMin = chargenDatumMin;
-    lage.CharegeDatumMinLzr = chargenDatumMinLzr;
     lage.MengeFV = bestand.MengeFV;
     lage.LbsArtikelNr = lbs.ArtikelNr();
     if (const std::optional<QString> refusal = CheckScan(lage, QDate::currentDate())) {
         ShowMessagePanel(*refusal, true);
-        return;
+        return std::nullopt;
     }
+    return scan;
+}
 
-    TPositionsSperre sperre(pos, modul->PaKopfListe()->PakIdNr(), pos.PapIdNr());
+void TPositionenView::SperrenUndWiegen(const TGepruefterScan& AScan, int ADezimalstellen) {
+    TKalvioModul& modul = *WiegeModul();
+    TvykPaPosListe& pos = *modul.PaPosListe();
+    TPositionsSperre sperre(pos, modul.PaKopfListe()->PakIdNr(), pos.PapIdNr());
     QString meldung;
-    if (!sperre.Take(dezimalstellen, meldung)) {
+    if (!sperre.Take(ADezimalstellen, meldung)) {
         ShowMessagePanel(meldung.isEmpty()
                              ? QStringLiteral("Die Position konnte nicht gesperrt werden!")
                              : meldung,
                          true);
         return;
     }
-
-    if (const std::optional<QString> warnung = AllergenWarnung(zeile.Allergen)) {
+    if (const std::optional<QString> warnung = AllergenWarnung(AScan.Allergen)) {
         ShowMessagePanel(*warnung, true);
     }
-    if (const std::optional<QString> warnung = MengenWarnung(
-            {pos.MengeOffen(), bestand.MengeFV, lbs.MengeFV_LzrGesamt(), bestand.LpKz, lzrIdNr})) {
+    if (const std::optional<QString> warnung =
+            MengenWarnung({pos.MengeOffen(), AScan.MengeFV, modul.LbsListe()->MengeFV_LzrGesamt(),
+                           AScan.LbsLpKz, AScan.LzrIdNr})) {
         ShowMessagePanel(*warnung, true);
     }
     if (!isVisible()) {
         return;  // the window closed during a message: the lock is released
     }
-    if (zeile.WsStatus > 1) {
-        ShowMessagePanel(MsgBereitsGewogen(zeile.ArtBez), false);
+    if (AScan.WsStatus > 1) {
+        ShowMessagePanel(MsgBereitsGewogen(AScan.ArtBez), false);
         return;  // nothing to weigh: the lock is released
     }
     // The scale view takes the lock over and releases it when it is left; an

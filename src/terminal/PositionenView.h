@@ -2,7 +2,10 @@
 
 #include "terminal/CustomBarcodeView.h"
 
+#include <QString>
 #include <QTimer>
+
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -45,9 +48,6 @@ public:
     void actChangeWaageExecute();
     void actPrintLastWiegungExecute();
 
-    // Hands a complete code to the view as a scan does (tests, manual entry).
-    void Scan(const QString& ABarcode) { DoBarcode(ABarcode); }
-
     QTimer& RefreshTimer() { return Timer1; }
     QTableView* Grid() const { return grPap; }
     QGroupBox* DataBox() const { return gbData; }
@@ -64,6 +64,21 @@ protected:
     void actPrevExecute() override;
 
 private:
+    // A scanned batch that passed every check, with the values of its position
+    // row and its stock as they were read during the checks.
+    struct TGepruefterScan {
+        int LzrIdNr = 0;
+        QString Allergen;
+        int WsStatus = 0;
+        QString ArtBez;
+        double MengeFV = 0.0;
+        QString LbsLpKz;
+    };
+    // Loads the batch and runs the checks; none after a refusal (shown).
+    std::optional<TGepruefterScan> PruefeReferenz(const QString& ABarcode, int ALzrIdNr,
+                                                  int ADezimalstellen);
+    // Locks the position, shows the warnings and goes on to the scale view.
+    void SperrenUndWiegen(const TGepruefterScan& AScan, int ADezimalstellen);
     void UpdateModeAction();
     // The order's weighing status of the current mode ("status_wt_b"/"_c").
     int OrderWeighingStatus();

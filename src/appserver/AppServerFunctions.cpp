@@ -337,6 +337,11 @@ void TvykAppServerFunctions::Finalize() {
     for (int attempt = 0; attempt < 10 && busy(); ++attempt) {
         QThread::msleep(100);
     }
+    // Idle workers end now, while the TLS library can still free their
+    // per-thread state (at static destruction it may be gone already).
+    if (state.workers && state.workers->waitForDone(1000)) {
+        state.workers.reset();
+    }
     std::lock_guard lock(state.lock);
     for (auto it = state.pool.begin(); it != state.pool.end();) {
         it = it->second.InUse ? std::next(it) : state.pool.erase(it);

@@ -8,6 +8,7 @@
 #include "terminal/InputCodes.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QStackedWidget>
@@ -345,6 +346,15 @@ void TInputForm::ShowFehler(const QString& AText) {
     lblFehler->setText(AText);
 }
 
+int TInputForm::RunModal() {
+    // Centred on the window the operator works in.
+    QWidget* mainWindow = QApplication::activeWindow();
+    if (mainWindow != nullptr && mainWindow != this) {
+        move(mainWindow->geometry().center() - rect().center());
+    }
+    return exec();
+}
+
 // --- class functions ---
 
 TInputForm& TInputForm::GetInputForm() {
@@ -367,14 +377,14 @@ void TInputForm::FreeInstance() {
 bool TInputForm::ExecuteBenutzerEingabe() {
     TInputForm& form = GetInputForm();
     form.SetEingabeTyp(TvykEingabeTyp::etUser);
-    return form.exec() == QDialog::Accepted;
+    return form.RunModal() == QDialog::Accepted;
 }
 
 bool TInputForm::ExecuteGewicht(double& AGewicht) {
     TInputForm& form = GetInputForm();
     form.SetEingabeTyp(TvykEingabeTyp::etGewicht);
     form.edtGewicht->SetValue(AGewicht);
-    if (form.exec() != QDialog::Accepted) {
+    if (form.RunModal() != QDialog::Accepted) {
         return false;
     }
     AGewicht = form.edtGewicht->vykValue();
@@ -385,7 +395,7 @@ bool TInputForm::ExecuteLagerreferenz(QString& ABarcode) {
     ABarcode.clear();
     TInputForm& form = GetInputForm();
     form.SetEingabeTyp(TvykEingabeTyp::etLzrNr);
-    if (form.exec() != QDialog::Accepted) {
+    if (form.RunModal() != QDialog::Accepted) {
         return false;
     }
     ABarcode = InputCodes::Lagerreferenz(WholeNumber(*form.edtLagerzugangsreferenz),
@@ -397,7 +407,7 @@ bool TInputForm::ExecuteLzrNrWiegeNr(QString& ABarcode) {
     ABarcode.clear();
     TInputForm& form = GetInputForm();
     form.SetEingabeTyp(TvykEingabeTyp::etLzrNrWiegeNr);
-    if (form.exec() != QDialog::Accepted) {
+    if (form.RunModal() != QDialog::Accepted) {
         return false;
     }
     const std::optional<QString> code =
@@ -414,7 +424,7 @@ bool TInputForm::ExecuteLzrIdLpIdNr(QString& ABarcode) {
     form.edtLfdNr->setEnabled(false);
     form.edtWiegeNr->setEnabled(false);
     form.edtLpIdNr->setEnabled(true);
-    const bool confirmed = form.exec() == QDialog::Accepted;
+    const bool confirmed = form.RunModal() == QDialog::Accepted;
     std::optional<QString> code;
     if (confirmed) {
         code = InputCodes::LzrIdLpIdNr(WholeNumber(*form.edtLagerzugangsreferenz),

@@ -94,6 +94,7 @@ private:
     // Checks that each enabled number field of the page fits its code.
     bool NumbersFit();
     void ShowFehler(const QString& AText);
+    int RunModal();
 
     TKalvioModul* FWiegeModul = nullptr;
     TvykEingabeTyp FEingabeTyp = TvykEingabeTyp::etUser;

@@ -320,8 +320,8 @@ void TPesoraMainForm::sbFooterClick() {
     if (Kiosk()) {
         setWindowFlags((windowFlags() & ~Qt::FramelessWindowHint) | Qt::Window);
         setWindowState(Qt::WindowNoState);
-        resize(1280, 1024);
         show();
+        resize(1280, 1024);
     } else {
         setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
         setWindowState(Qt::WindowMaximized);
@@ -362,4 +362,7 @@ void TPesoraMainForm::closeEvent(QCloseEvent* AEvent) {
         return;
     }
     TvykIndividualForm<QMainWindow>::closeEvent(AEvent);
+    if (AEvent->isAccepted()) {
+        emit FormClosed();
+    }
 }

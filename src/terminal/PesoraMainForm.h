@@ -70,6 +70,10 @@ public:
     QLabel* ModusPanel() const { return m_modusPanel; }
     TvykAction* ConfigAction() const { return actConfig; }
 
+signals:
+    // The window has closed: the program's message loop ends.
+    void FormClosed();
+
 protected:
     void AfterShow() override;
     void closeEvent(QCloseEvent* AEvent) override;

@@ -68,15 +68,13 @@ int TTerminalProgram::Run() {
         QEventLoop loop;
         // The loop ends when the main window has closed (its close may be
         // deferred until a waiting message has ended).
-        QObject::connect(mainForm.get(), &QObject::destroyed, &loop, &QEventLoop::quit);
-        mainForm->setAttribute(Qt::WA_DeleteOnClose, false);
-        QObject::connect(qApp, &QApplication::lastWindowClosed, &loop, &QEventLoop::quit);
+        QObject::connect(mainForm.get(), &TPesoraMainForm::FormClosed, &loop, &QEventLoop::quit,
+                         Qt::QueuedConnection);
         mainForm->show();
         if (OnMainFormShown) {
             QTimer::singleShot(0, mainForm.get(),
                                [this, form = mainForm.get()] { OnMainFormShown(*form); });
         }
-        QApplication::setQuitOnLastWindowClosed(true);
         loop.exec();
     }
 

@@ -75,14 +75,18 @@ TEST_F(InputFormTest, EscCancelsAndNeverConfirms) {
     EXPECT_FALSE(asked);
 }
 
-// Runs the class function while the callback types into the dialog.
+// Runs the callback once the class function's dialog is up.
 template <class F>
 void WhenShown(F ACallback) {
-    QTimer::singleShot(0, [ACallback] {
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] { return TInputForm::InstanceExists() && TInputForm::GetInputForm().isVisible(); }));
-        ACallback(TInputForm::GetInputForm());
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, ACallback] {
+        if (TInputForm::InstanceExists() && TInputForm::GetInputForm().isVisible()) {
+            poll->stop();
+            poll->deleteLater();
+            ACallback(TInputForm::GetInputForm());
+        }
     });
+    poll->start(20);
 }
 
 TEST(InputFormCodes, ClassFunctionsBuildTheScannerCodes) {

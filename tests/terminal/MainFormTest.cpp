@@ -163,4 +163,27 @@ TEST_F(MainFormTest, ClosingWhileAMessageWaitsEndsCleanlyAndLeavesTheShownView) 
     EXPECT_EQ(m_log.size(), 2 + 4) << "four views freed in B-weighing";
 }
 
+TEST_F(MainFormTest, StatusBarClickSwitchesBetweenKioskAndWindow) {
+    TKalvioModul& modul = MakeModul();
+    TPesoraMainForm form(modul, Factory());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_FALSE(form.Kiosk());
+    QTest::mouseClick(form.StatusPanel(), Qt::LeftButton);
+    EXPECT_TRUE(form.Kiosk()) << "the first click removes the border";
+    QTest::mouseClick(form.StatusPanel(), Qt::LeftButton);
+    EXPECT_FALSE(form.Kiosk());
+    EXPECT_EQ(form.size(), QSize(1280, 1024));
+}
+
+TEST_F(MainFormTest, BigBagModeShowsTheLineStateFromTheStart) {
+    TKalvioModul& modul = MakeModul({{"Main", "Mode", "3"}, {"BigBag", "TestOhneAnlage", "1"}});
+    TPesoraMainForm form(modul, Factory());
+    const QString state = form.OnlinePanel()->text();
+    EXPECT_TRUE(state == QStringLiteral("online") || state == QStringLiteral("offline"))
+        << state.toStdString();
+    EXPECT_NE(form.View(TStepView::WaageBigBag), nullptr);
+    EXPECT_EQ(form.View(TStepView::Waage), nullptr);
+}
+
 }  // namespace

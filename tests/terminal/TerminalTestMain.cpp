@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "terminal/CrashReport.h"
+
 #include <QApplication>
 
 // The terminal's windows are tested on the offscreen platform under a QApplication;
@@ -9,6 +11,6 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QApplication app(argc, argv);
+    TTerminalApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -72,3 +72,13 @@ protected:
     QTemporaryDir m_dir;
     std::unique_ptr<TKalvioModul> m_modul;
 };
+
+// The value of a parameter of a recorded request ("<missing>" when absent).
+inline QString RequestParam(const QJsonValue& ARequest, const QString& AName) {
+    for (const QJsonValue& pair : ARequest[QStringLiteral("params")].toArray()) {
+        if (pair.toArray().at(0).toString() == AName) {
+            return pair.toArray().at(1).toString();
+        }
+    }
+    return QStringLiteral("<missing>");
+}

@@ -284,12 +284,11 @@ class SimTest(unittest.TestCase):
         with self.assertRaises(Exception):
             s.raw(ping, user_token())
         s.fault(command="Ping", kind="delay", seconds=0.3)
-        s.fault(command="Ping", kind="params", values={"Extra": "1"})
-        self.assertEqual(s.cmd("Ping", [("test", "testvalue")]).content["Extra"], "1")
-        s.fault(command="Ping", kind="params", values={"test": None})
-        self.assertNotIn("test", s.cmd("Ping", [("test", "testvalue")]).content)
+        s.fault(command="Ping", kind="params", values={"Extra": "1", "Info": None})
+        pong = s.cmd("Ping", [("test", "testvalue")]).content
+        self.assertEqual((pong["Extra"], "Info" in pong), ("1", False))
         self.assertEqual(s.control("GET", "/_sim/faults"), [])
-        self.assertEqual([r["faults"] for r in s.requests("Ping")][-2], ["delay", "params"])
+        self.assertEqual([r["faults"] for r in s.requests("Ping")][-1], ["delay", "params"])
 
     def test_seeded_data_joins_the_fixture_until_reset(self):
         s = self.sim

@@ -1,0 +1,116 @@
+#include "TerminalTestSupport.h"
+
+#include "controls/ActionList.h"
+#include "controls/TextEdit.h"
+#include "core/PaKopfListe.h"
+#include "terminal/CrashReport.h"
+#include "terminal/InputForm.h"
+#include "terminal/PesoraMainForm.h"
+#include "terminal/ProduktionenView.h"
+#include "terminal/TerminalProgram.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class TerminalProgramTest : public TerminalTest {
+protected:
+    // The demo's way in: HTTPS with the stand-in's own CA.
+    TTerminalProgramOptions Options() {
+        const QString ini = WriteConfig(
+            {{"Main", "Server", m_sim.HttpsUrl()}, {"AppServer", "CaFile", m_sim.CaFile()}});
+        return {ini, m_dir.path(), m_dir.filePath(QStringLiteral("trace"))};
+    }
+    // Calls back once the log-in dialog is up (polled: the dialog may come long
+    // after the program started).
+    static void WhenLogInShows(std::function<void(TInputForm&)> ACallback) {
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, ACallback] {
+            if (TInputForm::InstanceExists() && TInputForm::GetInputForm().isVisible()) {
+                poll->deleteLater();
+                poll->stop();
+                ACallback(TInputForm::GetInputForm());
+            }
+        });
+        poll->start(20);
+    }
+};
+
+TEST_F(TerminalProgramTest, CancelledLogInEndsWithoutMainWindow) {
+    TTerminalProgram program(Options());
+    WhenLogInShows([](TInputForm& AForm) { AForm.close(); });
+    EXPECT_EQ(program.Run(), 0);
+    EXPECT_FALSE(program.LoggedIn());
+    EXPECT_FALSE(program.MainFormCreated());
+    EXPECT_FALSE(TKalvioModul::InstanceExists());
+    EXPECT_FALSE(TInputForm::InstanceExists());
+}
+
+TEST_F(TerminalProgramTest, LogInOrderListModeSwitchAndBeenden) {
+    TTerminalProgram program(Options());
+    WhenLogInShows([](TInputForm& AForm) {
+        // Without a window manager (Xvfb) the dialog may never become active:
+        // the keys go to the fields directly.
+        AForm.activateWindow();
+        (void)QTest::qWaitFor([&] { return AForm.edtUser->hasFocus(); }, 1000);
+        QTest::keyClicks(AForm.edtUser, QStringLiteral("meister"));
+        QTest::keyClick(AForm.edtUser, Qt::Key_Return);
+        QTest::keyClicks(AForm.edtPassword, QStringLiteral("waage123"));
+        QTest::keyClick(AForm.edtPassword, Qt::Key_Return);
+    });
+    QStringList modes;
+    int rows = -1;
+    program.OnMainFormShown = [&](TPesoraMainForm& AForm) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return AForm.CurrentView() != nullptr; }));
+        auto& view = *static_cast<TProduktionenView*>(AForm.View(TStepView::Produktionen));
+        rows = view.grPak->model()->rowCount();
+        modes << AForm.ModusPanel()->text();
+        view.actChangeMode->trigger();
+        modes << AForm.ModusPanel()->text();
+        view.actClose->trigger();
+    };
+    EXPECT_EQ(program.Run(), 0);
+    EXPECT_TRUE(program.MainFormCreated());
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(modes, QStringList({"Modus:B-Wiegung", "Modus:C-Wiegung"}));
+    EXPECT_FALSE(TKalvioModul::InstanceExists());
+    const QJsonArray logins = m_sim.Requests(QStringLiteral("LoginAppServer"));
+    ASSERT_EQ(logins.size(), 1);
+    EXPECT_EQ(RequestParam(logins.first(), "User"), QStringLiteral("MEISTER"));
+}
+
+TEST(CrashReport, EditValidationErrorsAreNotReported) {
+    EXPECT_FALSE(TCrashReporter::ReportWanted(
+        std::make_exception_ptr(EcxEditValidationError("Eingabe ungültig"))));
+    struct Derived : EcxEditValidationError {
+        using EcxEditValidationError::EcxEditValidationError;
+    };
+    EXPECT_TRUE(TCrashReporter::ReportWanted(std::make_exception_ptr(Derived("abgeleitet"))));
+    EXPECT_TRUE(TCrashReporter::ReportWanted(std::make_exception_ptr(std::runtime_error("x"))));
+}
+
+TEST(CrashReport, ExceptionInAnEventHandlerGoesToACrashFileAndTheProgramGoesOn) {
+    QTemporaryDir dir;
+    TCrashReporter::Install(dir.path(), QStringLiteral("vykPesoraDormak64"));
+    auto* app = qobject_cast<TTerminalApplication*>(qApp);
+    QObject target;
+    QTimer::singleShot(0, &target, [] { throw std::runtime_error("Testfehler im Handler"); });
+    QTest::qWait(20);
+    const QString file = TCrashReporter::LastCrashFile();
+    if (app == nullptr) {
+        GTEST_SKIP() << "the test's application object is not the terminal's";
+    }
+    ASSERT_FALSE(file.isEmpty());
+    QFile crash(file);
+    ASSERT_TRUE(crash.open(QIODevice::ReadOnly));
+    const QByteArray text = crash.readAll();
+    EXPECT_TRUE(text.contains("Testfehler im Handler"));
+    EXPECT_TRUE(text.contains("Stack trace")) << text.left(400).toStdString();
+}
+
+}  // namespace

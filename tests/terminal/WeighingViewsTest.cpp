@@ -260,6 +260,17 @@ TEST_F(WeighingViewsTest, ScanWeighAndConfirmSavesTheWeighing) {
                       std::abs(row.Value(QStringLiteral("papd_menge")).toDouble() - 12.5) < 1e-9);
     });
     EXPECT_TRUE(found);
+
+    // "Letzte Wiegung drucken" prints the same weighing again.
+    Positionen()->actPrintLastWiegungExecute();
+    ASSERT_EQ(m_printer.Jobs.size(), 2);
+    QVariant reprinted;
+    ASSERT_TRUE(m_printer.Jobs.at(1).Data.Find(QStringLiteral("PosDetail"),
+                                               QStringLiteral("papd_idnr"), reprinted));
+    QVariant printed;
+    ASSERT_TRUE(m_printer.Jobs.at(0).Data.Find(QStringLiteral("PosDetail"),
+                                               QStringLiteral("papd_idnr"), printed));
+    EXPECT_EQ(reprinted.toInt(), printed.toInt());
 }
 
 TEST_F(WeighingViewsTest, RefusedScansShowTheirMessages) {

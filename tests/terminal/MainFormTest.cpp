@@ -186,4 +186,21 @@ TEST_F(MainFormTest, BigBagModeShowsTheLineStateFromTheStart) {
     EXPECT_EQ(form.View(TStepView::Waage), nullptr);
 }
 
+TEST_F(MainFormTest, AFailingLoadStillEndsTheStepChange) {
+    TKalvioModul& modul = MakeModul();
+    ASSERT_TRUE(LogIn(modul));
+    TPesoraMainForm form(modul, Factory());
+    form.ShowStep(0);
+    ViewOf(form, TStepView::Positionen).DuringLoad = [](RecordingView&) {
+        throw std::runtime_error("Ladefehler");
+    };
+    m_log.clear();
+    EXPECT_THROW(form.ShowStep(1), std::runtime_error);
+    EXPECT_FALSE(form.StepChanging());
+    EXPECT_FALSE(TCustomView::AnyViewBusy());
+    EXPECT_TRUE(m_log.contains("Produktionen deactivate"));
+    EXPECT_EQ(form.ConfigAction()->isEnabled(), form.Step() < 1);
+    EXPECT_TRUE(form.ShowStep(0)) << "the next step change runs";
+}
+
 }  // namespace

@@ -79,6 +79,10 @@ TEST_F(TerminalProgramTest, LogInOrderListModeSwitchAndBeenden) {
     EXPECT_GT(rows, 0);
     EXPECT_EQ(modes, QStringList({"Modus:B-Wiegung", "Modus:C-Wiegung"}));
     EXPECT_FALSE(TKalvioModul::InstanceExists());
+    // The label templates came at start-up through the application object.
+    const QJsonArray templates = m_sim.Requests(QStringLiteral("ReportFileListGet"));
+    ASSERT_FALSE(templates.isEmpty());
+    EXPECT_EQ(templates.first()["answer"]["status"].toString(), QStringLiteral("OK"));
     const QJsonArray logins = m_sim.Requests(QStringLiteral("LoginAppServer"));
     ASSERT_EQ(logins.size(), 1);
     EXPECT_EQ(RequestParam(logins.first(), "User"), QStringLiteral("MEISTER"));

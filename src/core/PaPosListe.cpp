@@ -243,8 +243,9 @@ bool TvykPaPosListe::SpeichernWiegung(double AGewicht, double ATara, double AKor
             vykSetFieldIfPresent(*FdsPap, QStringLiteral("pap__ws_status"), status);
             FdsPap->Post();
         }
+        // A weighing the server did not take can be saved again with its barcode.
+        FBarcode.clear();
     }
-    FBarcode.clear();
     return success;
 }
 

@@ -1,5 +1,7 @@
 #include "terminal/PesoraMainForm.h"
+#include "terminal/PositionenView.h"
 #include "terminal/ProduktionenView.h"
+#include "terminal/WaageView.h"
 
 TPesoraViewFactory DefaultViewFactory() {
     return [](TStepView AView, QWidget* AOwner, TKalvioModul* AWiegeModul,
@@ -7,6 +9,12 @@ TPesoraViewFactory DefaultViewFactory() {
         switch (AView) {
             case TStepView::None:
                 return nullptr;
+            case TStepView::Positionen:
+                return new TPositionenView(AOwner, AWiegeModul, std::move(AOnPreview),
+                                           std::move(AOnNext));
+            case TStepView::Waage:
+                return new TWaageView(AOwner, AWiegeModul, std::move(AOnPreview),
+                                      std::move(AOnNext));
             case TStepView::Produktionen:
                 return new TProduktionenView(AOwner, AWiegeModul, std::move(AOnPreview),
                                              std::move(AOnNext));

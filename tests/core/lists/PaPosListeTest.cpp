@@ -239,7 +239,8 @@ TEST_F(PaPosListeTest, SavingWithoutAPositionOrAgainstARefusalSendsOrKeepsNothin
     std::int32_t papdIdNr = -5;
     EXPECT_FALSE(m_list->SpeichernWiegung(1, 0, 0, 1009001, 9001, 11, kMandant, papdIdNr));
     EXPECT_EQ(papdIdNr, -5);
-    EXPECT_EQ(m_list->Barcode(), "");  // emptied after a failed save as well
+    // Kept after a failed save, so that the weighing can be saved again.
+    EXPECT_EQ(m_list->Barcode(), "100001009001");
 
     m_list->SucheArtikel(QStringLiteral("T01"), QStringLiteral("100001009001"), 3);
     m_list->ClearPos();

@@ -1,0 +1,103 @@
+#include "core/windows/DeviceSimulator.h"
+
+#include "controls/CurrencyEdit.h"
+#include "controls/NumberFormat.h"
+#include "core/DeviceMettlerV1.h"
+#include "foundation/Trace.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+
+namespace {
+
+// The one window; cleared by its destructor.
+QPointer<TfrmDeviceSimulator> g_instance;
+
+constexpr int kLabelRoom = 70;  // room left of each edit for its "Menge" caption
+
+}  // namespace
+
+TfrmDeviceSimulator* TfrmDeviceSimulator::Execute(TvykDeviceMettlerV1* ADevice1,
+                                                  TvykDeviceMettlerV1* ADevice2,
+                                                  TvykRegistry* ARegistry) {
+    if (g_instance.isNull()) {
+        g_instance = new TfrmDeviceSimulator();  // frees itself when closed
+        g_instance->SetvykRegistry(ARegistry);
+    }
+    g_instance->SetDevice1(ADevice1);
+    g_instance->SetDevice2(ADevice2);
+    g_instance->resize(1176, g_instance->height());
+    g_instance->move(0, 0);
+    g_instance->show();
+    g_instance->raise();
+    g_instance->activateWindow();
+    return g_instance;
+}
+
+TfrmDeviceSimulator* TfrmDeviceSimulator::Instance() {
+    return g_instance;
+}
+
+void TfrmDeviceSimulator::FreeInstance() {
+    delete g_instance.data();
+}
+
+TfrmDeviceSimulator::TfrmDeviceSimulator() {
+    setObjectName(QStringLiteral("frmDeviceSimulator"));
+    setWindowTitle(QStringLiteral("Waagen-Simulator"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    // A helper window: it never keeps the program running after the main window.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    resize(781, 59);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(kLabelRoom, 8, 8, 8);
+    layout->setSpacing(kLabelRoom);
+    m_edtMenge1 = MakeMengeEdit(QStringLiteral("edtMenge1"));
+    m_edtMenge2 = MakeMengeEdit(QStringLiteral("edtMenge2"));
+    layout->addWidget(m_edtMenge1);
+    layout->addWidget(m_edtMenge2);
+
+    connect(m_edtMenge1, &QLineEdit::textChanged, this,
+            [this] { MengeChanged(*m_edtMenge1, FDevice1); });
+    connect(m_edtMenge2, &QLineEdit::textChanged, this,
+            [this] { MengeChanged(*m_edtMenge2, FDevice2); });
+}
+
+TfrmDeviceSimulator::~TfrmDeviceSimulator() {
+    // The edits outlive this part of the window while QWidget frees them, and
+    // may still report a change (leaving the field validates it).
+    disconnect(m_edtMenge1, nullptr, this, nullptr);
+    disconnect(m_edtMenge2, nullptr, this, nullptr);
+    if (g_instance == this) {
+        g_instance = nullptr;
+    }
+}
+
+TvykcxCurrencyEdit* TfrmDeviceSimulator::MakeMengeEdit(const QString& AName) {
+    auto* edit = new TvykcxCurrencyEdit(this);
+    edit->setObjectName(AName);
+    edit->SetDisplayFormat(QStringLiteral(",0.0000;- ,0.0000"));
+    QFont font = edit->font();
+    font.setPixelSize(19);
+    edit->setFont(font);
+    edit->vykProperties().VorLabel().SetText(QStringLiteral("Menge"));
+    edit->vykProperties().VorLabel().SetVisible(true);
+    return edit;
+}
+
+void TfrmDeviceSimulator::MengeChanged(TvykcxCurrencyEdit& AEdit, TvykDeviceMettlerV1* ADevice) {
+    if (ADevice == nullptr) {
+        return;  // no such scale
+    }
+    const QString text = AEdit.text().trimmed();
+    const std::optional<double> value =
+        text.isEmpty() ? std::optional<double>(0.0) : TvykNumberFormat::Parse(text, AEdit.Locale());
+    if (!value) {
+        return;  // half-typed or no number: the scale keeps its last value
+    }
+    ADevice->SetSimulatedValue(*value);
+    TvykTrace::Main().LogMessage(QStringLiteral("TfrmDeviceSimulator: %1 := %2")
+                                     .arg(ADevice->objectName())
+                                     .arg(*value, 0, 'f', kDecimals));
+}

@@ -1,0 +1,535 @@
+#include "terminal/WaageView.h"
+
+#include "controls/ActionList.h"
+#include "controls/Button.h"
+#include "core/Config.h"
+#include "core/KalvioModul.h"
+#include "core/LbsListe.h"
+#include "core/PaKopfListe.h"
+#include "core/PaPosListe.h"
+#include "core/windows/DeviceSimulator.h"
+#include "foundation/Trace.h"
+#include "platform/memtable/MemTable.h"
+#include "terminal/BatchStock.h"
+#include "terminal/InputForm.h"
+#include "terminal/ScanRules.h"
+#include "terminal/WeighingRules.h"
+
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+namespace {
+
+const TvykTraceChannel& Pesora() {
+    return TvykTrace::Channel(QStringLiteral("Pesora"));
+}
+
+const QString kNullText = QStringLiteral("0,000 KG");
+const QColor kYellow(0xFF, 0xFF, 0x00);
+const QColor kLightBlue(0x81, 0x99, 0xF3);
+const QColor kViolet(0xC9, 0x58, 0xC6);
+const QColor kSummaryBlue(0x00, 0x00, 0xFF);
+constexpr int kPollStepMs = 25;
+
+void SetBackground(QWidget& AWidget, const QColor& AColour) {
+    QPalette palette = AWidget.palette();
+    palette.setColor(QPalette::Window, AColour);
+    AWidget.setAutoFillBackground(true);
+    AWidget.setPalette(palette);
+}
+
+QLabel* MakeLabel(QWidget* AParent, const QString& AText, const QColor& AColour, int APixelSize) {
+    auto* label = new QLabel(AText, AParent);
+    QFont font = label->font();
+    font.setPixelSize(APixelSize);
+    font.setBold(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, AColour);
+    label->setPalette(palette);
+    return label;
+}
+
+// Waits, pumping events, until ADone holds or AMaxMs have passed.
+template <class TDone>
+void WaitUntil(TDone ADone, int AMaxMs) {
+    QElapsedTimer started;
+    started.start();
+    while (!ADone() && started.elapsed() < AMaxMs) {
+        QEventLoop loop;
+        QTimer::singleShot(kPollStepMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+}  // namespace
+
+TWaageView::TWaageView(QWidget* AOwner, TKalvioModul* AWiegeModul, TViewStepMethod AOnPreview,
+                       TViewStepMethod AOnNext)
+    : TCustomView(AOwner, AWiegeModul, std::move(AOnPreview), std::move(AOnNext)) {
+    setObjectName(QStringLiteral("WaageView"));
+    BuildWorkspace();
+    ResetLabels();
+
+    actDeviceTara = new TvykAction(QStringLiteral("TARA"), this);
+    actDeviceNull = new TvykAction(QStringLiteral("Nullstellen"), this);
+    actManuel = new TvykAction(QStringLiteral("manuelle Eingabe"), this);
+    actPrint = new TvykAction(QStringLiteral("Bestätigung\r\nmit\r\nEtikettendruck"), this);
+    for (TvykAction* action : {actDeviceTara, actDeviceNull, actManuel, actPrint}) {
+        alMain->AddAction(action);
+    }
+    connect(actManuel, &QAction::triggered, this, [this] { actManuelExecute(); });
+    connect(actPrint, &QAction::triggered, this, [this] { actPrintExecute(); });
+    AddFooterButton(actDeviceTara, 1)->hide();
+    AddFooterButton(actDeviceNull, 2)->hide();
+    AddFooterButton(actManuel, 3);
+    // "Bestätigung" takes the place of "Weiter".
+    gpFooter->removeWidget(btnNext);
+    btnNext->hide();
+    actNext->setVisible(false);
+    AddFooterButton(actPrint, 6);
+    actPrint->setEnabled(false);
+
+    const TConfig* config = Config();
+    if (config != nullptr) {
+        if (config->DeviceActive1) {
+            Pesora().LogMessage(QStringLiteral("TWaageView.Create FDevice1"));
+            FDevice1 =
+                MakeDevice(QStringLiteral("FDevice1"), config->DevicePort1, config->DeviceBaud1);
+            UseDevice(FDevice1.get(), nullptr);
+        }
+        if (config->DeviceActive2) {
+            Pesora().LogMessage(QStringLiteral("TWaageView.Create FDevice2"));
+            FDevice2 =
+                MakeDevice(QStringLiteral("FDevice2"), config->DevicePort2, config->DeviceBaud2);
+        }
+        if (config->DeviceSimulation) {
+            TfrmDeviceSimulator::Execute(FDevice1.get(), FDevice2.get(),
+                                         &WiegeModul()->vykRegistry());
+        }
+    }
+    if (WiegeModul() != nullptr) {
+        WiegeModul()->OnCanGoToWaageView = [this] { return DoCanGoToWaageView(); };
+        WiegeModul()->OnStartWaage = [this] { DoStartWaage(); };
+    }
+}
+
+TWaageView::~TWaageView() {
+    if (WiegeModul() != nullptr) {
+        WiegeModul()->OnCanGoToWaageView = nullptr;
+        WiegeModul()->OnStartWaage = nullptr;
+    }
+    // Closed in the middle of a weighing: the position must not stay locked.
+    if (m_active) {
+        UnlockPosition();
+    }
+    FDeviceUse = nullptr;
+    // The simulator window feeds only these devices.
+    TfrmDeviceSimulator::FreeInstance();
+    FDevice2.reset();
+    FDevice1.reset();
+}
+
+std::unique_ptr<TvykDeviceMettlerV1> TWaageView::MakeDevice(const QString& AName,
+                                                            const QString& APort,
+                                                            int ABaudOrdinal) {
+    auto device = std::make_unique<TvykDeviceMettlerV1>();
+    device->setObjectName(AName);
+    device->SetPort(APort);
+    device->SetBaudRate(TConfig::BaudRateOfOrdinal(ABaudOrdinal));
+    return device;
+}
+
+void TWaageView::UseDevice(TvykDeviceMettlerV1* AUse, TvykDeviceMettlerV1* AOther) {
+    if (AOther != nullptr) {
+        AOther->StopStreaming();
+        disconnect(AOther, &TvykDeviceMettlerV1::OnValue, this, nullptr);
+    }
+    FDeviceUse = AUse;
+    disconnect(AUse, &TvykDeviceMettlerV1::OnValue, this, nullptr);
+    connect(AUse, &TvykDeviceMettlerV1::OnValue, this,
+            [this](TvykDeviceMettlerV1* ADevice, double AValue) { DoValue(ADevice, AValue); });
+}
+
+void TWaageView::DoStartWaage() {
+    TvykTraceScope trace(Pesora(), QStringLiteral("TWaageView.DoStartWaage"));
+    const TConfig* config = Config();
+    if (config == nullptr) {
+        return;
+    }
+    if (config->DeviceNrActive == 1 && FDevice1) {
+        UseDevice(FDevice1.get(), FDevice2.get());
+        lblWaage->setText(config->DeviceDescription1);
+        FiDezimalstellen = config->DeviceDezimalstellen1;
+    } else if (config->DeviceNrActive == 2 && FDevice2) {
+        UseDevice(FDevice2.get(), FDevice1.get());
+        lblWaage->setText(config->DeviceDescription2);
+        FiDezimalstellen = config->DeviceDezimalstellen2;
+    }
+    if (FDeviceUse == nullptr ||
+        WaageInBenutzung(config->DeviceNrActive, FDevice1 != nullptr, FDevice2 != nullptr) == 0) {
+        return;  // no scale in use: the entry check tells the operator
+    }
+    // The tare check must judge a reading taken after this start.
+    FDeviceUse->Start(config->DeviceSimulation);
+    TvykDeviceMettlerV1* device = FDeviceUse;
+    WaitUntil([device] { return device->HasValue(); }, kStartWaitMs);
+}
+
+TvykFunctionResult TWaageView::DoCanGoToWaageView() {
+    const TConfig* config = Config();
+    if (config == nullptr) {
+        return TvykFunctionResult::Ok();
+    }
+    if (FDeviceUse == nullptr ||
+        WaageInBenutzung(config->DeviceNrActive, FDevice1 != nullptr, FDevice2 != nullptr) == 0) {
+        return TvykFunctionResult::Failed(MsgKeineWaage(FDevice1 != nullptr, FDevice2 != nullptr));
+    }
+    std::optional<double> reading;
+    if (FDeviceUse->HasValue()) {
+        reading = FDeviceUse->DeviceValue().ValueInUnit(TWeightUnit::wu_kg);
+    }
+    return PruefeMinimumTara(reading, config->MinimumTara);
+}
+
+bool TWaageView::LoadInternal() {
+    ResetLabels();
+    const bool result = TCustomView::LoadInternal();
+    Pesora().LogMessage(QStringLiteral("TWaageView.LoadInternal SET TARA %1 %2")
+                            .arg(FDeviceUse != nullptr ? FDeviceUse->vykTaraWert() : 0.0)
+                            .arg(FDeviceUse != nullptr
+                                     ? FDeviceUse->DeviceValue().ValueInUnit(TWeightUnit::wu_kg)
+                                     : 0.0));
+    QCoreApplication::processEvents();
+    m_taraGenommen = false;
+    FAktuellerWert = 0.0;
+    FAktuelleKorrektur = 0.0;
+    actPrint->setEnabled(false);
+    TakeTara();
+    return result;
+}
+
+void TWaageView::TakeTara() {
+    // Only a stable reading is the empty container; a moving one waits for the
+    // next reading that is stable.
+    if (FDeviceUse == nullptr || !FDeviceUse->HasValue() || !FDeviceUse->DeviceValue().Stable()) {
+        return;
+    }
+    FDeviceUse->SetTara_vyk();
+    FAktuelleTara = FDeviceUse->vykTaraWert();
+    m_taraGenommen = true;
+    Pesora().LogValue(QStringLiteral("TWaageView tare taken"), FAktuelleTara);
+}
+
+void TWaageView::ViewActivate() {
+    TvykTraceScope trace(Pesora(), QStringLiteral("TWaageView.ViewActivate"));
+    m_active = true;
+    QCoreApplication::processEvents();
+    actManuel->setEnabled(WiegeModul() != nullptr && WiegeModul()->UserId() < 0);
+}
+
+void TWaageView::ViewDeactivate() {
+    TCustomView::ViewDeactivate();
+    m_active = false;
+    UnlockPosition();
+}
+
+void TWaageView::UnlockPosition() {
+    if (WiegeModul() == nullptr || WiegeModul()->PaPosListe() == nullptr ||
+        WiegeModul()->PaKopfListe() == nullptr) {
+        return;
+    }
+    TvykPaPosListe& pos = *WiegeModul()->PaPosListe();
+    QString text;
+    pos.LockUnlockPosition(WiegeModul()->PaKopfListe()->PakIdNr(), pos.PapIdNr(), 0, false, text);
+}
+
+void TWaageView::DoValue(TvykDeviceMettlerV1* ADevice, double AValue) {
+    if (ADevice == nullptr || ADevice != FDeviceUse) {
+        return;
+    }
+    const TConfig* config = Config();
+    TvykPaPosListe* pos = WiegeModul() != nullptr ? WiegeModul()->PaPosListe() : nullptr;
+    TvykLbsListe* lbs = WiegeModul() != nullptr ? WiegeModul()->LbsListe() : nullptr;
+    if (config == nullptr || pos == nullptr || lbs == nullptr) {
+        return;
+    }
+    if (m_active && !m_taraGenommen) {
+        TakeTara();
+    }
+    const double tara = ADevice->vykTaraWert();
+    Pesora().LogMessage(QStringLiteral("TWaageView.DoValue AValue : %1 Tara: %2 Toleranz: %3")
+                            .arg(AValue)
+                            .arg(tara)
+                            .arg(config->ToleranzBestand));
+
+    const TChargenBestand bestand = LeseChargenBestand(*lbs, *pos);
+    TLesung lesung;
+    lesung.Brutto = AValue;
+    lesung.Tara = tara;
+    lesung.ChargeGeladen = bestand.Geladen;
+    lesung.MengeFV = bestand.MengeFV;
+    lesung.ToleranzBestand = config->ToleranzBestand;
+    lesung.MinimumTara = config->MinimumTara;
+    lesung.Position = {pos->MengeBedarf(), pos->MengeGewogen(), pos->ToleranzMin(),
+                       pos->ToleranzMax()};
+    const TLesungsBewertung bewertung = BewerteLesung(lesung);
+
+    FAktuellerWert = bewertung.Netto;
+    FAktuelleTara = tara;
+    FAktuelleKorrektur = 0.0;
+    lblLagerbestandwarnung->hide();
+    if (!bestand.Geladen) {
+        return;  // no batch scanned: nothing to show
+    }
+    FAktuelleKorrektur = bewertung.Korrektur;
+    if (bewertung.Bestandswarnung) {
+        Pesora().LogMessage(QStringLiteral("TWaageView.DoValue stock short: ") +
+                            *bewertung.Bestandswarnung);
+        actPrint->setEnabled(false);
+        lblLagerbestandwarnung->setText(*bewertung.Bestandswarnung);
+        lblLagerbestandwarnung->show();
+    }
+    SetBackground(*gpWiegung, bewertung.Hintergrund);
+
+    const double diff = bewertung.Toleranz.Differenz.value_or(0.0);
+    lblTargetValue->setText(pos->MakeWertEinh(pos->MengeBedarf()));
+    lblMengeGewogen->setText(pos->MakeWertEinh(pos->MengeGewogen()));
+    lblMengeOffen->setText(pos->MakeWertEinh(pos->MengeOffen()));
+    lblToleranz->setText(pos->Toleranzbereich());
+    lblDiffValue2->setText(pos->MakeWertEinh(diff));
+    lblBruttoValue->setText(pos->MakeWertEinh(AValue));
+    lblTaraValue->setText(pos->MakeWertEinh(tara));
+    lblNettoValue->setText(pos->MakeWertEinh(AValue - tara));
+    lblBedarf->setText(pos->MakeWertEinhDezimalstellen(pos->MengeOffen(), FiDezimalstellen));
+    lblAktuellerWert->setText(pos->MakeWertEinhDezimalstellen(FAktuellerWert, FiDezimalstellen));
+    lblDiffValue->setText(pos->MakeWertEinhDezimalstellen(diff, FiDezimalstellen));
+    lblBestandB->setText(pos->MakeWertEinh(lbs->MengeFV_B()));
+    lblBestandC->setText(pos->MakeWertEinh(lbs->MengeFV_C()));
+    UpdateChart(bewertung.Toleranz.Farbe);
+    actPrint->setEnabled(CanPrint());
+}
+
+bool TWaageView::CanPrint() {
+    const TConfig* config = Config();
+    TvykPaPosListe* pos = WiegeModul() != nullptr ? WiegeModul()->PaPosListe() : nullptr;
+    TvykLbsListe* lbs = WiegeModul() != nullptr ? WiegeModul()->LbsListe() : nullptr;
+    if (config == nullptr || pos == nullptr || lbs == nullptr || FDeviceUse == nullptr) {
+        return false;
+    }
+    TDruckBedingung b;
+    b.Stabil = FDeviceUse->HasValue() && FDeviceUse->DeviceValue().Stable();
+    b.TaraGenommen = m_taraGenommen;
+    b.Netto = FAktuellerWert;
+    b.MengeGewogen = pos->MengeGewogen();
+    b.ToleranzMax = pos->ToleranzMax();
+    b.MengeFV = LeseChargenBestand(*lbs, *pos).MengeFV;
+    b.ToleranzBestand = config->ToleranzBestand;
+    b.Barcode = pos->Barcode();
+    b.Tara = FAktuelleTara;
+    b.MinimumTara = config->MinimumTara;
+    const bool result = ::CanPrint(b);
+    Pesora().LogMessage(
+        QStringLiteral("TWaageView.CanPrint stable %1 tare taken %2 net %3 weighed %4 max %5 "
+                       "stock %6 barcode %7 tare %8 minimum %9 -> %10")
+            .arg(b.Stabil)
+            .arg(b.TaraGenommen)
+            .arg(b.Netto)
+            .arg(b.MengeGewogen)
+            .arg(b.ToleranzMax)
+            .arg(b.MengeFV)
+            .arg(b.Barcode)
+            .arg(b.Tara)
+            .arg(b.MinimumTara)
+            .arg(result));
+    return result;
+}
+
+void TWaageView::actPrintExecute() {
+    if (m_saving || !CanPrint()) {
+        return;
+    }
+    TBusyScope busy;
+    m_saving = true;
+    actPrint->setEnabled(false);
+    const TSpeichernWiegungResult saved =
+        WiegeModul()->SpeichernWiegung(FAktuellerWert, FAktuelleTara, FAktuelleKorrektur);
+    actPrint->setEnabled(true);
+    m_saving = false;
+    if (!saved.Saved()) {
+        // Nothing is lost: the reading and the barcode stay for another try.
+        ShowMessagePanel(saved.Info.isEmpty()
+                             ? QStringLiteral("Die Wiegung konnte nicht gespeichert werden.")
+                             : saved.Info,
+                         true);
+        actPrint->setEnabled(CanPrint());
+        return;
+    }
+    if (!saved.Success()) {
+        // Saved, but its label or posting failed: the operator is told and goes on.
+        ShowMessagePanel(saved.Info.isEmpty()
+                             ? QStringLiteral("Die Wiegung ist gespeichert, aber nicht vollständig "
+                                              "verbucht.")
+                             : saved.Info,
+                         true);
+    }
+    actPrevExecute();  // step 1; leaving this view unlocks the position
+    TvykPaPosListe* pos = WiegeModul()->PaPosListe();
+    if (pos != nullptr && pos->dsPap() != nullptr && pos->dsPap()->IsEmpty()) {
+        actPrevExecute();  // nothing left to weigh: the order list
+    }
+    if (CanPrint()) {
+        DoValue(FDeviceUse, FAktuellerWert);
+    }
+}
+
+void TWaageView::actManuelExecute() {
+    FAktuellerWert = 0.0;
+    double gewicht = 0.0;
+    if (TInputForm::ExecuteGewicht(gewicht)) {
+        FAktuellerWert = gewicht;
+        actPrintExecute();
+    }
+}
+
+void TWaageView::ResetLabels() {
+    for (QLabel* label : {lblTargetValue, lblMengeGewogen, lblMengeOffen, lblToleranz,
+                          lblBruttoValue, lblTaraValue, lblNettoValue, lblBedarf, lblAktuellerWert,
+                          lblDiffValue, lblDiffValue2, lblBestandB, lblBestandC}) {
+        label->setText(kNullText);
+    }
+}
+
+void TWaageView::UpdateChart(const QColor& ACurrentColour) {
+    TvykPaPosListe* pos = WiegeModul()->PaPosListe();
+    const double gewogen = pos->MengeGewogen();
+    const double bedarf = pos->MengeBedarf();
+    m_axisX->setTitleText(QStringLiteral("[") + pos->ArtikelEinh() + QStringLiteral("]"));
+    m_summaryUpper->replace({{0, 0.75}, {gewogen, 0.75}});
+    m_summaryLower->replace({{0, 0.25}, {gewogen, 0.25}});
+    m_currentUpper->replace({{0, 0.75}, {gewogen + FAktuellerWert, 0.75}});
+    m_currentLower->replace({{0, 0.25}, {gewogen + FAktuellerWert, 0.25}});
+    sCurrent->setColor(ACurrentColour);
+    sCurrent->setBorderColor(ACurrentColour);
+    sTarget->replace({{bedarf, -1}, {bedarf, 2}});
+    m_axisX->setRange(0, bedarf > 0 ? bedarf * 1.1 : 1.0);
+}
+
+QLabel* TWaageView::AddValue(QWidget* AParent, const QString& ACaption, const QString& AName,
+                             const QColor& AColour) {
+    auto* layout = static_cast<QGridLayout*>(AParent->layout());
+    const int row = layout->rowCount();
+    layout->addWidget(MakeLabel(AParent, ACaption, Qt::white, 18), row, 0);
+    QLabel* value = MakeLabel(AParent, kNullText, AColour, 18);
+    value->setObjectName(AName);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(value, row, 1);
+    return value;
+}
+
+void TWaageView::BuildWorkspace() {
+    auto* workspace = new QVBoxLayout(pnlWorkspace);
+    workspace->setContentsMargins(0, 0, 0, 0);
+
+    auto* gpMain1 = new QWidget(pnlWorkspace);
+    auto* main1 = new QHBoxLayout(gpMain1);
+    main1->setContentsMargins(0, 0, 0, 0);
+    QWidget* panels[3];
+    const int stretch[3] = {390, 305, 305};
+    for (int i = 0; i < 3; ++i) {
+        panels[i] = new QWidget(gpMain1);
+        SetBackground(*panels[i], Qt::black);
+        new QGridLayout(panels[i]);
+        main1->addWidget(panels[i], stretch[i]);
+    }
+    lblTargetValue =
+        AddValue(panels[0], QStringLiteral("Gesamtbedarf:"), QStringLiteral("lblTargetValue"));
+    lblMengeGewogen =
+        AddValue(panels[0], QStringLiteral("bereits gewogen:"), QStringLiteral("lblMengeGewogen"));
+    lblMengeOffen = AddValue(panels[0], QStringLiteral("Restbedarf:"),
+                             QStringLiteral("lblMengeOffen"), kYellow);
+    lblToleranz =
+        AddValue(panels[0], QStringLiteral("Toleranzbereich:"), QStringLiteral("lblToleranz"));
+    lblWaage = MakeLabel(panels[1], QString(), kYellow, 18);
+    lblWaage->setObjectName(QStringLiteral("lblWaage"));
+    static_cast<QGridLayout*>(panels[1]->layout())->addWidget(lblWaage, 0, 0, 1, 2);
+    lblDiffValue2 = AddValue(panels[1], QString(), QStringLiteral("lblDiffValue2"));
+    lblBestandB = AddValue(panels[1], QStringLiteral("Raum B"), QStringLiteral("lblBestandB"));
+    lblBestandC = AddValue(panels[1], QStringLiteral("Raum C"), QStringLiteral("lblBestandC"));
+    lblBruttoValue =
+        AddValue(panels[2], QStringLiteral("Bruttogewicht"), QStringLiteral("lblBruttoValue"));
+    lblTaraValue =
+        AddValue(panels[2], QStringLiteral("Taragewicht"), QStringLiteral("lblTaraValue"), kYellow);
+    lblNettoValue =
+        AddValue(panels[2], QStringLiteral("Nettogewicht"), QStringLiteral("lblNettoValue"));
+    workspace->addWidget(gpMain1);
+
+    gpWiegung = new QWidget(pnlWorkspace);
+    gpWiegung->setObjectName(QStringLiteral("gpWiegung"));
+    SetBackground(*gpWiegung, Qt::black);
+    auto* wiegung = new QGridLayout(gpWiegung);
+    auto addLine = [&](const QString& ACaption, const QString& AName, const QColor& AColour) {
+        const int row = wiegung->rowCount();
+        wiegung->addWidget(MakeLabel(gpWiegung, ACaption, AColour, 48), row, 0);
+        QLabel* value = MakeLabel(gpWiegung, kNullText, AColour, 48);
+        value->setObjectName(AName);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        wiegung->addWidget(value, row, 1);
+        return value;
+    };
+    lblBedarf = addLine(QStringLiteral("Bedarf:"), QStringLiteral("lblBedarf"), kLightBlue);
+    lblAktuellerWert =
+        addLine(QStringLiteral("Waage:"), QStringLiteral("lblAktuellerWert"), kViolet);
+    lblDiffValue =
+        addLine(QStringLiteral("Differenz:"), QStringLiteral("lblDiffValue"), TWiegeFarben::Gruen);
+    workspace->addWidget(gpWiegung, 1);
+
+    lblLagerbestandwarnung = MakeLabel(pnlWorkspace, QString(), TWiegeFarben::Rot, 24);
+    lblLagerbestandwarnung->setObjectName(QStringLiteral("lblLagerbestandwarnung"));
+    SetBackground(*lblLagerbestandwarnung, Qt::black);
+    lblLagerbestandwarnung->hide();
+
+    m_chart = new QChart();
+    m_chart->legend()->hide();
+    m_axisX = new QValueAxis(m_chart);
+    m_axisY = new QValueAxis(m_chart);
+    m_axisY->setRange(-0.25, 1.25);
+    m_axisY->setVisible(false);
+    m_chart->addAxis(m_axisX, Qt::AlignBottom);
+    m_chart->addAxis(m_axisY, Qt::AlignLeft);
+    m_currentUpper = new QLineSeries(m_chart);
+    m_currentLower = new QLineSeries(m_chart);
+    sCurrent = new QAreaSeries(m_currentUpper, m_currentLower);
+    sCurrent->setName(QStringLiteral("sCurrent"));
+    m_summaryUpper = new QLineSeries(m_chart);
+    m_summaryLower = new QLineSeries(m_chart);
+    sSummary = new QAreaSeries(m_summaryUpper, m_summaryLower);
+    sSummary->setName(QStringLiteral("sSummary"));
+    sSummary->setColor(kSummaryBlue);
+    sSummary->setBorderColor(kSummaryBlue);
+    sTarget = new QLineSeries();
+    sTarget->setName(QStringLiteral("sTarget"));
+    QPen targetPen(Qt::blue, 5, Qt::DashLine);
+    sTarget->setPen(targetPen);
+    for (QAbstractSeries* series :
+         std::initializer_list<QAbstractSeries*>{sCurrent, sSummary, sTarget}) {
+        m_chart->addSeries(series);
+        series->attachAxis(m_axisX);
+        series->attachAxis(m_axisY);
+    }
+    cMain = new QChartView(m_chart, pnlWorkspace);
+    cMain->setObjectName(QStringLiteral("cMain"));
+    cMain->setFixedHeight(72 * 2);
+    workspace->addWidget(cMain);
+    workspace->addWidget(lblLagerbestandwarnung);
+}

@@ -1,0 +1,565 @@
+#include "TerminalTestSupport.h"
+
+#include "appserver/QdsAppl.h"
+
+#include "controls/ActionList.h"
+#include "controls/CurrencyEdit.h"
+#include "controls/TextEdit.h"
+#include "core/Config.h"
+#include "core/LbsListe.h"
+#include "core/PaKopfListe.h"
+#include "core/PaPosDetailListe.h"
+#include "core/PaPosListe.h"
+#include "core/PtyScale.h"
+#include "core/windows/DeviceSimulator.h"
+#include "platform/memtable/MemTable.h"
+#include "platform/report/LabelOutput.h"
+#include "platform/report/LabelRenderer.h"
+#include "terminal/PesoraMainForm.h"
+#include "terminal/PositionenView.h"
+#include "terminal/WaageView.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+using Setting = TerminalTest::Setting;
+
+// The label printer of the tests: each printed label becomes a PDF file.
+class PdfLabelPrinter : public IvykLabelOutput {
+public:
+    explicit PdfLabelPrinter(QString AFolder) : m_folder(std::move(AFolder)) {}
+
+    TvykReportResult Print(const TvykLabelJob& AJob) override {
+        if (Fail) {
+            return TvykReportResult::Failed(QStringLiteral("Drucker nicht bereit"));
+        }
+        Titles << AJob.Title;
+        Jobs << AJob;
+        Files << m_folder + QStringLiteral("/label%1.pdf").arg(Files.size() + 1);
+        return TvykLabelRenderer::RenderToPdf(AJob.Template, AJob.Data, Files.last()).Result;
+    }
+    TvykReportResult Preview(const TvykLabelJob& AJob) override { return Print(AJob); }
+    TvykLabelDesignResult Design(const TvykLabelJob&) override { return {}; }
+
+    bool Fail = false;
+    QStringList Titles;
+    QList<TvykLabelJob> Jobs;
+    QStringList Files;
+
+private:
+    QString m_folder;
+};
+
+// The terminal in B-weighing with scale 1 simulated, on its order list.
+class WeighingViewsTest : public TerminalTest {
+protected:
+    void SetUp() override {
+        TerminalTest::SetUp();
+        // The operator: notes every message and taps it away (after m_holdMs).
+        m_tapper.setInterval(30);
+        QObject::connect(&m_tapper, &QTimer::timeout, [this] {
+            for (TStepView kind :
+                 {TStepView::Produktionen, TStepView::Positionen, TStepView::Waage}) {
+                TCustomView* view = m_form != nullptr ? m_form->View(kind) : nullptr;
+                if (view == nullptr || !view->MessageWaiting()) {
+                    continue;
+                }
+                // A tapped message ends with the next step of its wait (25 ms);
+                // what stands after that is a new message.
+                if (view == m_tapped && m_tappedAt.elapsed() < 100) {
+                    continue;
+                }
+                if (!m_held.isValid()) {
+                    m_held.start();
+                    m_messages << view->MessageLabel()->text();
+                    if (m_duringMessage) {
+                        auto once = std::move(m_duringMessage);
+                        m_duringMessage = nullptr;
+                        once();
+                    }
+                }
+                if (m_held.elapsed() >= m_holdMs) {
+                    m_held.invalidate();
+                    m_tapped = view;
+                    m_tappedAt.start();
+                    view->pnlMessageClick();
+                }
+            }
+        });
+    }
+
+    void TearDown() override {
+        m_tapper.stop();
+        m_form.reset();
+        TfrmDeviceSimulator::FreeInstance();
+        TerminalTest::TearDown();
+        gQdsAppl = nullptr;
+        m_appl.reset();
+    }
+
+    void Start(std::vector<Setting> extra = {}) {
+        std::vector<Setting> settings = {
+            {"Device1", "Active", "1"},
+            {"Device1", "Description", "Waage 1"},
+            {"Device", "Simulation", "1"},
+            {"Main", "MinimumTara", "0.2"},
+        };
+        settings.insert(settings.end(), extra.begin(), extra.end());
+        TKalvioModul& modul = MakeModul(settings);
+        // The application object fetches the label templates; labels go to PDF files.
+        m_appl = std::make_unique<TvykQdsAppl>(&m_hub, ConfigFile());
+        gQdsAppl = m_appl.get();
+        modul.SetLabelOutput(&m_printer);
+        ASSERT_TRUE(modul.IsUserOk(QStringLiteral("demo"), QStringLiteral("demo")));
+        m_form = std::make_unique<TPesoraMainForm>(modul);
+        m_tapper.start();
+        m_form->show();
+        // The window shows step 0 by itself once it is shown.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->CurrentView() != nullptr; }));
+    }
+
+    // Picks the order as the order list does and shows its positions.
+    void PickOrder(int APakIdNr) {
+        TvykPaKopfListe& kopf = *m_modul->PaKopfListe();
+        kopf.dsPak()->Last();
+        ASSERT_TRUE(kopf.dsPak()->Locate(QStringLiteral("pak_idnr"), {APakIdNr}));
+        ASSERT_EQ(kopf.PakIdNr(), APakIdNr);
+        ASSERT_TRUE(m_modul->PaPosListe()->Load(APakIdNr, m_modul->Config().ViewModus()));
+        ASSERT_TRUE(m_form->ShowStep(1));
+        ASSERT_EQ(m_form->CurrentView(), Positionen());
+    }
+
+    TPositionenView* Positionen() const {
+        return static_cast<TPositionenView*>(m_form->View(TStepView::Positionen));
+    }
+    TWaageView* Waage() const { return static_cast<TWaageView*>(m_form->View(TStepView::Waage)); }
+
+    // The simulated scale weighs this (kg), as typed into the simulator window.
+    void PutOnScale(double AKg) {
+        TfrmDeviceSimulator* simulator = TfrmDeviceSimulator::Instance();
+        ASSERT_NE(simulator, nullptr);
+        simulator->edtMenge1()->setText(QLocale(QLocale::German).toString(AKg, 'f', 4));
+    }
+
+    // Types the code into the barcode field as a scanner does, ending with Enter.
+    // Returns the messages shown meanwhile (each is tapped away).
+    QStringList Scan(TvykcxTextEdit& AField, const QString& ACode) {
+        const qsizetype before = m_messages.size();
+        AField.setFocus();
+        QTest::keyClicks(&AField, ACode);
+        QTest::keyClick(&AField, Qt::Key_Return);
+        return m_messages.mid(before);
+    }
+    // Confirms the weighing; returns the messages shown meanwhile.
+    QStringList Confirm() {
+        const qsizetype before = m_messages.size();
+        Waage()->PrintAction()->trigger();
+        return m_messages.mid(before);
+    }
+
+    QStringList Scan(const QString& ACode) { return Scan(*Positionen()->BarcodeEdit(), ACode); }
+
+    // Waits for the simulated scale's next reading of the given weight.
+    bool WaitForNet(double ANet) {
+        return QTest::qWaitFor([&] { return std::abs(Waage()->AktuellerWert() - ANet) < 1e-6; },
+                               TvykDeviceMettlerV1::kSimulatorIntervalMs + 2000);
+    }
+
+    QString Param(const QJsonValue& ARequest, const QString& AName) const {
+        for (const QJsonValue& pair :
+             ARequest.toObject().value(QStringLiteral("params")).toArray()) {
+            if (pair.toArray().at(0).toString() == AName) {
+                return pair.toArray().at(1).toString();
+            }
+        }
+        return QStringLiteral("<missing>");
+    }
+
+    TvykQdsAsyncCore m_hub;
+    std::unique_ptr<TvykQdsAppl> m_appl;
+    PdfLabelPrinter m_printer{m_dir.path()};
+    std::unique_ptr<TPesoraMainForm> m_form;
+    QTimer m_tapper;
+    QStringList m_messages;
+    QElapsedTimer m_held;
+    TCustomView* m_tapped = nullptr;
+    QElapsedTimer m_tappedAt;
+    int m_holdMs = 0;
+    std::function<void()> m_duringMessage;
+};
+
+// A scale answer line: command echo, stability, weight and unit.
+QByteArray ScaleLine(const char* AStability, double AValue, const char* AUnit) {
+    return QByteArray("S ") + AStability + QByteArray::number(AValue, 'f', 3).rightJustified(11) +
+           ' ' + AUnit + "\r\n";
+}
+
+TEST_F(WeighingViewsTest, ScanWeighAndConfirmSavesTheWeighing) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);  // the empty container
+
+    const QStringList messages = Scan(QStringLiteral("100001000001"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+    ASSERT_EQ(m_form->Step(), 2);
+    ASSERT_EQ(m_form->CurrentView(), Waage());
+    EXPECT_EQ(Positionen()->BarcodeEdit()->text(), QString()) << "the field is emptied";
+    EXPECT_TRUE(Waage()->TaraGenommen());
+    EXPECT_DOUBLE_EQ(Waage()->AktuelleTara(), 0.5);
+    EXPECT_EQ(Positionen()->FocusTimer().interval(),
+              TCustomBarcodeView::kFocusIntervalSimulationMs);
+    ASSERT_EQ(m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock")).size(), 1);
+    EXPECT_EQ(Param(m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock")).at(0),
+                    QStringLiteral("Sperre")),
+              QStringLiteral("True"));
+
+    // Demand 12.5 kg with 1 %: a net weight of 12.7 is outside, 12.5 inside.
+    PutOnScale(13.2);
+    ASSERT_TRUE(WaitForNet(12.7));
+    EXPECT_FALSE(Waage()->PrintAction()->isEnabled());
+    PutOnScale(13.0);
+    ASSERT_TRUE(WaitForNet(12.5));
+    ASSERT_TRUE(Waage()->PrintAction()->isEnabled());
+    EXPECT_EQ(Waage()->NettoLabel()->text(), QStringLiteral("12,500 kg"));
+
+    const QStringList confirmMessages = Confirm();
+    EXPECT_TRUE(confirmMessages.isEmpty()) << confirmMessages.join(" | ").toStdString();
+    const QJsonArray saves = m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail"));
+    ASSERT_EQ(saves.size(), 1);
+    EXPECT_EQ(Param(saves.at(0), QStringLiteral("Menge")), QStringLiteral("12.5"));
+    EXPECT_EQ(Param(saves.at(0), QStringLiteral("Tara")), QStringLiteral("0.5"));
+    EXPECT_EQ(Param(saves.at(0), QStringLiteral("LzrIdnr")), QStringLiteral("1000001"));
+    EXPECT_EQ(Param(saves.at(0), QStringLiteral("Lagerplatz")), QStringLiteral("11"));
+    EXPECT_EQ(Param(saves.at(0), QStringLiteral("Barcode")), QStringLiteral("100001000001"));
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakSetPpsKopfStatus")).size(), 1);
+    // The order needs control: the weighing label went to the printer.
+    ASSERT_EQ(m_printer.Files.size(), 1);
+    QFile pdf(m_printer.Files.at(0));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+    QVariant printedMenge;
+    ASSERT_TRUE(m_printer.Jobs.at(0).Data.Find(QStringLiteral("PosDetail"),
+                                               QStringLiteral("papd_menge"), printedMenge));
+    EXPECT_DOUBLE_EQ(printedMenge.toDouble(), 12.5);
+    EXPECT_EQ(m_form->Step(), 1) << "back to the positions";
+    const QJsonArray locks = m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock"));
+    ASSERT_GE(locks.size(), 2);
+    EXPECT_EQ(Param(locks.last().toObject(), QStringLiteral("Sperre")), QStringLiteral("False"))
+        << "leaving the scale view unlocks the position";
+    // The server holds the weighing: the reloaded details show it.
+    bool found = false;
+    m_modul->PaPosDetailListe()->dsPapdBC()->ForEachRecord([&](const TvykRecordRef& row) {
+        found =
+            found || (row.Value(QStringLiteral("papd_pap_idnr")).toInt() == 50011 &&
+                      std::abs(row.Value(QStringLiteral("papd_menge")).toDouble() - 12.5) < 1e-9);
+    });
+    EXPECT_TRUE(found);
+
+    // "Letzte Wiegung drucken" prints the same weighing again.
+    Positionen()->actPrintLastWiegungExecute();
+    ASSERT_EQ(m_printer.Jobs.size(), 2);
+    QVariant reprinted;
+    ASSERT_TRUE(m_printer.Jobs.at(1).Data.Find(QStringLiteral("PosDetail"),
+                                               QStringLiteral("papd_idnr"), reprinted));
+    QVariant printed;
+    ASSERT_TRUE(m_printer.Jobs.at(0).Data.Find(QStringLiteral("PosDetail"),
+                                               QStringLiteral("papd_idnr"), printed));
+    EXPECT_EQ(reprinted.toInt(), printed.toInt());
+}
+
+TEST_F(WeighingViewsTest, RefusedScansShowTheirMessages) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+    const QString expired =
+        QStringLiteral("LZR-ID ist abgelaufen!\r\n") +
+        QLocale(QLocale::German).toString(QDate::currentDate().addDays(-3), "dd.MM.yyyy");
+    struct Case {
+        const char* code;
+        QString message;
+    };
+    const Case cases[] = {
+        {"100001000011", expired},
+        {"100001000002",
+         QStringLiteral("Es gibt Referenzen (LZR-ID: 1000001) mit einem geringeren Datum!")},
+        {"100001000050", QStringLiteral("Der Artikel \"R1006\" ist nicht in der Rezeptur!")},
+        {"100001000031", QStringLiteral("Referenznummer \"100001000031\" nicht gefunden!\r\n\r\n"
+                                        "LZR-ID 1000031 vorhanden\r\nLagerbestand B: 10,000")},
+        {"100009999999", QStringLiteral("Referenznummer \"100009999999\" nicht gefunden!")},
+        {"4711", QStringLiteral("Kein Artikel- oder Referenznummer \"4711\" gefunden!")},
+    };
+    for (const Case& c : cases) {
+        const QStringList messages = Scan(QString::fromLatin1(c.code));
+        EXPECT_EQ(messages.join(" | ").toStdString(), c.message.toStdString()) << c.code;
+        EXPECT_EQ(m_form->Step(), 1) << c.code;
+        EXPECT_TRUE(Positionen()->BarcodeEdit()->text().isEmpty()) << c.code;
+    }
+    EXPECT_TRUE(m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock")).isEmpty())
+        << "no refused scan locks a position";
+}
+
+TEST_F(WeighingViewsTest, TareBelowTheMinimumKeepsTheOperatorOut) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.1);
+    EXPECT_EQ(Scan(QStringLiteral("100001000001")).join(" | ").toStdString(),
+              "Taragewicht von 0,200 unterschritten");
+    EXPECT_EQ(m_form->Step(), 1);
+}
+
+TEST_F(WeighingViewsTest, WithoutScaleOneAScanSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(Start({{"Device1", "Active", "0"}, {"Device2", "Active", "1"}}));
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    const QStringList messages = Scan(QStringLiteral("100001000001"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).startsWith(QStringLiteral("Waage 1 ist nicht aktiv!")));
+    EXPECT_EQ(m_form->Step(), 1);
+}
+
+TEST_F(WeighingViewsTest, FailedSaveKeepsTheOperatorOnTheScale) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+    ASSERT_TRUE(Scan(QStringLiteral("100001000001")).isEmpty());
+    ASSERT_EQ(m_form->Step(), 2);
+    PutOnScale(13.0);
+    ASSERT_TRUE(WaitForNet(12.5));
+    ASSERT_TRUE(Waage()->PrintAction()->isEnabled());
+
+    m_sim.AddFault(QJsonObject{{"command", "DormakSavePpsPosDetail"},
+                               {"kind", "error"},
+                               {"code", "W01"},
+                               {"text", "Position gesperrt"}});
+    const QStringList messages = Confirm();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(
+        messages.at(0).startsWith(QStringLiteral("Die Wiegung konnte nicht gespeichert werden.")))
+        << messages.at(0).toStdString();
+    EXPECT_EQ(m_form->Step(), 2) << "the operator stays on the scale";
+    EXPECT_EQ(m_modul->PaPosListe()->Barcode(), QStringLiteral("100001000001"));
+    EXPECT_DOUBLE_EQ(Waage()->AktuellerWert(), 12.5);
+    EXPECT_TRUE(Waage()->PrintAction()->isEnabled());
+
+    // The next try goes through.
+    Confirm();
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail")).size(), 2);
+    EXPECT_EQ(m_form->Step(), 1);
+}
+
+TEST_F(WeighingViewsTest, FinishedPositionIsUnlockedAgain) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+    // The row says the position is weighed already (as a refresh would show).
+    TvykMemTable& pap = *m_modul->PaPosListe()->dsPap();
+    pap.SetFiltered(false);
+    ASSERT_TRUE(pap.Locate(QStringLiteral("pap_idnr"), {50011}));
+    pap.Edit();
+    pap.FieldByName(QStringLiteral("pap__ws_status")).SetValue(2);
+    pap.Post();
+
+    const QStringList messages = Scan(QStringLiteral("100001000001"));
+    EXPECT_EQ(messages.join(" | ").toStdString(),
+              "Der Artikel \"Speisesalz jodiert\" wurde bereits fertig gewogen!");
+    EXPECT_EQ(m_form->Step(), 1);
+    const QJsonArray locks = m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock"));
+    ASSERT_EQ(locks.size(), 2);
+    EXPECT_EQ(Param(locks.at(1).toObject(), QStringLiteral("Sperre")), QStringLiteral("False"));
+}
+
+TEST_F(WeighingViewsTest, ClosingDuringTheWeighingUnlocks) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+    ASSERT_TRUE(Scan(QStringLiteral("100001000001")).isEmpty());
+    ASSERT_EQ(m_form->Step(), 2);
+    m_form->close();
+    m_form.reset();
+    const QJsonArray locks = m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock"));
+    ASSERT_GE(locks.size(), 2);
+    EXPECT_EQ(Param(locks.last().toObject(), QStringLiteral("Sperre")), QStringLiteral("False"));
+}
+
+TEST_F(WeighingViewsTest, SerialScaleTareInKilogramsAndStableReadings) {
+    TPtyScale scale;
+    scale.SetPollReply(ScaleLine("S", 500, "g"));
+    ASSERT_NO_FATAL_FAILURE(Start({{"Device", "Simulation", "0"},
+                                   {"Device1", "Port", scale.PortName()},
+                                   {"Device1", "BaudRate", "7"},
+                                   {"Main", "MinimumTara", "0.6"}}));
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+
+    // 500 g is 0.5 kg: below a minimum tare of 0.6 kg.
+    EXPECT_EQ(Scan(QStringLiteral("100001000001")).join(" | ").toStdString(),
+              "Taragewicht von 0,600 unterschritten");
+    EXPECT_EQ(m_form->Step(), 1);
+
+    scale.SetPollReply(ScaleLine("S", 0.7, "kg"));
+    ASSERT_TRUE(Scan(QStringLiteral("100001000001")).isEmpty());
+    ASSERT_EQ(m_form->Step(), 2);
+    EXPECT_TRUE(Waage()->TaraGenommen());
+    EXPECT_NEAR(Waage()->AktuelleTara(), 0.7, 1e-9);
+
+    scale.SetPollReply(ScaleLine("D", 13.2, "kg"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(Waage()->AktuellerWert() - 12.5) < 1e-6; }));
+    EXPECT_FALSE(Waage()->PrintAction()->isEnabled()) << "a moving reading is not saved";
+    scale.SetPollReply(ScaleLine("S", 13.2, "kg"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Waage()->PrintAction()->isEnabled(); }));
+    Confirm();
+    const QJsonArray saves = m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail"));
+    ASSERT_EQ(saves.size(), 1);
+    EXPECT_EQ(Param(saves.at(0), QStringLiteral("Tara")), QStringLiteral("0.7"));
+    EXPECT_EQ(Param(saves.at(0), QStringLiteral("Menge")), QStringLiteral("12.5"));
+}
+
+TEST_F(WeighingViewsTest, SecondScanDuringAScanIsRefused) {
+    TPtyScale scale;  // silent at first: the scan waits for the scale's first reading
+    ASSERT_NO_FATAL_FAILURE(Start({{"Device", "Simulation", "0"},
+                                   {"Device1", "Port", scale.PortName()},
+                                   {"Device1", "BaudRate", "7"}}));
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    TvykcxTextEdit& field = *Positionen()->BarcodeEdit();
+    QTimer::singleShot(300, [&] {
+        QTest::keyClicks(&field, QStringLiteral("100001000002"));
+        QTest::keyClick(&field, Qt::Key_Return);
+        scale.SetPollReply(ScaleLine("S", 0.7, "kg"));
+    });
+    EXPECT_TRUE(Scan(QStringLiteral("100001000001")).isEmpty());
+    EXPECT_EQ(m_form->Step(), 2);
+    const QJsonArray loads = m_sim.Requests(QStringLiteral("GetLagerbestandDetail"));
+    ASSERT_EQ(loads.size(), 1);
+    EXPECT_EQ(Param(loads.at(0), QStringLiteral("LzrIdnr")), QStringLiteral("1000001"));
+    EXPECT_EQ(m_modul->PaPosListe()->Barcode(), QStringLiteral("100001000001"))
+        << "nothing was appended to the scan";
+    EXPECT_TRUE(field.text().isEmpty());
+}
+
+TEST_F(WeighingViewsTest, NoRefreshWhileAScanWaitsForItsAnswer) {
+    ASSERT_NO_FATAL_FAILURE(Start({{"Main", "AktualisierungsIntervall", "1"}}));
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+    const int before = RequestCount(QStringLiteral("GetPaPosListe_Dormak"));
+    m_holdMs = 2500;  // the operator reads the message for a while
+    EXPECT_EQ(Scan(QStringLiteral("100001000011")).size(), 1);
+    EXPECT_EQ(RequestCount(QStringLiteral("GetPaPosListe_Dormak")), before);
+    m_holdMs = 0;
+    // Afterwards the refresh runs again.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return RequestCount(QStringLiteral("GetPaPosListe_Dormak")) > before; }, 3000));
+}
+
+TEST_F(WeighingViewsTest, StockFollowsTheFixedPlace) {
+    // A lot of the salt at two places: 100 kg at a foreign place, 5 kg at the
+    // position's fixed place 11 (HL-01-01).
+    ASSERT_TRUE(m_sim.Seed(QJsonObject{{"stock", QJsonArray{QJsonObject{{"lbsidnr", 91},
+                                                                        {"lbs_lzr_idnr", 1000099},
+                                                                        {"artnr", "R1001"},
+                                                                        {"lp_idnr", 12},
+                                                                        {"lew_datum", "today+1"},
+                                                                        {"menge_lbs_fv", 100}},
+                                                            QJsonObject{{"lbsidnr", 92},
+                                                                        {"lbs_lzr_idnr", 1000099},
+                                                                        {"artnr", "R1001"},
+                                                                        {"lp_idnr", 11},
+                                                                        {"lew_datum", "today+1"},
+                                                                        {"menge_lbs_fv", 5}}}}}));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+    const QStringList messages = Scan(QStringLiteral("100001000099"));
+    ASSERT_EQ(messages.size(), 1) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(messages.at(0).startsWith(
+        QStringLiteral("Menge des Lagerbestandes reicht nicht aus!\r\nBestand Lagerplatz "
+                       "(HL-01-01) : 5\r\n")))
+        << messages.at(0).toStdString();
+    ASSERT_EQ(m_form->Step(), 2);
+
+    PutOnScale(6.5);  // net 6 kg: beyond 5 kg and its tolerance of 0.3 kg
+    ASSERT_TRUE(WaitForNet(6.0));
+    EXPECT_FALSE(Waage()->PrintAction()->isEnabled());
+    EXPECT_TRUE(Waage()->Lagerbestandwarnung()->isVisibleTo(Waage()));
+    EXPECT_EQ(Waage()->Lagerbestandwarnung()->text(),
+              QStringLiteral("Lagerbestand    5,000 reicht nicht!"));
+    PutOnScale(5.7);  // net 5.2 kg: within the tolerance, 0.2 kg as correction
+    ASSERT_TRUE(WaitForNet(5.2));
+    ASSERT_TRUE(Waage()->PrintAction()->isEnabled());
+    Confirm();
+    const QJsonArray saves = m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail"));
+    ASSERT_EQ(saves.size(), 1);
+    EXPECT_EQ(Param(saves.at(0), QStringLiteral("Lagerplatz")), QStringLiteral("11"));
+    EXPECT_EQ(Param(saves.at(0), QStringLiteral("LbsIdnr")), QStringLiteral("92"));
+    EXPECT_EQ(Param(saves.at(0), QStringLiteral("MengeKorrketur")), QStringLiteral("0.2"));
+}
+
+TEST_F(WeighingViewsTest, SavedWithoutLabelSaysSoAndGoesOn) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+    ASSERT_TRUE(Scan(QStringLiteral("100001000001")).isEmpty());
+    PutOnScale(13.0);
+    ASSERT_TRUE(WaitForNet(12.5));
+    m_printer.Fail = true;
+    const QStringList messages = Confirm();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).contains(QStringLiteral("Etikett"))) << messages.at(0).toStdString();
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail")).size(), 1);
+    EXPECT_EQ(m_form->Step(), 1) << "the weighing is saved: the operator goes on";
+}
+
+TEST_F(WeighingViewsTest, OrderQuantityChoosesTheScale) {
+    struct Case {
+        const char* underWeight;
+        int scale;
+        const char* label;
+    };
+    // Order 5001 has a quantity of 250.
+    const Case cases[] = {{"250", 1, "Waage aktiv: Waage 1"}, {"250.5", 2, "Waage aktiv: Waage 2"}};
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(Start({{"Device2", "Active", "1"},
+                                       {"Device2", "Description", "Waage 2"},
+                                       {"Main", "Device2AutoUnderWeight", c.underWeight}}));
+        ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+        EXPECT_EQ(m_modul->Config().DeviceNrActive, c.scale) << c.underWeight;
+        EXPECT_EQ(Positionen()->ActiveWaageLabel()->text(), QString::fromUtf8(c.label));
+        EXPECT_TRUE(Positionen()->ChangeWaageAction()->isVisible());
+        m_tapper.stop();
+        m_form.reset();
+        m_modul.reset();
+    }
+}
+
+TEST_F(WeighingViewsTest, AllergenWarningComesBeforeTheScale) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+    EXPECT_EQ(Scan(QStringLiteral("100001000020")).join(" | ").toStdString(),
+              "ACHTUNG! Allergene!");
+    EXPECT_EQ(m_form->Step(), 2) << "the scan goes on after the tap";
+}
+
+TEST_F(WeighingViewsTest, ModeSwitchOnlyForOrdersWithTheOtherKind) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5002));  // B positions only
+    EXPECT_EQ(Positionen()->ChangeModeAction()->text(), QStringLiteral("C-Wiegung"));
+    EXPECT_FALSE(Positionen()->ChangeModeAction()->isEnabled());
+    EXPECT_FALSE(Positionen()->ChangeWaageAction()->isVisible()) << "one scale: no switch";
+
+    ASSERT_TRUE(m_form->ShowStep(0));
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));  // B and C positions
+    ASSERT_TRUE(Positionen()->ChangeModeAction()->isEnabled());
+    const int loads = RequestCount(QStringLiteral("GetPaPosListe_Dormak"));
+    Positionen()->ChangeModeAction()->trigger();
+    EXPECT_EQ(m_modul->Config().ViewModus(), TViewModus::vmCWiegung);
+    EXPECT_EQ(Positionen()->ChangeModeAction()->text(), QStringLiteral("B-Wiegung"));
+    const QJsonArray requests = m_sim.Requests(QStringLiteral("GetPaPosListe_Dormak"));
+    ASSERT_EQ(requests.size(), loads + 1);
+    EXPECT_EQ(Param(requests.last(), QStringLiteral("Mode")), QStringLiteral("1"));
+}
+
+}  // namespace

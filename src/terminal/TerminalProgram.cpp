@@ -9,6 +9,7 @@
 #include "foundation/ProgramPaths.h"
 #include "foundation/Trace.h"
 #include "platform/inifile/MemIniFile.h"
+#include "platform/report/widgets/LabelWindowsOutput.h"
 #include "terminal/CrashReport.h"
 #include "terminal/InputForm.h"
 #include "terminal/PesoraMainForm.h"
@@ -58,7 +59,11 @@ int TTerminalProgram::Run() {
     TKalvioModulEnvironment environment;
     environment.ConfigFileName = m_options.IniFileName;
     environment.ProgramFolder = m_options.ProgramFolder;
+    // Labels go to the default printer or the preview window; the output outlives
+    // the module that prints through it.
+    TvykLabelWindowsOutput labelOutput;
     auto modul = std::make_unique<TKalvioModul>(std::move(environment));
+    modul->SetLabelOutput(&labelOutput);
 
     std::unique_ptr<TPesoraMainForm> mainForm;
     m_loggedIn = TInputForm::ExecuteBenutzerEingabe();

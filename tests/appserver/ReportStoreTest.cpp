@@ -19,22 +19,6 @@
 
 namespace {
 
-QStringList ParamNames(const QJsonObject& request) {
-    QStringList names;
-    for (const QJsonValue& pair : request[QStringLiteral("params")].toArray()) {
-        names << pair.toArray()[0].toString();
-    }
-    return names;
-}
-
-QStringList ParamValues(const QJsonObject& request) {
-    QStringList values;
-    for (const QJsonValue& pair : request[QStringLiteral("params")].toArray()) {
-        values << pair.toArray()[1].toString();
-    }
-    return values;
-}
-
 class ReportStoreTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -104,9 +88,10 @@ TEST_F(ReportStoreTest, LoadAsksWithTheTerminalsFilterAndKeepsTheFiveFields) {
     ASSERT_EQ(requests.size(), 1);
     const QJsonObject request = requests[0].toObject();
     EXPECT_TRUE(request[QStringLiteral("token_valid")].toBool());
-    EXPECT_EQ(ParamNames(request),
+    EXPECT_EQ(vykRequestParamNames(request),
               (QStringList{"Gruppe", "ClassKey", "Name", "ItemType", "ReportAsBlob"}));
-    EXPECT_EQ(ParamValues(request), (QStringList{"ET_PESORA", "", "Etikett", "0", "True"}));
+    EXPECT_EQ(vykRequestParamValues(request),
+              (QStringList{"ET_PESORA", "", "Etikett", "0", "True"}));
 
     EXPECT_EQ(Table().objectName(), QStringLiteral("memReportItems"));
     EXPECT_EQ(Table().FieldCount(), 5);
@@ -155,7 +140,7 @@ TEST_F(ReportStoreTest, SavedTemplateComesBackByteForByteEachCommandWithItsOwnTo
               QStringLiteral("PingDB"));
     const QJsonObject post = requests[1].toObject();
     EXPECT_EQ(post[QStringLiteral("command")].toString(), QStringLiteral("ReportFilePost"));
-    EXPECT_EQ(ParamNames(post),
+    EXPECT_EQ(vykRequestParamNames(post),
               (QStringList{"mri_classkey", "mri_name", "mri_gruppe", "mri_template"}));
     const QString key0 = requests[0].toObject()["claims"].toObject()["vykKey"].toString();
     const QString key1 = post["claims"].toObject()["vykKey"].toString();

@@ -84,3 +84,36 @@ QByteArray AppServerSim::Control(const QString& method, const QString& path,
     curl_easy_cleanup(curl);
     return answer;
 }
+
+namespace {
+
+QJsonArray RequestParams(const QJsonValue& request) {
+    return request.toObject().value(QStringLiteral("params")).toArray();
+}
+
+QStringList RequestParamColumn(const QJsonValue& request, int column) {
+    QStringList cells;
+    for (const QJsonValue& pair : RequestParams(request)) {
+        cells << pair.toArray().at(column).toString();
+    }
+    return cells;
+}
+
+}  // namespace
+
+QStringList vykRequestParamNames(const QJsonValue& request) {
+    return RequestParamColumn(request, 0);
+}
+
+QStringList vykRequestParamValues(const QJsonValue& request) {
+    return RequestParamColumn(request, 1);
+}
+
+QString vykRequestParam(const QJsonValue& request, const QString& name) {
+    for (const QJsonValue& pair : RequestParams(request)) {
+        if (pair.toArray().at(0).toString() == name) {
+            return pair.toArray().at(1).toString();
+        }
+    }
+    return QStringLiteral("<missing>");
+}

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
@@ -47,3 +48,9 @@ private:
     QString m_httpUrl;
     QString m_httpsUrl;
 };
+
+// The parameters of a recorded request, each [name, value].
+QStringList vykRequestParamNames(const QJsonValue& request);
+QStringList vykRequestParamValues(const QJsonValue& request);
+// The value of one parameter ("<missing>" when the request has none of that name).
+QString vykRequestParam(const QJsonValue& request, const QString& name);

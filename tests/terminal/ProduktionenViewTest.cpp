@@ -37,7 +37,7 @@ protected:
     TvykMemTable& Orders() { return *m_modul->PaKopfListe()->dsPak(); }
     QString LastParam(const QString& command, const QString& name) {
         const QJsonArray requests = m_sim.Requests(command);
-        return requests.isEmpty() ? QString() : RequestParam(requests.last(), name);
+        return requests.isEmpty() ? QString() : vykRequestParam(requests.last(), name);
     }
     // Taps every message that stands, noting its text.
     void TapMessages(QStringList& ASeen) {

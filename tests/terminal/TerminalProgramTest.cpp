@@ -85,7 +85,7 @@ TEST_F(TerminalProgramTest, LogInOrderListModeSwitchAndBeenden) {
     EXPECT_EQ(templates.first()["answer"]["status"].toString(), QStringLiteral("OK"));
     const QJsonArray logins = m_sim.Requests(QStringLiteral("LoginAppServer"));
     ASSERT_EQ(logins.size(), 1);
-    EXPECT_EQ(RequestParam(logins.first(), "User"), QStringLiteral("MEISTER"));
+    EXPECT_EQ(vykRequestParam(logins.first(), "User"), QStringLiteral("MEISTER"));
 }
 
 TEST(CrashReport, EditValidationErrorsAreNotReported) {

@@ -171,16 +171,6 @@ protected:
                                TvykDeviceMettlerV1::kSimulatorIntervalMs + 2000);
     }
 
-    QString Param(const QJsonValue& ARequest, const QString& AName) const {
-        for (const QJsonValue& pair :
-             ARequest.toObject().value(QStringLiteral("params")).toArray()) {
-            if (pair.toArray().at(0).toString() == AName) {
-                return pair.toArray().at(1).toString();
-            }
-        }
-        return QStringLiteral("<missing>");
-    }
-
     TvykQdsAsyncCore m_hub;
     std::unique_ptr<TvykQdsAppl> m_appl;
     PdfLabelPrinter m_printer{m_dir.path()};
@@ -215,8 +205,8 @@ TEST_F(WeighingViewsTest, ScanWeighAndConfirmSavesTheWeighing) {
     EXPECT_EQ(Positionen()->FocusTimer().interval(),
               TCustomBarcodeView::kFocusIntervalSimulationMs);
     ASSERT_EQ(m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock")).size(), 1);
-    EXPECT_EQ(Param(m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock")).at(0),
-                    QStringLiteral("Sperre")),
+    EXPECT_EQ(vykRequestParam(m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock")).at(0),
+                              QStringLiteral("Sperre")),
               QStringLiteral("True"));
 
     // Demand 12.5 kg with 1 %: a net weight of 12.7 is outside, 12.5 inside.
@@ -232,11 +222,12 @@ TEST_F(WeighingViewsTest, ScanWeighAndConfirmSavesTheWeighing) {
     EXPECT_TRUE(confirmMessages.isEmpty()) << confirmMessages.join(" | ").toStdString();
     const QJsonArray saves = m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail"));
     ASSERT_EQ(saves.size(), 1);
-    EXPECT_EQ(Param(saves.at(0), QStringLiteral("Menge")), QStringLiteral("12.5"));
-    EXPECT_EQ(Param(saves.at(0), QStringLiteral("Tara")), QStringLiteral("0.5"));
-    EXPECT_EQ(Param(saves.at(0), QStringLiteral("LzrIdnr")), QStringLiteral("1000001"));
-    EXPECT_EQ(Param(saves.at(0), QStringLiteral("Lagerplatz")), QStringLiteral("11"));
-    EXPECT_EQ(Param(saves.at(0), QStringLiteral("Barcode")), QStringLiteral("100001000001"));
+    EXPECT_EQ(vykRequestParam(saves.at(0), QStringLiteral("Menge")), QStringLiteral("12.5"));
+    EXPECT_EQ(vykRequestParam(saves.at(0), QStringLiteral("Tara")), QStringLiteral("0.5"));
+    EXPECT_EQ(vykRequestParam(saves.at(0), QStringLiteral("LzrIdnr")), QStringLiteral("1000001"));
+    EXPECT_EQ(vykRequestParam(saves.at(0), QStringLiteral("Lagerplatz")), QStringLiteral("11"));
+    EXPECT_EQ(vykRequestParam(saves.at(0), QStringLiteral("Barcode")),
+              QStringLiteral("100001000001"));
     EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakSetPpsKopfStatus")).size(), 1);
     // The order needs control: the weighing label went to the printer.
     ASSERT_EQ(m_printer.Files.size(), 1);
@@ -250,7 +241,8 @@ TEST_F(WeighingViewsTest, ScanWeighAndConfirmSavesTheWeighing) {
     EXPECT_EQ(m_form->Step(), 1) << "back to the positions";
     const QJsonArray locks = m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock"));
     ASSERT_GE(locks.size(), 2);
-    EXPECT_EQ(Param(locks.last().toObject(), QStringLiteral("Sperre")), QStringLiteral("False"))
+    EXPECT_EQ(vykRequestParam(locks.last().toObject(), QStringLiteral("Sperre")),
+              QStringLiteral("False"))
         << "leaving the scale view unlocks the position";
     // The server holds the weighing: the reloaded details show it.
     bool found = false;
@@ -370,7 +362,8 @@ TEST_F(WeighingViewsTest, FinishedPositionIsUnlockedAgain) {
     EXPECT_EQ(m_form->Step(), 1);
     const QJsonArray locks = m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock"));
     ASSERT_EQ(locks.size(), 2);
-    EXPECT_EQ(Param(locks.at(1).toObject(), QStringLiteral("Sperre")), QStringLiteral("False"));
+    EXPECT_EQ(vykRequestParam(locks.at(1).toObject(), QStringLiteral("Sperre")),
+              QStringLiteral("False"));
 }
 
 TEST_F(WeighingViewsTest, ClosingDuringTheWeighingUnlocks) {
@@ -383,7 +376,8 @@ TEST_F(WeighingViewsTest, ClosingDuringTheWeighingUnlocks) {
     m_form.reset();
     const QJsonArray locks = m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock"));
     ASSERT_GE(locks.size(), 2);
-    EXPECT_EQ(Param(locks.last().toObject(), QStringLiteral("Sperre")), QStringLiteral("False"));
+    EXPECT_EQ(vykRequestParam(locks.last().toObject(), QStringLiteral("Sperre")),
+              QStringLiteral("False"));
 }
 
 TEST_F(WeighingViewsTest, SerialScaleTareInKilogramsAndStableReadings) {
@@ -414,8 +408,8 @@ TEST_F(WeighingViewsTest, SerialScaleTareInKilogramsAndStableReadings) {
     Confirm();
     const QJsonArray saves = m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail"));
     ASSERT_EQ(saves.size(), 1);
-    EXPECT_EQ(Param(saves.at(0), QStringLiteral("Tara")), QStringLiteral("0.7"));
-    EXPECT_EQ(Param(saves.at(0), QStringLiteral("Menge")), QStringLiteral("12.5"));
+    EXPECT_EQ(vykRequestParam(saves.at(0), QStringLiteral("Tara")), QStringLiteral("0.7"));
+    EXPECT_EQ(vykRequestParam(saves.at(0), QStringLiteral("Menge")), QStringLiteral("12.5"));
 }
 
 TEST_F(WeighingViewsTest, SecondScanDuringAScanIsRefused) {
@@ -434,7 +428,7 @@ TEST_F(WeighingViewsTest, SecondScanDuringAScanIsRefused) {
     EXPECT_EQ(m_form->Step(), 2);
     const QJsonArray loads = m_sim.Requests(QStringLiteral("GetLagerbestandDetail"));
     ASSERT_EQ(loads.size(), 1);
-    EXPECT_EQ(Param(loads.at(0), QStringLiteral("LzrIdnr")), QStringLiteral("1000001"));
+    EXPECT_EQ(vykRequestParam(loads.at(0), QStringLiteral("LzrIdnr")), QStringLiteral("1000001"));
     EXPECT_EQ(m_modul->PaPosListe()->Barcode(), QStringLiteral("100001000001"))
         << "nothing was appended to the scan";
     EXPECT_TRUE(field.text().isEmpty());
@@ -492,9 +486,10 @@ TEST_F(WeighingViewsTest, StockFollowsTheFixedPlace) {
     Confirm();
     const QJsonArray saves = m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail"));
     ASSERT_EQ(saves.size(), 1);
-    EXPECT_EQ(Param(saves.at(0), QStringLiteral("Lagerplatz")), QStringLiteral("11"));
-    EXPECT_EQ(Param(saves.at(0), QStringLiteral("LbsIdnr")), QStringLiteral("92"));
-    EXPECT_EQ(Param(saves.at(0), QStringLiteral("MengeKorrketur")), QStringLiteral("0.2"));
+    EXPECT_EQ(vykRequestParam(saves.at(0), QStringLiteral("Lagerplatz")), QStringLiteral("11"));
+    EXPECT_EQ(vykRequestParam(saves.at(0), QStringLiteral("LbsIdnr")), QStringLiteral("92"));
+    EXPECT_EQ(vykRequestParam(saves.at(0), QStringLiteral("MengeKorrketur")),
+              QStringLiteral("0.2"));
 }
 
 TEST_F(WeighingViewsTest, SavedWithoutLabelSaysSoAndGoesOn) {
@@ -559,7 +554,7 @@ TEST_F(WeighingViewsTest, ModeSwitchOnlyForOrdersWithTheOtherKind) {
     EXPECT_EQ(Positionen()->ChangeModeAction()->text(), QStringLiteral("B-Wiegung"));
     const QJsonArray requests = m_sim.Requests(QStringLiteral("GetPaPosListe_Dormak"));
     ASSERT_EQ(requests.size(), loads + 1);
-    EXPECT_EQ(Param(requests.last(), QStringLiteral("Mode")), QStringLiteral("1"));
+    EXPECT_EQ(vykRequestParam(requests.last(), QStringLiteral("Mode")), QStringLiteral("1"));
 }
 
 }  // namespace

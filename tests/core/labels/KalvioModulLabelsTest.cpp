@@ -130,10 +130,10 @@ TEST_F(LabelsTest, StartUpLoadsTheTemplatesFromTheOneServerWithAFreshToken) {
     EXPECT_TRUE(requests[0]["token_valid"].toBool())
         << requests[0]["token_error"].toString().toStdString();
     EXPECT_EQ(requests[0]["claims"].toObject()["vykUserID"].toInt(), -1);
-    EXPECT_EQ(Param(requests[0], "Gruppe"), "ET_PESORA");
-    EXPECT_EQ(Param(requests[0], "ClassKey"), "");
-    EXPECT_EQ(Param(requests[0], "Name"), "Etikett");
-    EXPECT_EQ(Param(requests[0], "ReportAsBlob"), "True");
+    EXPECT_EQ(vykRequestParam(requests[0], "Gruppe"), "ET_PESORA");
+    EXPECT_EQ(vykRequestParam(requests[0], "ClassKey"), "");
+    EXPECT_EQ(vykRequestParam(requests[0], "Name"), "Etikett");
+    EXPECT_EQ(vykRequestParam(requests[0], "ReportAsBlob"), "True");
 }
 
 TEST_F(LabelsTest, FailedOrHangingTemplateLoadIsReportedAndPrintsNothing) {
@@ -304,8 +304,8 @@ TEST_F(LabelsTest, RejectedSaveIsReportedAndANewTemplateRowIsCreatedAndSent) {
               QStringLiteral("ET_PESORA"));
     ASSERT_TRUE(modul.SaveReport().Success);
     const QJsonArray posts = m_sim.Requests(QStringLiteral("ReportFilePost"));
-    EXPECT_EQ(Param(posts.last(), "mri_classkey"), "DORMAK_NEU");
-    EXPECT_EQ(Param(posts.last(), "mri_name"), "Etikett");
+    EXPECT_EQ(vykRequestParam(posts.last(), "mri_classkey"), "DORMAK_NEU");
+    EXPECT_EQ(vykRequestParam(posts.last(), "mri_name"), "Etikett");
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ TEST_F(ModulTest, WeighingModeMakesNoBigBagComponentAndLoadsTheUsers) {
     EXPECT_GE(modul.memUsers().FindField(QStringLiteral("mu_idnr")), 0);
     const QJsonArray users = m_sim.Requests(QStringLiteral("GetvykUserList"));
     ASSERT_EQ(users.size(), 1);
-    EXPECT_EQ(ParamNames(users[0]), QStringList({"AppName", "UserGroup"}));
-    EXPECT_EQ(Param(users[0], "AppName"), "ZERIRA");
+    EXPECT_EQ(vykRequestParamNames(users[0]), QStringList({"AppName", "UserGroup"}));
+    EXPECT_EQ(vykRequestParam(users[0], "AppName"), "ZERIRA");
     EXPECT_TRUE(users[0][QStringLiteral("token_valid")].toBool());
 }
 
@@ -109,9 +109,9 @@ TEST_F(ModulTest, LogInKeepsTheUserIdAndSendsWhatTheServerChecks) {
 
     const QJsonArray logins = m_sim.Requests(QStringLiteral("LoginAppServer"));
     ASSERT_EQ(logins.size(), 1);
-    EXPECT_EQ(ParamNames(logins[0]), QStringList({"User", "Password", "AppName"}));
-    EXPECT_EQ(Param(logins[0], "AppName"), "zerIRA");
-    EXPECT_EQ(Param(logins[0], "Password"), "***");
+    EXPECT_EQ(vykRequestParamNames(logins[0]), QStringList({"User", "Password", "AppName"}));
+    EXPECT_EQ(vykRequestParam(logins[0], "AppName"), "zerIRA");
+    EXPECT_EQ(vykRequestParam(logins[0], "Password"), "***");
     const QJsonObject claims = logins[0][QStringLiteral("claims")].toObject();
     EXPECT_EQ(claims["vykUserID"].toInt(), -1);
     EXPECT_EQ(claims["vykMandant"].toString(), "");
@@ -152,8 +152,8 @@ TEST_F(ModulTest, ConnectionTestPingsWithTheUsersToken) {
     EXPECT_TRUE(modul.AppServerConnectionTest());
     const QJsonArray pings = m_sim.Requests(QStringLiteral("Ping"));
     ASSERT_EQ(pings.size(), 1);
-    EXPECT_EQ(ParamNames(pings[0]), QStringList({"test"}));
-    EXPECT_EQ(Param(pings[0], "test"), "testvalue");
+    EXPECT_EQ(vykRequestParamNames(pings[0]), QStringList({"test"}));
+    EXPECT_EQ(vykRequestParam(pings[0], "test"), "testvalue");
     const QJsonObject claims = pings[0][QStringLiteral("claims")].toObject();
     EXPECT_EQ(claims["vykUserID"].toInt(), modul.UserId());
     EXPECT_EQ(claims["vykMandant"].toString(), modul.Config().Mandant);

@@ -135,7 +135,7 @@ TEST_F(SpeichernTest, CompleteOrderWithoutControlControlsEveryWeighingAndPostsWi
     const QJsonArray controls = m_sim.Requests("DormakSavePpsPosKontrolle");
     ASSERT_EQ(controls.size(), 2);
     for (const QJsonValue& control : controls) {
-        EXPECT_EQ(ParamNames(control), QStringList({"PakIdNr", "PapdIdNr", "Bereich"}));
+        EXPECT_EQ(vykRequestParamNames(control), QStringList({"PakIdNr", "PapdIdNr", "Bereich"}));
     }
     TvykMemTable& records = *m_modul->PaPosDetailListe()->dsPapdBC();
     ASSERT_EQ(records.RecordCount(), 2);
@@ -144,8 +144,8 @@ TEST_F(SpeichernTest, CompleteOrderWithoutControlControlsEveryWeighingAndPostsWi
     }
     const QJsonArray postings = m_sim.Requests("DormakDoLagerbuchen");
     ASSERT_EQ(postings.size(), 1);
-    EXPECT_EQ(Param(postings[0], "Abgang"), "True");
-    EXPECT_EQ(Param(postings[0], "Zugang"), "True");  // article status "H"
+    EXPECT_EQ(vykRequestParam(postings[0], "Abgang"), "True");
+    EXPECT_EQ(vykRequestParam(postings[0], "Zugang"), "True");  // article status "H"
 }
 
 TEST_F(SpeichernTest, ReceiptOnlyForArticleStatusH) {
@@ -155,7 +155,7 @@ TEST_F(SpeichernTest, ReceiptOnlyForArticleStatusH) {
     EXPECT_EQ(result.Status, Status::wssGespeichert) << result.Info.toStdString();
     const QJsonArray postings = m_sim.Requests("DormakDoLagerbuchen");
     ASSERT_EQ(postings.size(), 1);
-    EXPECT_EQ(Param(postings[0], "Zugang"), "False");
+    EXPECT_EQ(vykRequestParam(postings[0], "Zugang"), "False");
 }
 
 TEST_F(SpeichernTest, OrderWithAWeighingIsNotControlledAutomatically) {
@@ -230,8 +230,8 @@ TEST_F(SpeichernTest, PostingAfterTheControlStoresOnlyState4) {
     ASSERT_TRUE(m_modul->DoLagerbuchen(5004));
     const QJsonArray postings = m_sim.Requests("DormakDoLagerbuchen");
     ASSERT_EQ(postings.size(), 1);
-    EXPECT_EQ(Param(postings[0], "Abgang"), "True");
-    EXPECT_EQ(Param(postings[0], "Zugang"), "False");
+    EXPECT_EQ(vykRequestParam(postings[0], "Abgang"), "True");
+    EXPECT_EQ(vykRequestParam(postings[0], "Zugang"), "False");
     EXPECT_EQ(Kopf().Status(), 3);  // state 3 is not stored
 
     m_sim.Reset();  // posts once more from the seeded state
@@ -243,7 +243,7 @@ TEST_F(SpeichernTest, PostingAfterTheControlStoresOnlyState4) {
             m_modul->PaPosDetailListe()->dsPapdBC()->FieldByName("papd_idnr").AsInteger()),
         status));
     ASSERT_TRUE(m_modul->DoLagerbuchen(5004));
-    EXPECT_EQ(Param(m_sim.Requests("DormakDoLagerbuchen")[0], "Zugang"), "True");
+    EXPECT_EQ(vykRequestParam(m_sim.Requests("DormakDoLagerbuchen")[0], "Zugang"), "True");
     EXPECT_EQ(Kopf().Status(), 4);
     EXPECT_FALSE(m_modul->DoLagerbuchen(5004));  // posted once only
 }
@@ -268,8 +268,8 @@ TEST_F(SpeichernTest, ControlOfAWholeContainerAddsALocalRecord) {
     EXPECT_EQ(Kopf().Status(), status != 0 ? status : stateBefore);
     const QJsonArray controls = m_sim.Requests("DormakSavePpsPosKontrolle");
     ASSERT_EQ(controls.size(), 1);
-    EXPECT_EQ(Param(controls[0], "LbsIdnr"), "1");
-    EXPECT_EQ(Param(controls[0], "Lagerplatz"), "11");
+    EXPECT_EQ(vykRequestParam(controls[0], "LbsIdnr"), "1");
+    EXPECT_EQ(vykRequestParam(controls[0], "Lagerplatz"), "11");
 
     // Refused (the container is counted already): nothing is stored locally.
     ASSERT_TRUE(pos.SucheArtikel("R1001", barcode, 3));
@@ -288,7 +288,7 @@ TEST_F(SpeichernTest, GoodsReceiptListCarriesTheStoreRestrictionOfTheConfigurati
     m_modul->LbsListe()->Load(1000001, 1, 0, nullptr, false);
     const QJsonArray loads = m_sim.Requests("GetLagerbestandDetail");
     ASSERT_EQ(loads.size(), 1);
-    EXPECT_EQ(Param(loads[0], "Restriction"), "(lp_lo_idnr = 1 OR (lp_lo_idnr = 5))");
+    EXPECT_EQ(vykRequestParam(loads[0], "Restriction"), "(lp_lo_idnr = 1 OR (lp_lo_idnr = 5))");
 }
 
 TEST_F(SpeichernTest, WorkFlowTableEditsTheConfigurationAtOnce) {

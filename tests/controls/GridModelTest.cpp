@@ -2,26 +2,12 @@
 #include "controls/DBGrid.h"
 #include "controls/GridColumnRule.h"
 #include "controls/TextEdit.h"
+#include "support/ArticleTable.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>
 
 namespace {
-
-void MakeArticles(TvykMemTable& table) {
-    table.AddFieldDef("Nr", TFieldType::ftInteger);
-    table.AddFieldDef("Name", TFieldType::ftString, 20);
-    table.AddFieldDef("Menge", TFieldType::ftFloat);
-    table.Open();
-}
-
-void AddArticle(TvykMemTable& table, int nr, const QString& name, QVariant menge = {}) {
-    table.Append();
-    table.FieldByName("Nr").SetValue(nr);
-    table.FieldByName("Name").SetValue(name);
-    table.FieldByName("Menge").SetValue(menge);
-    table.Post();
-}
 
 // A shown grid over a table of articles 1 "Mehl", 2 "Salz", 3 "Hefe".
 class Grid : public testing::Test {

@@ -1,4 +1,5 @@
 #include "platform/memtable/MemTable.h"
+#include "support/ArticleTable.h"
 
 #include <gtest/gtest.h>
 
@@ -8,22 +9,6 @@
 #include <stdexcept>
 
 namespace {
-
-// Table "Menge" (Float), "Name" (String 20), "Nr" (Integer), open.
-void MakeArticles(TvykMemTable& table) {
-    table.AddFieldDef("Nr", TFieldType::ftInteger);
-    table.AddFieldDef("Name", TFieldType::ftString, 20);
-    table.AddFieldDef("Menge", TFieldType::ftFloat);
-    table.Open();
-}
-
-void AddArticle(TvykMemTable& table, int nr, const QString& name, QVariant menge = {}) {
-    table.Append();
-    table.FieldByName("Nr").SetValue(nr);
-    table.FieldByName("Name").SetValue(name);
-    table.FieldByName("Menge").SetValue(menge);
-    table.Post();
-}
 
 QList<int> Numbers(TvykMemTable& table) {
     QList<int> result;

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -87,6 +88,33 @@ void BM_FullRead(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
+// What every reader over pugixml's document must do besides the parse: the search
+// for the dataset element (a "dataset" anywhere wins over "DataObject", so the
+// whole document is searched) and one visit of each value's name and text. No
+// value is made: this is the floor under BM_FullRead.
+void BM_ParseSearchWalk(benchmark::State& state) {
+    const QByteArray text = DatasetText().toUtf8();
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        doc.load_buffer(text.constData(), std::size_t(text.size()));
+        const pugi::xml_node root = doc.document_element();
+        benchmark::DoNotOptimize(
+            TvykXmlFunctions::RecursiveFindNode(root, QStringLiteral("dataset")));
+        const pugi::xml_node dataObject =
+            TvykXmlFunctions::RecursiveFindNode(root, QStringLiteral("DataObject"));
+        std::size_t characters = 0;
+        for (pugi::xml_node row : dataObject.child("data").children("row")) {
+            for (pugi::xml_node value = row.first_child(); value; value = value.next_sibling()) {
+                if (value.type() == pugi::node_element) {
+                    characters += std::strlen(value.name()) + std::strlen(value.text().get());
+                }
+            }
+        }
+        benchmark::DoNotOptimize(characters);
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
 void BM_BarePugiSave(benchmark::State& state) {
     const QByteArray text = DatasetText().toUtf8();
     pugi::xml_document doc;
@@ -111,6 +139,7 @@ void BM_FullWrite(benchmark::State& state) {
 
 BENCHMARK(BM_BarePugiParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseSearchWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePugiSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullWrite)->Unit(benchmark::kMillisecond);
 

@@ -616,7 +616,7 @@ bool TvykDatasetValueReader::FromUtf8(const TvykFieldDef& def, TvykValueKind kin
                 end == trimmed.data() + trimmed.size()) {
                 value = QVariant::fromValue<qlonglong>(number);
                 try {
-                    vykConvertFieldValueInPlace(def, value);  // range of the integer types
+                    vykConvertFieldValueInPlace(def, kind, value);  // range of the integer types
                     return true;
                 } catch (const TvykDataSetError& e) {
                     error = e.Message();

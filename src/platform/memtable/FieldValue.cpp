@@ -133,30 +133,38 @@ QVariant ToTime(const TvykFieldDef& def, const QVariant& value) {
     return ToDateTimeValue(def, value).time();
 }
 
+// The value of a variant known to hold a T, read in place: the stored-form check
+// runs for every value a reader appends, and QVariant's conversions would copy.
+template <typename T>
+const T& Held(const QVariant& value) {
+    return *static_cast<const T*>(value.constData());
+}
+
 bool HasStoredForm(TvykValueKind kind, const QVariant& value, TFieldType type) {
+    const int typeId = value.typeId();
     switch (kind) {
         case TvykValueKind::Integer: {
-            if (value.typeId() != QMetaType::LongLong) {
+            if (typeId != QMetaType::LongLong) {
                 return false;
             }
             const auto [low, high] = IntegerRange(type);
-            const qint64 number = value.toLongLong();
+            const qint64 number = Held<qlonglong>(value);
             return number >= low && number <= high;
         }
         case TvykValueKind::Text:
-            return value.typeId() == QMetaType::QString;
+            return typeId == QMetaType::QString;
         case TvykValueKind::Float:
-            return value.typeId() == QMetaType::Double;
+            return typeId == QMetaType::Double;
         case TvykValueKind::Boolean:
-            return value.typeId() == QMetaType::Bool;
+            return typeId == QMetaType::Bool;
         case TvykValueKind::Date:
-            return value.typeId() == QMetaType::QDate && value.toDate().isValid();
+            return typeId == QMetaType::QDate && Held<QDate>(value).isValid();
         case TvykValueKind::Time:
-            return value.typeId() == QMetaType::QTime && value.toTime().isValid();
+            return typeId == QMetaType::QTime && Held<QTime>(value).isValid();
         case TvykValueKind::DateTime:
-            return value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid();
+            return typeId == QMetaType::QDateTime && Held<QDateTime>(value).isValid();
         case TvykValueKind::Bytes:
-            return value.typeId() == QMetaType::QByteArray;
+            return typeId == QMetaType::QByteArray;
         default:
             return false;
     }
@@ -197,7 +205,11 @@ QVariant vykConvertFieldValue(const TvykFieldDef& def, const QVariant& value) {
 }
 
 void vykConvertFieldValueInPlace(const TvykFieldDef& def, QVariant& value) {
-    if (!value.isValid() || !HasStoredForm(vykFieldValueKind(def.DataType), value, def.DataType)) {
+    vykConvertFieldValueInPlace(def, vykFieldValueKind(def.DataType), value);
+}
+
+void vykConvertFieldValueInPlace(const TvykFieldDef& def, TvykValueKind kind, QVariant& value) {
+    if (!value.isValid() || !HasStoredForm(kind, value, def.DataType)) {
         value = vykConvertFieldValue(def, value);
     }
 }

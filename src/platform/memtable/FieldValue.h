@@ -11,6 +11,9 @@
 QVariant vykConvertFieldValue(const TvykFieldDef& def, const QVariant& value);
 // The same in place: a value already in the field's form is left untouched.
 void vykConvertFieldValueInPlace(const TvykFieldDef& def, QVariant& value);
+// The same with the field's value kind given (vykFieldValueKind(def.DataType)), for
+// callers that convert many values of one field.
+void vykConvertFieldValueInPlace(const TvykFieldDef& def, TvykValueKind kind, QVariant& value);
 
 // Orders two values of one field: null first, then by value.
 int vykCompareFieldValues(const QVariant& a, const QVariant& b);

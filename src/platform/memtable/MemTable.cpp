@@ -659,6 +659,11 @@ void TvykMemTable::AppendRecords(std::vector<QVariantList> rows) {
     VYK_ASSERT_MAIN_THREAD();
     CheckBrowseMode();
     const QList<TvykFieldDef>& defs = FieldDefs();
+    std::vector<TvykValueKind> kinds;
+    kinds.reserve(std::size_t(defs.size()));
+    for (const TvykFieldDef& def : defs) {
+        kinds.push_back(vykFieldValueKind(def.DataType));
+    }
     for (std::size_t r = 0; r < rows.size(); ++r) {
         QVariantList& values = rows[r];
         try {
@@ -668,7 +673,7 @@ void TvykMemTable::AppendRecords(std::vector<QVariantList> rows) {
             }
             values.resize(defs.size());
             for (int i = 0; i < defs.size(); ++i) {
-                vykConvertFieldValueInPlace(defs[i], values[i]);
+                vykConvertFieldValueInPlace(defs[i], kinds[std::size_t(i)], values[i]);
                 if (defs[i].Required && !values[i].isValid()) {
                     throw TvykDataSetError(
                         QStringLiteral("Feld '%1' muss einen Wert haben").arg(defs[i].Name));

@@ -56,7 +56,7 @@ bool TvykcxCurrencyEdit::AcceptDisplayValue(const QVariant& ADisplayValue, QStri
 
 TvykcxDBCurrencyEdit::TvykcxDBCurrencyEdit(QWidget* AParent)
     : TvykcxCurrencyEdit(AParent),
-      m_link(*new TvykFieldDataLink(  // child of the edit
+      TvykFieldBound(*new TvykFieldDataLink(  // child of the edit
           *this,
           [this](const QVariant& AValue) {
               SetValue(AValue.isValid() ? std::optional<double>(AValue.toDouble()) : std::nullopt);
@@ -94,8 +94,5 @@ bool TvykcxDBCurrencyEdit::AcceptDisplayValue(const QVariant& ADisplayValue, QSt
 }
 
 void TvykcxDBCurrencyEdit::ClearValue() {
-    QString error;
-    if (!text().isEmpty() && m_link.CanModify() && m_link.WriteValue(QVariant(), error)) {
-        m_link.Reload();
-    }
+    ClearField(!text().isEmpty(), QVariant());
 }

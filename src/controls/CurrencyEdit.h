@@ -48,7 +48,7 @@ private:
 
 // The numeric edit bound to a number field of a data source's table: an empty
 // edit is a null field, never 0. Input is taken with 2 decimal places.
-class TvykcxDBCurrencyEdit : public TvykcxCurrencyEdit {
+class TvykcxDBCurrencyEdit : public TvykcxCurrencyEdit, public TvykFieldBound {
     Q_OBJECT
     Q_PROPERTY(QObject* DataSource READ DataSourceObject)
     Q_PROPERTY(QString DataField READ DataField)
@@ -57,12 +57,6 @@ public:
     static constexpr int kDecimalPlaces = 2;
 
     explicit TvykcxDBCurrencyEdit(QWidget* AParent = nullptr);
-
-    TvykFieldDataLink& DataBinding() { return m_link; }
-    TvykDataSource* DataSource() const { return m_link.DataSource(); }
-    void SetDataSource(TvykDataSource* ASource) { m_link.SetDataSource(ASource); }
-    QString DataField() const { return m_link.DataField(); }
-    void SetDataField(const QString& AName) { m_link.SetDataField(AName); }
 
     // While the edit is validated, the number its behaviour object took from the
     // input; otherwise vykValue.
@@ -75,10 +69,8 @@ protected:
     void ClearValue() override;
 
 private:
-    QObject* DataSourceObject() const { return m_link.DataSource(); }
     // The input as a field value: null when empty; false for text that is no number.
     bool ReadInput(QVariant& AValue, QString& AErrorText) const;
 
-    TvykFieldDataLink& m_link;
     double m_validateValue = 0.0;
 };

@@ -132,13 +132,7 @@ void TvykcxErpButtonEdit::SetRegExMask(const QString& APattern) {
 // ---------------------------------------------------------------- data-bound
 
 TvykcxErpDBButtonEdit::TvykcxErpDBButtonEdit(QWidget* AParent)
-    : TvykcxErpButtonEdit(AParent),
-      m_link(*new TvykFieldDataLink(  // child of the edit
-          *this, [this](const QVariant& AValue) { setText(TvykFieldDataLink::EditText(AValue)); },
-          [this](QVariant& AValue, QString&) {
-              AValue = text();
-              return true;
-          })) {}
+    : TvykcxErpButtonEdit(AParent), TvykFieldBound(TvykFieldDataLink::ForText(*this)) {}
 
 bool TvykcxErpDBButtonEdit::AcceptDisplayValue(const QVariant& ADisplayValue, QString& AErrorText) {
     return TvykcxErpButtonEdit::AcceptDisplayValue(ADisplayValue, AErrorText) &&
@@ -146,8 +140,5 @@ bool TvykcxErpDBButtonEdit::AcceptDisplayValue(const QVariant& ADisplayValue, QS
 }
 
 void TvykcxErpDBButtonEdit::ClearValue() {
-    QString error;
-    if (!text().isEmpty() && m_link.CanModify() && m_link.WriteValue(QString(), error)) {
-        m_link.Reload();
-    }
+    ClearField(!text().isEmpty(), QString());
 }

@@ -67,19 +67,13 @@ private:
 };
 
 // The ERP button edit bound to a text field of a data source's table.
-class TvykcxErpDBButtonEdit : public TvykcxErpButtonEdit {
+class TvykcxErpDBButtonEdit : public TvykcxErpButtonEdit, public TvykFieldBound {
     Q_OBJECT
     Q_PROPERTY(QObject* DataSource READ DataSourceObject)
     Q_PROPERTY(QString DataField READ DataField)
 
 public:
     explicit TvykcxErpDBButtonEdit(QWidget* AParent = nullptr);
-
-    TvykFieldDataLink& DataBinding() { return m_link; }
-    TvykDataSource* DataSource() const { return m_link.DataSource(); }
-    void SetDataSource(TvykDataSource* ASource) { m_link.SetDataSource(ASource); }
-    QString DataField() const { return m_link.DataField(); }
-    void SetDataField(const QString& AName) { m_link.SetDataField(AName); }
 
     QString vykText() const { return text(); }
     // While the edit is validated, the text its behaviour object took; else vykText.
@@ -91,8 +85,5 @@ protected:
     void ClearValue() override;
 
 private:
-    QObject* DataSourceObject() const { return m_link.DataSource(); }
-
-    TvykFieldDataLink& m_link;
     QString m_validateText;
 };

@@ -193,3 +193,19 @@ QString TvykFieldDataLink::EditText(const QVariant& AValue) {
             return AValue.isValid() ? AValue.toString() : QString();
     }
 }
+
+TvykFieldDataLink& TvykFieldDataLink::ForText(QLineEdit& AEdit) {
+    return *new TvykFieldDataLink(
+        AEdit, [&AEdit](const QVariant& AValue) { AEdit.setText(EditText(AValue)); },
+        [&AEdit](QVariant& AValue, QString&) {
+            AValue = AEdit.text();
+            return true;
+        });
+}
+
+void TvykFieldBound::ClearField(bool AShowsValue, const QVariant& AEmpty) {
+    QString error;
+    if (AShowsValue && m_link.CanModify() && m_link.WriteValue(AEmpty, error)) {
+        m_link.Reload();
+    }
+}

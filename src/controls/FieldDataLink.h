@@ -25,7 +25,11 @@ public:
     // Reads the edit's input as a field value; false with a message when it is none.
     using ReadFunction = std::function<bool(QVariant& AValue, QString& AErrorText)>;
 
+    // The link is a child of the edit.
     TvykFieldDataLink(QLineEdit& AEdit, ShowFunction AShow, ReadFunction ARead);
+    // A link of a plain text edit: values are shown in EditText's form and the
+    // text is read as it stands.
+    static TvykFieldDataLink& ForText(QLineEdit& AEdit);
 
     TvykDataSource* DataSource() const { return m_source; }
     void SetDataSource(TvykDataSource* ASource);
@@ -76,4 +80,24 @@ private:
     bool m_modified = false;
     bool m_showing = false;
     bool m_writing = false;
+};
+
+// The data-binding face of an edit bound to one field through its link.
+class TvykFieldBound {
+public:
+    TvykFieldDataLink& DataBinding() { return m_link; }
+    TvykDataSource* DataSource() const { return m_link.DataSource(); }
+    void SetDataSource(TvykDataSource* ASource) { m_link.SetDataSource(ASource); }
+    QString DataField() const { return m_link.DataField(); }
+    void SetDataField(const QString& AName) { m_link.SetDataField(AName); }
+
+protected:
+    explicit TvykFieldBound(TvykFieldDataLink& ALink) : m_link(ALink) {}
+    ~TvykFieldBound() = default;
+
+    QObject* DataSourceObject() const { return m_link.DataSource(); }
+    // Ctrl+Y: sets a shown value to AEmpty when the record may be changed.
+    void ClearField(bool AShowsValue, const QVariant& AEmpty);
+
+    TvykFieldDataLink& m_link;
 };

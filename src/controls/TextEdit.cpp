@@ -1,13 +1,7 @@
 #include "controls/TextEdit.h"
 
 TvykcxDBTextEdit::TvykcxDBTextEdit(QWidget* AParent)
-    : TvykcxTextEdit(AParent),
-      m_link(*new TvykFieldDataLink(  // child of the edit
-          *this, [this](const QVariant& AValue) { setText(TvykFieldDataLink::EditText(AValue)); },
-          [this](QVariant& AValue, QString&) {
-              AValue = text();
-              return true;
-          })) {}
+    : TvykcxTextEdit(AParent), TvykFieldBound(TvykFieldDataLink::ForText(*this)) {}
 
 bool TvykcxDBTextEdit::AcceptDisplayValue(const QVariant& ADisplayValue, QString& AErrorText) {
     return TvykcxTextEdit::AcceptDisplayValue(ADisplayValue, AErrorText) &&
@@ -15,8 +9,5 @@ bool TvykcxDBTextEdit::AcceptDisplayValue(const QVariant& ADisplayValue, QString
 }
 
 void TvykcxDBTextEdit::ClearValue() {
-    QString error;
-    if (!text().isEmpty() && m_link.CanModify() && m_link.WriteValue(QString(), error)) {
-        m_link.Reload();
-    }
+    ClearField(!text().isEmpty(), QString());
 }

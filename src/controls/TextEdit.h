@@ -14,7 +14,7 @@ public:
 
 // The text edit bound to a field of a data source's table. Values that are not
 // text are shown and read in the table's own form ("." numbers, ISO dates).
-class TvykcxDBTextEdit : public TvykcxTextEdit {
+class TvykcxDBTextEdit : public TvykcxTextEdit, public TvykFieldBound {
     Q_OBJECT
     Q_PROPERTY(QObject* DataSource READ DataSourceObject)
     Q_PROPERTY(QString DataField READ DataField)
@@ -22,19 +22,8 @@ class TvykcxDBTextEdit : public TvykcxTextEdit {
 public:
     explicit TvykcxDBTextEdit(QWidget* AParent = nullptr);
 
-    TvykFieldDataLink& DataBinding() { return m_link; }
-    TvykDataSource* DataSource() const { return m_link.DataSource(); }
-    void SetDataSource(TvykDataSource* ASource) { m_link.SetDataSource(ASource); }
-    QString DataField() const { return m_link.DataField(); }
-    void SetDataField(const QString& AName) { m_link.SetDataField(AName); }
-
 protected:
     bool AcceptDisplayValue(const QVariant& ADisplayValue, QString& AErrorText) override;
     // Ctrl+Y empties the field (when the record may be changed).
     void ClearValue() override;
-
-private:
-    QObject* DataSourceObject() const { return m_link.DataSource(); }
-
-    TvykFieldDataLink& m_link;
 };

@@ -16,6 +16,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -196,11 +197,7 @@ bool TCustomView::LoadData() {
 }
 
 bool TCustomView::DoLoadData() {
-    struct LoadingFlag {
-        bool& flag;
-        explicit LoadingFlag(bool& AFlag) : flag(AFlag) { flag = true; }
-        ~LoadingFlag() { flag = false; }
-    } loading(FLoading);
+    const QScopedValueRollback<bool> loading(FLoading, true);
     return LoadInternal();
 }
 

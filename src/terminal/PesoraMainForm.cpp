@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -26,19 +27,6 @@ constexpr int kCloseRetryMs = 50;
 const TvykTraceChannel& Main() {
     return TvykTrace::Main();
 }
-
-// Runs the callable when the scope ends, also by an exception.
-template <class F>
-class TFinally {
-public:
-    explicit TFinally(F AAction) : m_action(std::move(AAction)) {}
-    ~TFinally() { m_action(); }
-    TFinally(const TFinally&) = delete;
-    TFinally& operator=(const TFinally&) = delete;
-
-private:
-    F m_action;
-};
 
 void SetPanelColour(QLabel& APanel, const QColor& AColour) {
     QPalette palette = APanel.palette();
@@ -248,7 +236,7 @@ bool TPesoraMainForm::DoShowStep(int AStep) {
     m_stepChanging = true;
     TCustomView* oldView = FView;
     gbMain->setEnabled(false);
-    const TFinally restore([this, oldView] {
+    const auto restore = qScopeGuard([this, oldView] {
         if (oldView != nullptr && oldView != FView) {
             oldView->ViewDeactivate();
             oldView->DataSourceDisconnect();

@@ -21,10 +21,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QVBoxLayout>
-
-#include <functional>
 
 namespace {
 
@@ -65,18 +64,6 @@ private:
     int m_pakIdNr;
     int m_papIdNr;
     bool m_held = false;
-};
-
-// Runs a function when the scope ends.
-class TAmEnde {
-public:
-    explicit TAmEnde(std::function<void()> AAction) : m_action(std::move(AAction)) {}
-    ~TAmEnde() { m_action(); }
-    TAmEnde(const TAmEnde&) = delete;
-    TAmEnde& operator=(const TAmEnde&) = delete;
-
-private:
-    std::function<void()> m_action;
 };
 
 }  // namespace
@@ -384,7 +371,7 @@ void TPositionenView::DoBarcode(const QString& ABarcode) {
     TBusyScope busy;
     // No refresh between the scan and its answer.
     Timer1.stop();
-    TAmEnde refreshAgain([this] {
+    const auto refreshAgain = qScopeGuard([this] {
         if (m_active) {
             Timer1.start();
         }

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kCloseRetryMs = 50;
@@ -196,14 +198,21 @@ void TPesoraMainForm::AsyncCoreDestroy() {
     gQdsAsyncCore = nullptr;
 }
 
-bool TPesoraMainForm::AnyMessageWaiting() const {
-    for (TStepView kind : {TStepView::Produktionen, TStepView::Positionen, TStepView::Waage,
-                           TStepView::WaageBigBag, TStepView::Kontrolle}) {
-        if (TCustomView* view = View(kind); view != nullptr && view->MessageWaiting()) {
-            return true;
+QList<TCustomView*> TPesoraMainForm::Views() const {
+    QList<TCustomView*> views;
+    for (TCustomView* view :
+         {FProduktionenView, FPositionenView, FWaageView, FWaageBigBagView, FKontrollView}) {
+        if (view != nullptr) {
+            views << view;
         }
     }
-    return false;
+    return views;
+}
+
+bool TPesoraMainForm::AnyMessageWaiting() const {
+    const QList<TCustomView*> views = Views();
+    return std::any_of(views.cbegin(), views.cend(),
+                       [](const TCustomView* AView) { return AView->MessageWaiting(); });
 }
 
 bool TPesoraMainForm::ShowStep(int AStep) {
@@ -339,11 +348,8 @@ void TPesoraMainForm::closeEvent(QCloseEvent* AEvent) {
     if (AnyMessageWaiting() || m_stepChanging || TCustomView::AnyViewBusy()) {
         // A view waits in its message panel (or an operation runs inside one):
         // end the waits and close once the operation has returned.
-        for (TStepView kind : {TStepView::Produktionen, TStepView::Positionen, TStepView::Waage,
-                               TStepView::WaageBigBag, TStepView::Kontrolle}) {
-            if (TCustomView* view = View(kind)) {
-                view->AbortMessages();
-            }
+        for (TCustomView* view : Views()) {
+            view->AbortMessages();
         }
         AEvent->ignore();
         QTimer::singleShot(kCloseRetryMs, this, &QWidget::close);

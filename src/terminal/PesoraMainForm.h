@@ -85,6 +85,8 @@ private:
     QWidget* PageOf(TStepView AView) const;
     bool DoShowStep(int AStep);
     void WMStartUp();
+    // The views that exist, in the order of the tab pages.
+    QList<TCustomView*> Views() const;
     bool AnyMessageWaiting() const;
 
     TCustomView* FProduktionenView = nullptr;

@@ -45,6 +45,20 @@ QLabel* MakeLine(QWidget* AParent, int AFontPixels, const QColor& ABackground, i
     return label;
 }
 
+// A centred label of the message panel in its colour on the panel's black.
+QLabel* MakeMessageLabel(QWidget* AParent, const QString& AText, int AFontPixels,
+                         const QColor& AColour) {
+    auto* label = new QLabel(AText, AParent);
+    label->setAlignment(Qt::AlignCenter);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(AFontPixels);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, AColour);
+    label->setPalette(palette);
+    return label;
+}
+
 void SetBackground(QWidget* AWidget, const QColor& AColour) {
     QPalette palette = AWidget->palette();
     palette.setColor(QPalette::Window, AColour);
@@ -73,9 +87,7 @@ TCustomView::TCustomView(QWidget* AOwner, TKalvioModul* AWiegeModul, TViewStepMe
     }
 }
 
-TCustomView::~TCustomView() {
-    FWiegeModul = nullptr;
-}
+TCustomView::~TCustomView() = default;
 
 void TCustomView::BuildFrame() {
     auto* frame = new QVBoxLayout(this);
@@ -111,23 +123,10 @@ void TCustomView::BuildFrame() {
     SetBackground(pnlMessageSub, Qt::black);
     messageLayout->addWidget(pnlMessageSub);
     auto* subLayout = new QVBoxLayout(pnlMessageSub);
-    lblMessage = new QLabel(pnlMessageSub);
-    lblMessage->setAlignment(Qt::AlignCenter);
+    lblMessage = MakeMessageLabel(pnlMessageSub, QString(), 64, Qt::red);
     lblMessage->setWordWrap(true);
-    QFont messageFont(QStringLiteral("Tahoma"));
-    messageFont.setPixelSize(64);
-    lblMessage->setFont(messageFont);
-    QPalette red = lblMessage->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    lblMessage->setPalette(red);
-    lblMessageConfirm = new QLabel(QStringLiteral("BESTÄTIGUNG"), pnlMessageSub);
-    lblMessageConfirm->setAlignment(Qt::AlignCenter);
-    QFont confirmFont(QStringLiteral("Tahoma"));
-    confirmFont.setPixelSize(27);
-    lblMessageConfirm->setFont(confirmFont);
-    QPalette green = lblMessageConfirm->palette();
-    green.setColor(QPalette::WindowText, Qt::green);
-    lblMessageConfirm->setPalette(green);
+    lblMessageConfirm =
+        MakeMessageLabel(pnlMessageSub, QStringLiteral("BESTÄTIGUNG"), 27, Qt::green);
     subLayout->addWidget(lblMessage, 1);
     subLayout->addWidget(lblMessageConfirm);
     for (QObject* tapTarget :

@@ -60,6 +60,25 @@ QLabel* MakeLabel(QWidget* AParent, const QString& AText, const QColor& AColour,
     return label;
 }
 
+// A row of a panel's grid: the caption left, the value (named for tests) right.
+QLabel* AddValueRow(QWidget* APanel, const QString& ACaption, const QString& AName,
+                    const QColor& ACaptionColour, const QColor& AValueColour, int APixelSize) {
+    auto* layout = static_cast<QGridLayout*>(APanel->layout());
+    const int row = layout->rowCount();
+    layout->addWidget(MakeLabel(APanel, ACaption, ACaptionColour, APixelSize), row, 0);
+    QLabel* value = MakeLabel(APanel, kNullText, AValueColour, APixelSize);
+    value->setObjectName(AName);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(value, row, 1);
+    return value;
+}
+
+// The small figures of the three upper panels: white captions.
+QLabel* AddValue(QWidget* APanel, const QString& ACaption, const QString& AName,
+                 const QColor& AColour = Qt::white) {
+    return AddValueRow(APanel, ACaption, AName, Qt::white, AColour, 18);
+}
+
 // Waits, pumping events, until ADone holds or AMaxMs have passed.
 template <class TDone>
 void WaitUntil(TDone ADone, int AMaxMs) {
@@ -425,18 +444,6 @@ void TWaageView::UpdateChart(const QColor& ACurrentColour) {
     m_axisX->setRange(0, bedarf > 0 ? bedarf * 1.1 : 1.0);
 }
 
-QLabel* TWaageView::AddValue(QWidget* AParent, const QString& ACaption, const QString& AName,
-                             const QColor& AColour) {
-    auto* layout = static_cast<QGridLayout*>(AParent->layout());
-    const int row = layout->rowCount();
-    layout->addWidget(MakeLabel(AParent, ACaption, Qt::white, 18), row, 0);
-    QLabel* value = MakeLabel(AParent, kNullText, AColour, 18);
-    value->setObjectName(AName);
-    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(value, row, 1);
-    return value;
-}
-
 void TWaageView::BuildWorkspace() {
     auto* workspace = new QVBoxLayout(pnlWorkspace);
     workspace->setContentsMargins(0, 0, 0, 0);
@@ -477,15 +484,10 @@ void TWaageView::BuildWorkspace() {
     gpWiegung = new QWidget(pnlWorkspace);
     gpWiegung->setObjectName(QStringLiteral("gpWiegung"));
     SetBackground(*gpWiegung, Qt::black);
-    auto* wiegung = new QGridLayout(gpWiegung);
-    auto addLine = [&](const QString& ACaption, const QString& AName, const QColor& AColour) {
-        const int row = wiegung->rowCount();
-        wiegung->addWidget(MakeLabel(gpWiegung, ACaption, AColour, 48), row, 0);
-        QLabel* value = MakeLabel(gpWiegung, kNullText, AColour, 48);
-        value->setObjectName(AName);
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        wiegung->addWidget(value, row, 1);
-        return value;
+    new QGridLayout(gpWiegung);
+    // The large lines of the weighing: caption and value in one colour.
+    auto addLine = [this](const QString& ACaption, const QString& AName, const QColor& AColour) {
+        return AddValueRow(gpWiegung, ACaption, AName, AColour, AColour, 48);
     };
     lblBedarf = addLine(QStringLiteral("Bedarf:"), QStringLiteral("lblBedarf"), kLightBlue);
     lblAktuellerWert =

@@ -81,8 +81,6 @@ private:
     void UnlockPosition();
     void UpdateChart(const QColor& ACurrentColour);
     void BuildWorkspace();
-    QLabel* AddValue(QWidget* AParent, const QString& ACaption, const QString& AName,
-                     const QColor& AColour = Qt::white);
 
     int FiDezimalstellen = 3;
     double FAktuellerWert = 0.0;

@@ -8,7 +8,7 @@
 namespace {
 
 QDate DateOf(const QVariant& AValue) {
-    if (AValue.canConvert<QDate>() && AValue.typeId() == QMetaType::QDate) {
+    if (AValue.typeId() == QMetaType::QDate) {
         return AValue.toDate();
     }
     return AValue.toDateTime().date();

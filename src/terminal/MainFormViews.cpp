@@ -21,7 +21,7 @@ TPesoraViewFactory DefaultViewFactory() {
             default:
                 break;
         }
-        // Stand-in until the positions, scale, control and BigBag views are wired.
+        // Stand-in until the control and BigBag views are wired.
         return new TCustomView(AOwner, AWiegeModul, std::move(AOnPreview), std::move(AOnNext));
     };
 }

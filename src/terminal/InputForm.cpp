@@ -310,7 +310,12 @@ bool TInputForm::NumbersFit() {
         {edtLpIdNr, InputCodes::kLpIdNrDigits, "Lagerplatz-ID"},
     };
     if (FEingabeTyp == TvykEingabeTyp::etGewicht) {
-        return edtGewicht->vykValidate();
+        if (!edtGewicht->vykValidate()) {
+            ShowFehler(QStringLiteral("Bitte eine Zahl eingeben (Gewicht)."));
+            edtGewicht->setFocus();
+            return false;
+        }
+        return true;
     }
     for (const Field& field : fields) {
         if (!field.edit->isEnabled()) {

@@ -162,4 +162,19 @@ TEST(InputFormCodes, NumbersTooLongForTheirCodeAreRefused) {
     }
 }
 
+TEST(InputFormCodes, AWeightThatIsNoNumberIsRefusedWithAMessage) {
+    TInputForm form(nullptr);
+    form.SetEingabeTyp(TvykEingabeTyp::etGewicht);
+    ASSERT_TRUE(ShowActive(form));
+    form.edtGewicht->setText(QStringLiteral("zwölf"));
+    form.Confirm();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.lblFehler->text(), QStringLiteral("Bitte eine Zahl eingeben (Gewicht)."));
+
+    form.edtGewicht->SetValue(12.5);
+    form.Confirm();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.lblFehler->text().isEmpty());
+}
+
 }  // namespace

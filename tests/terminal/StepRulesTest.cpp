@@ -71,21 +71,14 @@ TEST(StepRules, FrameLinesFollowTheStep) {
 TEST(StepRules, RefreshRunsOnlyWhenNothingElseRuns) {
     const TRefreshState idle{true, false, false, false, false};
     EXPECT_TRUE(RefreshMayRun(idle));
-    TRefreshState s = idle;
-    s.ViewActive = false;
-    EXPECT_FALSE(RefreshMayRun(s));
-    s = idle;
-    s.Loading = true;
-    EXPECT_FALSE(RefreshMayRun(s));
-    s = idle;
-    s.StepChanging = true;
-    EXPECT_FALSE(RefreshMayRun(s));
-    s = idle;
-    s.AnyViewBusy = true;
-    EXPECT_FALSE(RefreshMayRun(s));
-    s = idle;
-    s.ModalWindowOpen = true;
-    EXPECT_FALSE(RefreshMayRun(s));
+    // Each flag flipped on its own from the idle state stops the refresh.
+    for (bool TRefreshState::*flag :
+         {&TRefreshState::ViewActive, &TRefreshState::Loading, &TRefreshState::StepChanging,
+          &TRefreshState::AnyViewBusy, &TRefreshState::ModalWindowOpen}) {
+        TRefreshState s = idle;
+        s.*flag = !(s.*flag);
+        EXPECT_FALSE(RefreshMayRun(s));
+    }
 }
 
 TEST(StepRules, ModeButtonNamesTheModeItSwitchesTo) {

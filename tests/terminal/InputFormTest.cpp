@@ -75,23 +75,9 @@ TEST_F(InputFormTest, EscCancelsAndNeverConfirms) {
     EXPECT_FALSE(asked);
 }
 
-// Runs the callback once the class function's dialog is up.
-template <class F>
-void WhenShown(F ACallback) {
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, ACallback] {
-        if (TInputForm::InstanceExists() && TInputForm::GetInputForm().isVisible()) {
-            poll->stop();
-            poll->deleteLater();
-            ACallback(TInputForm::GetInputForm());
-        }
-    });
-    poll->start(20);
-}
-
 TEST(InputFormCodes, ClassFunctionsBuildTheScannerCodes) {
     QString code;
-    WhenShown([](TInputForm& AForm) {
+    WhenInputFormShows([](TInputForm& AForm) {
         EXPECT_EQ(AForm.TouchKeyboard1->LayoutName(), QStringLiteral("NumPad"));
         EXPECT_EQ(AForm.width(), 540);
         EXPECT_FALSE(AForm.edtWiegeNr->isEnabled());
@@ -102,7 +88,7 @@ TEST(InputFormCodes, ClassFunctionsBuildTheScannerCodes) {
     ASSERT_TRUE(TInputForm::ExecuteLagerreferenz(code));
     EXPECT_EQ(code, QStringLiteral("100001234567910012"));
 
-    WhenShown([](TInputForm& AForm) {
+    WhenInputFormShows([](TInputForm& AForm) {
         EXPECT_TRUE(AForm.edtWiegeNr->isEnabled());
         QTest::keyClicks(AForm.edtWiegeNr, QStringLiteral("42"));
         EXPECT_TRUE(AForm.edtLagerzugangsreferenz->text().isEmpty());
@@ -111,7 +97,7 @@ TEST(InputFormCodes, ClassFunctionsBuildTheScannerCodes) {
     ASSERT_TRUE(TInputForm::ExecuteLzrNrWiegeNr(code));
     EXPECT_EQ(code, QStringLiteral("990000000042"));
 
-    WhenShown([](TInputForm& AForm) {
+    WhenInputFormShows([](TInputForm& AForm) {
         EXPECT_FALSE(AForm.edtLfdNr->isEnabled());
         EXPECT_TRUE(AForm.edtLpIdNr->isEnabled());
         AForm.edtLpIdNr->SetValue(1045);
@@ -122,12 +108,12 @@ TEST(InputFormCodes, ClassFunctionsBuildTheScannerCodes) {
     EXPECT_TRUE(TInputForm::GetInputForm().edtLfdNr->isEnabled());
     EXPECT_FALSE(TInputForm::GetInputForm().edtLpIdNr->isEnabled());
 
-    WhenShown([](TInputForm& AForm) { AForm.Confirm(); });
+    WhenInputFormShows([](TInputForm& AForm) { AForm.Confirm(); });
     EXPECT_FALSE(TInputForm::ExecuteLzrIdLpIdNr(code)) << "reference and place both 0";
     EXPECT_TRUE(code.isEmpty());
 
     double gewicht = 1.5;
-    WhenShown([](TInputForm& AForm) {
+    WhenInputFormShows([](TInputForm& AForm) {
         EXPECT_DOUBLE_EQ(AForm.edtGewicht->vykValue(), 1.5);
         AForm.close();
     });

@@ -26,24 +26,11 @@ protected:
             {{"Main", "Server", m_sim.HttpsUrl()}, {"AppServer", "CaFile", m_sim.CaFile()}});
         return {ini, m_dir.path(), m_dir.filePath(QStringLiteral("trace"))};
     }
-    // Calls back once the log-in dialog is up (polled: the dialog may come long
-    // after the program started).
-    static void WhenLogInShows(std::function<void(TInputForm&)> ACallback) {
-        auto* poll = new QTimer(qApp);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, ACallback] {
-            if (TInputForm::InstanceExists() && TInputForm::GetInputForm().isVisible()) {
-                poll->deleteLater();
-                poll->stop();
-                ACallback(TInputForm::GetInputForm());
-            }
-        });
-        poll->start(20);
-    }
 };
 
 TEST_F(TerminalProgramTest, CancelledLogInEndsWithoutMainWindow) {
     TTerminalProgram program(Options());
-    WhenLogInShows([](TInputForm& AForm) { AForm.close(); });
+    WhenInputFormShows([](TInputForm& AForm) { AForm.close(); });
     EXPECT_EQ(program.Run(), 0);
     EXPECT_FALSE(program.LoggedIn());
     EXPECT_FALSE(program.MainFormCreated());
@@ -53,7 +40,7 @@ TEST_F(TerminalProgramTest, CancelledLogInEndsWithoutMainWindow) {
 
 TEST_F(TerminalProgramTest, LogInOrderListModeSwitchAndBeenden) {
     TTerminalProgram program(Options());
-    WhenLogInShows([](TInputForm& AForm) {
+    WhenInputFormShows([](TInputForm& AForm) {
         // Without a window manager (Xvfb) the dialog may never become active:
         // the keys go to the fields directly.
         AForm.activateWindow();

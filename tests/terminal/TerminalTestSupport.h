@@ -1,9 +1,13 @@
 #pragma once
 
 #include "support/ModulFixture.h"
+#include "terminal/InputForm.h"
 
+#include <QApplication>
 #include <QJsonArray>
+#include <QTimer>
 
+#include <functional>
 #include <vector>
 
 // The module fixture of the terminal's tests: messages without confirmation
@@ -23,3 +27,17 @@ protected:
 
     int RequestCount(const QString& command) const { return m_sim.Requests(command).size(); }
 };
+
+// Calls back once the input dialog of the class functions is up (polled: it may
+// come long after the call that opens it started).
+inline void WhenInputFormShows(std::function<void(TInputForm&)> ACallback) {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, ACallback] {
+        if (TInputForm::InstanceExists() && TInputForm::GetInputForm().isVisible()) {
+            poll->stop();
+            poll->deleteLater();
+            ACallback(TInputForm::GetInputForm());
+        }
+    });
+    poll->start(20);
+}

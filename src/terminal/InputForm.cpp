@@ -55,15 +55,6 @@ TvykcxCurrencyEdit* NumberField(QWidget* APage, const QString& ACaption, const c
     return edit;
 }
 
-// Largest value a number of so many digits can hold.
-qint64 MaxOfDigits(int ADigits) {
-    qint64 max = 1;
-    for (int i = 0; i < ADigits; ++i) {
-        max *= 10;
-    }
-    return max - 1;
-}
-
 }  // namespace
 
 TInputForm::TInputForm(TKalvioModul* AWiegeModul) : FWiegeModul(AWiegeModul) {
@@ -332,7 +323,7 @@ bool TInputForm::NumbersFit() {
         if (value < 0) {
             problem =
                 QStringLiteral("Die %1 darf nicht negativ sein.").arg(QLatin1String(field.name));
-        } else if (value >= double(MaxOfDigits(field.digits)) + 1.0) {
+        } else if (value >= std::pow(10.0, field.digits)) {
             problem = QStringLiteral("Die %1 darf höchstens %2 Stellen haben.")
                           .arg(QLatin1String(field.name))
                           .arg(field.digits);

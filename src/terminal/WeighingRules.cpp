@@ -97,7 +97,8 @@ QString MsgKeineWaage(bool AActive1, bool AActive2) {
 }
 
 QString MsgBestandReichtNicht(double AMengeFV) {
-    const QLocale german(QLocale::German, QLocale::Germany);
+    QLocale german(QLocale::German, QLocale::Germany);
+    german.setNumberOptions(QLocale::OmitGroupSeparator);
     return QStringLiteral("Lagerbestand %1 reicht nicht!")
-        .arg(german.toString(AMengeFV, 'f', 3).remove(german.groupSeparator()), 8);
+        .arg(german.toString(AMengeFV, 'f', 3), 8);
 }

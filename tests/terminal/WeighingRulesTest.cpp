@@ -139,4 +139,8 @@ TEST(WeighingRules, ScaleInUse) {
     EXPECT_TRUE(MsgKeineWaage(false, true).contains(QStringLiteral("Waage 1")));
 }
 
+TEST(WeighingRules, StockWarningHasNoThousandsSeparator) {
+    EXPECT_EQ(MsgBestandReichtNicht(1234.5), QStringLiteral("Lagerbestand 1234,500 reicht nicht!"));
+}
+
 }  // namespace

@@ -230,7 +230,10 @@ void TvykLabelDesigner::LoadProperties() {
     m_fontSize->setValue(element.FontSizePt);
     m_bold->setChecked(element.Bold);
     m_align->setCurrentIndex(static_cast<int>(element.Align));
-    m_symbology->setCurrentIndex(std::max(0, m_symbology->findText(element.Symbology)));
+    // Templates name symbologies in any case; an exact match would show the first
+    // entry, and the next edit of the element would store that one.
+    m_symbology->setCurrentIndex(
+        std::max(0, m_symbology->findText(element.Symbology, Qt::MatchFixedString)));
     m_showText->setChecked(element.ShowText);
     m_lineWidth->setValue(element.LineWidthMm);
     for (QWidget* editor : {static_cast<QWidget*>(m_x), static_cast<QWidget*>(m_y),

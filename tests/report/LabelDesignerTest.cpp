@@ -124,6 +124,22 @@ TEST(LabelDesignerEditTest, EditingABarcodeKeepsASymbologyNamedInAnotherCase) {
         << edited.Symbology.toStdString();
 }
 
+TEST(LabelDesignerEditTest, EveryNumberIsShownTheGermanWayWhateverTheProcessLocale) {
+    const QLocale process;
+    QLocale::setDefault(QLocale::c());
+    TvykLabelTemplate label;
+    label.Elements = {TvykLabelElement()};
+    TvykLabelDesigner designer(label, SampleData());
+    designer.Canvas()->SetSelected(0);
+    QLocale::setDefault(process);
+    const QList<QDoubleSpinBox*> boxes = designer.findChildren<QDoubleSpinBox*>();
+    ASSERT_FALSE(boxes.isEmpty());
+    for (const QDoubleSpinBox* box : boxes) {
+        EXPECT_TRUE(box->text().contains(QLatin1Char(',')))
+            << box->objectName().toStdString() << ": " << box->text().toStdString();
+    }
+}
+
 // Runs action on the modal window that opens next, once it is shown.
 void OnNextModal(std::function<void(QWidget*)> action) {
     auto* poll = new QTimer(qApp);  // owned by the application, gone once the action ran

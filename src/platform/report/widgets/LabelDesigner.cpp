@@ -23,14 +23,20 @@ namespace {
 
 constexpr double kMaxMm = 1000.0;
 
-QDoubleSpinBox* MillimetreBox(const QString& name, double minimum = 0.0) {
+// Numbers are shown and typed the German way, whatever the process locale.
+QDoubleSpinBox* NumberBox(const QString& name, double minimum, double maximum, int decimals,
+                          const QString& suffix) {
     auto* box = new QDoubleSpinBox;
     box->setObjectName(name);
-    box->setRange(minimum, kMaxMm);
-    box->setDecimals(1);
-    box->setSuffix(QStringLiteral(" mm"));
+    box->setRange(minimum, maximum);
+    box->setDecimals(decimals);
+    box->setSuffix(suffix);
     box->setLocale(QLocale(QLocale::German, QLocale::Germany));
     return box;
+}
+
+QDoubleSpinBox* MillimetreBox(const QString& name, double minimum = 0.0) {
+    return NumberBox(name, minimum, kMaxMm, 1, QStringLiteral(" mm"));
 }
 
 QPushButton* Button(const QString& caption, const QString& name) {
@@ -150,10 +156,7 @@ QWidget* TvykLabelDesigner::MakeProperties() {
     m_text->setObjectName(QStringLiteral("edtText"));
     m_fontFamily = new QLineEdit;
     m_fontFamily->setObjectName(QStringLiteral("edtFontFamily"));
-    m_fontSize = new QDoubleSpinBox;
-    m_fontSize->setObjectName(QStringLiteral("edtFontSize"));
-    m_fontSize->setRange(1, 200);
-    m_fontSize->setSuffix(QStringLiteral(" pt"));
+    m_fontSize = NumberBox(QStringLiteral("edtFontSize"), 1, 200, 2, QStringLiteral(" pt"));
     m_bold = new QCheckBox(QStringLiteral("Fett"));
     m_bold->setObjectName(QStringLiteral("chkBold"));
     m_align = new QComboBox;

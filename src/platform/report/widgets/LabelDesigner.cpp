@@ -281,9 +281,13 @@ void TvykLabelDesigner::PageSizeChanged() {
 }
 
 void TvykLabelDesigner::AddElement(TvykLabelElementKind kind) {
-    m_label.Elements.append(NewElement(kind));
+    AppendAndSelect(NewElement(kind));
+}
+
+void TvykLabelDesigner::AppendAndSelect(const TvykLabelElement& element) {
+    m_label.Elements.append(element);
+    // A new index always changes the selection, whose signal loads the properties.
     m_canvas->SetSelected(static_cast<int>(m_label.Elements.size()) - 1);
-    LoadProperties();
 }
 
 void TvykLabelDesigner::AddImageFromFile() {
@@ -306,9 +310,7 @@ void TvykLabelDesigner::AddImageFromFile() {
     }
     TvykLabelElement element = NewElement(TvykLabelElementKind::Image);
     element.Png = png;
-    m_label.Elements.append(element);
-    m_canvas->SetSelected(static_cast<int>(m_label.Elements.size()) - 1);
-    LoadProperties();
+    AppendAndSelect(element);
 }
 
 void TvykLabelDesigner::InsertField(const QString& fieldPath) {
@@ -329,8 +331,7 @@ void TvykLabelDesigner::DeleteSelected() {
         return;
     }
     m_label.Elements.removeAt(index);
-    m_canvas->SetSelected(-1);
-    LoadProperties();
+    m_canvas->SetSelected(-1);  // signals the change, which loads the properties
 }
 
 void TvykLabelDesigner::Save() {

@@ -108,6 +108,38 @@ TEST_F(LabelDesignerTest, DraggingMovesAndResizesTheSelectedElement) {
     EXPECT_EQ(canvas->Selected(), -1);
 }
 
+TEST(LabelDesignerEditTest, EditingABarcodeKeepsASymbologyNamedInAnotherCase) {
+    TvykLabelTemplate label;
+    TvykLabelElement barcode;
+    barcode.Kind = TvykLabelElementKind::Barcode;
+    barcode.RectMm = QRectF(2, 2, 30, 30);
+    barcode.Symbology = QStringLiteral("QRCode");
+    label.Elements = {barcode};
+    TvykLabelDesigner designer(label, SampleData());
+    designer.Canvas()->SetSelected(0);
+    designer.findChild<QLineEdit*>(QStringLiteral("edtText"))->setText(QStringLiteral("Los 7"));
+    const TvykLabelElement edited = designer.Template().Elements.at(0);
+    EXPECT_EQ(edited.Text, QStringLiteral("Los 7"));
+    EXPECT_EQ(edited.Symbology.compare(QStringLiteral("qrcode"), Qt::CaseInsensitive), 0)
+        << edited.Symbology.toStdString();
+}
+
+TEST(LabelDesignerEditTest, EveryNumberIsShownTheGermanWayWhateverTheProcessLocale) {
+    const QLocale process;
+    QLocale::setDefault(QLocale::c());
+    TvykLabelTemplate label;
+    label.Elements = {TvykLabelElement()};
+    TvykLabelDesigner designer(label, SampleData());
+    designer.Canvas()->SetSelected(0);
+    QLocale::setDefault(process);
+    const QList<QDoubleSpinBox*> boxes = designer.findChildren<QDoubleSpinBox*>();
+    ASSERT_FALSE(boxes.isEmpty());
+    for (const QDoubleSpinBox* box : boxes) {
+        EXPECT_TRUE(box->text().contains(QLatin1Char(',')))
+            << box->objectName().toStdString() << ": " << box->text().toStdString();
+    }
+}
+
 // Runs action on the modal window that opens next, once it is shown.
 void OnNextModal(std::function<void(QWidget*)> action) {
     auto* poll = new QTimer(qApp);  // owned by the application, gone once the action ran

@@ -97,11 +97,14 @@ TvykLabelData SampleData() {
     TvykLabelData data;
     data.AddPipeline(QStringLiteral("Kopf"), {{QStringLiteral("pak_nr"), QStringLiteral("1F20")},
                                               {QStringLiteral("pak_idnr"), 91869}});
-    data.AddPipeline(QStringLiteral("Pos"), {{QStringLiteral("papd_menge"), 5.349},
-                                             {QStringLiteral("big"), 1234567.5},
-                                             {QStringLiteral("datum"), QDate(2026, 3, 4)},
-                                             {QStringLiteral("leer"), QVariant()},
-                                             {QStringLiteral("ok"), true}});
+    data.AddPipeline(
+        QStringLiteral("Pos"),
+        {{QStringLiteral("papd_menge"), 5.349},
+         {QStringLiteral("big"), 1234567.5},
+         {QStringLiteral("datum"), QDate(2026, 3, 4)},
+         {QStringLiteral("leer"), QVariant()},
+         {QStringLiteral("ok"), true},
+         {QStringLiteral("zaehler"), QVariant::fromValue(quint64(18446744073709551615ULL))}});
     return data;
 }
 
@@ -130,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Expansion{"{Pos.papd_menge:0.0}", "5,3", ""},
                     Expansion{"{Pos.big:#,##0.00}", "1.234.567,50", ""},
                     Expansion{"{Pos.big}", "1234567,5", ""},
+                    Expansion{"{Pos.zaehler}", "18446744073709551615", ""},
                     Expansion{"{Pos.datum}", "04.03.2026", ""},
                     Expansion{"{Pos.datum:yyyy-MM-dd}", "2026-03-04", ""},
                     Expansion{"[{Pos.leer:0.00}]", "[]", ""}, Expansion{"{Pos.ok}", "Ja", ""},

@@ -115,12 +115,12 @@ void TvykBarcodeSymbol::Draw(QPainter& painter, const QRectF& target) const {
         painter.drawRect(bar);
     }
     painter.setPen(Qt::black);
+    // Pixel sizes are integers: draw at a large size and scale down.
+    constexpr int kDrawSize = 100;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(kDrawSize);
+    painter.setFont(font);
     for (const TextItem& text : m_texts) {
-        QFont font(QStringLiteral("DejaVu Sans"));
-        // Pixel sizes are integers: draw at a large size and scale down.
-        constexpr int kDrawSize = 100;
-        font.setPixelSize(kDrawSize);
-        painter.setFont(font);
         const double factor = text.FontSize / kDrawSize;
         painter.save();
         painter.translate(text.Position);

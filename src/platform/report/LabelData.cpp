@@ -83,8 +83,9 @@ QString FormatNumber(const QVariant& value, const QString& format) {
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
     }
     if (format.isEmpty() || !match.hasMatch()) {
-        return integral ? QString::number(value.toLongLong())
-                        : locale.toString(value.toDouble(), 'g', 15);
+        // An integer's own text: through a signed 64-bit value the largest
+        // unsigned ones would come out negative.
+        return integral ? value.toString() : locale.toString(value.toDouble(), 'g', 15);
     }
     return locale.toString(value.toDouble(), 'f', static_cast<int>(match.capturedLength(2)));
 }

@@ -23,14 +23,20 @@ namespace {
 
 constexpr double kMaxMm = 1000.0;
 
-QDoubleSpinBox* MillimetreBox(const QString& name, double minimum = 0.0) {
+// Numbers are shown and typed the German way, whatever the process locale.
+QDoubleSpinBox* NumberBox(const QString& name, double minimum, double maximum, int decimals,
+                          const QString& suffix) {
     auto* box = new QDoubleSpinBox;
     box->setObjectName(name);
-    box->setRange(minimum, kMaxMm);
-    box->setDecimals(1);
-    box->setSuffix(QStringLiteral(" mm"));
+    box->setRange(minimum, maximum);
+    box->setDecimals(decimals);
+    box->setSuffix(suffix);
     box->setLocale(QLocale(QLocale::German, QLocale::Germany));
     return box;
+}
+
+QDoubleSpinBox* MillimetreBox(const QString& name, double minimum = 0.0) {
+    return NumberBox(name, minimum, kMaxMm, 1, QStringLiteral(" mm"));
 }
 
 QPushButton* Button(const QString& caption, const QString& name) {
@@ -150,10 +156,7 @@ QWidget* TvykLabelDesigner::MakeProperties() {
     m_text->setObjectName(QStringLiteral("edtText"));
     m_fontFamily = new QLineEdit;
     m_fontFamily->setObjectName(QStringLiteral("edtFontFamily"));
-    m_fontSize = new QDoubleSpinBox;
-    m_fontSize->setObjectName(QStringLiteral("edtFontSize"));
-    m_fontSize->setRange(1, 200);
-    m_fontSize->setSuffix(QStringLiteral(" pt"));
+    m_fontSize = NumberBox(QStringLiteral("edtFontSize"), 1, 200, 2, QStringLiteral(" pt"));
     m_bold = new QCheckBox(QStringLiteral("Fett"));
     m_bold->setObjectName(QStringLiteral("chkBold"));
     m_align = new QComboBox;
@@ -230,7 +233,10 @@ void TvykLabelDesigner::LoadProperties() {
     m_fontSize->setValue(element.FontSizePt);
     m_bold->setChecked(element.Bold);
     m_align->setCurrentIndex(static_cast<int>(element.Align));
-    m_symbology->setCurrentIndex(std::max(0, m_symbology->findText(element.Symbology)));
+    // Templates name symbologies in any case; an exact match would show the first
+    // entry, and the next edit of the element would store that one.
+    m_symbology->setCurrentIndex(
+        std::max(0, m_symbology->findText(element.Symbology, Qt::MatchFixedString)));
     m_showText->setChecked(element.ShowText);
     m_lineWidth->setValue(element.LineWidthMm);
     for (QWidget* editor : {static_cast<QWidget*>(m_x), static_cast<QWidget*>(m_y),
@@ -275,9 +281,13 @@ void TvykLabelDesigner::PageSizeChanged() {
 }
 
 void TvykLabelDesigner::AddElement(TvykLabelElementKind kind) {
-    m_label.Elements.append(NewElement(kind));
+    AppendAndSelect(NewElement(kind));
+}
+
+void TvykLabelDesigner::AppendAndSelect(const TvykLabelElement& element) {
+    m_label.Elements.append(element);
+    // A new index always changes the selection, whose signal loads the properties.
     m_canvas->SetSelected(static_cast<int>(m_label.Elements.size()) - 1);
-    LoadProperties();
 }
 
 void TvykLabelDesigner::AddImageFromFile() {
@@ -300,9 +310,7 @@ void TvykLabelDesigner::AddImageFromFile() {
     }
     TvykLabelElement element = NewElement(TvykLabelElementKind::Image);
     element.Png = png;
-    m_label.Elements.append(element);
-    m_canvas->SetSelected(static_cast<int>(m_label.Elements.size()) - 1);
-    LoadProperties();
+    AppendAndSelect(element);
 }
 
 void TvykLabelDesigner::InsertField(const QString& fieldPath) {
@@ -323,8 +331,7 @@ void TvykLabelDesigner::DeleteSelected() {
         return;
     }
     m_label.Elements.removeAt(index);
-    m_canvas->SetSelected(-1);
-    LoadProperties();
+    m_canvas->SetSelected(-1);  // signals the change, which loads the properties
 }
 
 void TvykLabelDesigner::Save() {

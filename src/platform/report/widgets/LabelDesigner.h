@@ -48,6 +48,7 @@ private:
     void LoadProperties();
     void StoreProperties();
     void AddImageFromFile();
+    void AppendAndSelect(const TvykLabelElement& element);
     void PageSizeChanged();
 
     TvykLabelTemplate m_label;

@@ -12,11 +12,17 @@ TvykFieldDataLink::TvykFieldDataLink(QLineEdit& AEdit, ShowFunction AShow, ReadF
 }
 
 void TvykFieldDataLink::SetDataSource(TvykDataSource* ASource) {
-    disconnect(m_sourceConnection);
+    for (const QMetaObject::Connection& connection : std::as_const(m_sourceConnections)) {
+        disconnect(connection);
+    }
     m_source = ASource;
     if (ASource != nullptr) {
-        m_sourceConnection =
-            connect(ASource, &TvykDataSource::DataSetAssigned, this, &TvykFieldDataLink::Bind);
+        m_sourceConnections = {
+            connect(ASource, &TvykDataSource::DataSetAssigned, this, &TvykFieldDataLink::Bind),
+            // A freed source unbinds the edit: its input must no longer stop the
+            // table's posts, which nothing could write it through any more.
+            connect(ASource, &QObject::destroyed, this, &TvykFieldDataLink::Bind),
+        };
     }
     Bind();
 }

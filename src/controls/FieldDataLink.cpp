@@ -1,6 +1,7 @@
 #include "controls/FieldDataLink.h"
 
-#include <QDateTime>
+#include "platform/memtable/FieldValue.h"
+
 #include <QLineEdit>
 #include <QScopedValueRollback>
 
@@ -184,20 +185,7 @@ bool TvykFieldDataLink::WriteValue(const QVariant& AValue, QString& AErrorText) 
 }
 
 QString TvykFieldDataLink::EditText(const QVariant& AValue) {
-    switch (AValue.typeId()) {
-        case QMetaType::QDateTime:
-            return AValue.toDateTime().toString(Qt::ISODateWithMs);
-        case QMetaType::QTime:
-            return AValue.toTime().toString(Qt::ISODateWithMs);
-        case QMetaType::QDate:
-            return AValue.toDate().toString(Qt::ISODate);
-        case QMetaType::Bool:
-            return AValue.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-        case QMetaType::Double:
-            return QString::number(AValue.toDouble(), 'g', 15);
-        default:
-            return AValue.isValid() ? AValue.toString() : QString();
-    }
+    return vykFieldValueText(AValue);
 }
 
 TvykFieldDataLink& TvykFieldDataLink::ForText(QLineEdit& AEdit) {

@@ -115,19 +115,7 @@ void TvykField::SetValue(const QVariant& value) {
 }
 
 QString TvykField::AsString() const {
-    const QVariant value = Value();
-    switch (value.typeId()) {
-        case QMetaType::QDateTime:
-            return value.toDateTime().toString(Qt::ISODateWithMs);
-        case QMetaType::QTime:
-            return value.toTime().toString(Qt::ISODateWithMs);
-        case QMetaType::Bool:
-            return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-        case QMetaType::Double:
-            return QString::number(value.toDouble(), 'g', 15);
-        default:
-            return value.toString();
-    }
+    return vykFieldValueText(Value());
 }
 
 qint64 TvykField::AsInteger() const {

@@ -121,11 +121,13 @@ void TvykcxErpButtonEdit::MakeUpperCase() {
 
 void TvykcxErpButtonEdit::SetRegExMask(const QString& APattern) {
     m_regExMask = APattern;
-    delete validator();
+    // Only the edit's own mask goes: a validator set from outside belongs to its owner.
+    delete m_maskValidator;
     setInputMask(QString());
     if (!APattern.isEmpty()) {
-        setValidator(new QRegularExpressionValidator(QRegularExpression(APattern),
-                                                     this));  // owned by the edit
+        m_maskValidator = new QRegularExpressionValidator(QRegularExpression(APattern),
+                                                          this);  // owned by the edit
+        setValidator(m_maskValidator);
     }
 }
 

@@ -44,6 +44,35 @@ TvykButtonEditGlyph GlyphOf(F function) {
     }
 }
 
+struct ButtonLook {
+    TvykEditButtonKind Kind;
+    const char* TextOrGlyph = nullptr;  // picture buttons: the resource named after the glyph
+};
+
+ButtonLook LookOf(TvykButtonEditGlyph glyph) {
+    using G = TvykButtonEditGlyph;
+    using K = TvykEditButtonKind;
+    switch (glyph) {
+        case G::gF2:
+            return {K::bkText, "F2"};
+        case G::gGeoPointMap:
+            return {K::bkGlyph, "TBUTTONGLYPHGEOPOINTMAP"};
+        case G::gPhone:
+            return {K::bkGlyph, "TBUTTONGLYPHPHONE"};
+        case G::gMail:
+            return {K::bkGlyph, "TBUTTONGLYPHMAIL"};
+        case G::gSkype:
+            return {K::bkGlyph, "TBUTTONGLYPHSKYPE"};
+        case G::gWeb:
+            return {K::bkGlyph, "TBUTTONGLYPHWEB"};
+        case G::gDown:
+            return {K::bkDown};
+        case G::gStandard:
+            break;
+    }
+    return {K::bkEllipsis};
+}
+
 const char* kGefallMask =
     "[a-zA-Z][a-zA-Z]-[0-9' '][0-9' '][0-9' '][0-9' '][0-9' '][0-9' '][0-9' ']";
 
@@ -200,37 +229,9 @@ void TzerIraButtonEditProperties::SetButton1Glyph(TvykButtonEditGlyph AValue) {
 
 void TzerIraButtonEditProperties::ApplyButton1Look() {
     TvykcxErpButtonEdit* edit = Edit();
-    if (edit == nullptr || edit->ButtonCount() == 0) {
-        return;
-    }
-    switch (m_button1Glyph) {
-        case TvykButtonEditGlyph::gStandard:
-            edit->SetButtonLook(0, TvykEditButtonKind::bkEllipsis);
-            break;
-        case TvykButtonEditGlyph::gF2:
-            edit->SetButtonLook(0, TvykEditButtonKind::bkText, QStringLiteral("F2"));
-            break;
-        case TvykButtonEditGlyph::gGeoPointMap:
-            edit->SetButtonLook(0, TvykEditButtonKind::bkGlyph,
-                                QStringLiteral("TBUTTONGLYPHGEOPOINTMAP"));
-            break;
-        case TvykButtonEditGlyph::gPhone:
-            edit->SetButtonLook(0, TvykEditButtonKind::bkGlyph,
-                                QStringLiteral("TBUTTONGLYPHPHONE"));
-            break;
-        case TvykButtonEditGlyph::gMail:
-            edit->SetButtonLook(0, TvykEditButtonKind::bkGlyph, QStringLiteral("TBUTTONGLYPHMAIL"));
-            break;
-        case TvykButtonEditGlyph::gSkype:
-            edit->SetButtonLook(0, TvykEditButtonKind::bkGlyph,
-                                QStringLiteral("TBUTTONGLYPHSKYPE"));
-            break;
-        case TvykButtonEditGlyph::gWeb:
-            edit->SetButtonLook(0, TvykEditButtonKind::bkGlyph, QStringLiteral("TBUTTONGLYPHWEB"));
-            break;
-        case TvykButtonEditGlyph::gDown:
-            edit->SetButtonLook(0, TvykEditButtonKind::bkDown);
-            break;
+    if (edit != nullptr && edit->ButtonCount() > 0) {
+        const ButtonLook look = LookOf(m_button1Glyph);
+        edit->SetButtonLook(0, look.Kind, QString::fromLatin1(look.TextOrGlyph));
     }
 }
 

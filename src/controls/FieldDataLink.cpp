@@ -1,6 +1,7 @@
 #include "controls/FieldDataLink.h"
 
-#include <QDateTime>
+#include "platform/memtable/FieldValue.h"
+
 #include <QLineEdit>
 #include <QScopedValueRollback>
 
@@ -12,11 +13,17 @@ TvykFieldDataLink::TvykFieldDataLink(QLineEdit& AEdit, ShowFunction AShow, ReadF
 }
 
 void TvykFieldDataLink::SetDataSource(TvykDataSource* ASource) {
-    disconnect(m_sourceConnection);
+    for (const QMetaObject::Connection& connection : std::as_const(m_sourceConnections)) {
+        disconnect(connection);
+    }
     m_source = ASource;
     if (ASource != nullptr) {
-        m_sourceConnection =
-            connect(ASource, &TvykDataSource::DataSetAssigned, this, &TvykFieldDataLink::Bind);
+        m_sourceConnections = {
+            connect(ASource, &TvykDataSource::DataSetAssigned, this, &TvykFieldDataLink::Bind),
+            // A freed source unbinds the edit: its input must no longer stop the
+            // table's posts, which nothing could write it through any more.
+            connect(ASource, &QObject::destroyed, this, &TvykFieldDataLink::Bind),
+        };
     }
     Bind();
 }
@@ -178,20 +185,7 @@ bool TvykFieldDataLink::WriteValue(const QVariant& AValue, QString& AErrorText) 
 }
 
 QString TvykFieldDataLink::EditText(const QVariant& AValue) {
-    switch (AValue.typeId()) {
-        case QMetaType::QDateTime:
-            return AValue.toDateTime().toString(Qt::ISODateWithMs);
-        case QMetaType::QTime:
-            return AValue.toTime().toString(Qt::ISODateWithMs);
-        case QMetaType::QDate:
-            return AValue.toDate().toString(Qt::ISODate);
-        case QMetaType::Bool:
-            return AValue.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-        case QMetaType::Double:
-            return QString::number(AValue.toDouble(), 'g', 15);
-        default:
-            return AValue.isValid() ? AValue.toString() : QString();
-    }
+    return vykFieldValueText(AValue);
 }
 
 TvykFieldDataLink& TvykFieldDataLink::ForText(QLineEdit& AEdit) {

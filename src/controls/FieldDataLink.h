@@ -2,6 +2,7 @@
 
 #include "controls/DataSource.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -73,7 +74,7 @@ private:
     ShowFunction m_show;
     ReadFunction m_read;
     QPointer<TvykDataSource> m_source;
-    QMetaObject::Connection m_sourceConnection;
+    QList<QMetaObject::Connection> m_sourceConnections;
     QPointer<TvykMemTable> m_table;
     QList<QMetaObject::Connection> m_tableConnections;
     QString m_dataField;

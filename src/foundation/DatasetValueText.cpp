@@ -57,10 +57,11 @@ public:
     }
 
     // The instant as local clock time with the offset that applies to it.
-    QDateTime ToLocal(const QDateTime& value) {
-        const qint64 msecs = value.toMSecsSinceEpoch();
-        return QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, At(msecs));
+    QDateTime LocalAt(qint64 msecsSinceEpoch) {
+        return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::OffsetFromUTC,
+                                              At(msecsSinceEpoch));
     }
+    QDateTime ToLocal(const QDateTime& value) { return LocalAt(value.toMSecsSinceEpoch()); }
 
     // Local clock time and offset of a value, as ToLocal gives them. For a value in
     // Qt::LocalTime, Qt asks the C library for the offset every time; where the
@@ -412,8 +413,7 @@ std::optional<QDateTime> TvykDatasetValueText::XmlToDateTime(const QString& text
                                    ? QDateTime(parts->Date, parts->Time, offsets.Zone())
                                    : QDateTime(parts->Date, parts->Time));
     }
-    const qint64 msecs = InstantOf(*parts);
-    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, offsets.At(msecs));
+    return offsets.LocalAt(InstantOf(*parts));
 }
 
 std::optional<QTime> TvykDatasetValueText::XmlToTime(const QString& text) {
@@ -612,8 +612,8 @@ bool TvykDatasetValueReader::FromUtf8(const TvykFieldDef& def, TvykValueKind kin
             qint64 number = 0;
             const auto [end, failure] =
                 std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), number);
-            if (trimmed.front() != '+' && failure == std::errc() &&
-                end == trimmed.data() + trimmed.size()) {
+            // from_chars refuses a leading "+": such a text takes the general way.
+            if (failure == std::errc() && end == trimmed.data() + trimmed.size()) {
                 value = QVariant::fromValue<qlonglong>(number);
                 try {
                     vykConvertFieldValueInPlace(def, kind, value);  // range of the integer types
@@ -656,8 +656,7 @@ bool TvykDatasetValueReader::FromAscii(TvykValueKind kind, std::string_view text
             if (!parts || !parts->Zoned) {
                 return false;  // a local clock time takes the general way
             }
-            const qint64 msecs = InstantOf(*parts);
-            value = QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, m_offsets.At(msecs));
+            value = m_offsets.LocalAt(InstantOf(*parts));
             return true;
         }
         default:

@@ -5,6 +5,8 @@
 
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 // A window with a text, a numeric and an ERP edit bound to the articles
@@ -158,6 +160,18 @@ TEST_F(DBEdits, PendingInputSurvivesAnotherViewsPostAndNeedsAutoEdit) {
     Type(m_name, "Gerste");
     EXPECT_EQ(m_name->text(), "Dinkel");  // the record cannot be changed: typing is undone
     EXPECT_EQ(m_table.State(), TDataSetState::dsBrowse);
+}
+
+TEST_F(DBEdits, AFreedDataSourceUnbindsItsEditAndTheInputNoLongerStopsPosts) {
+    auto source = std::make_unique<TvykDataSource>();
+    source->SetDataSet(&m_table);
+    m_name->SetDataSource(source.get());
+    Type(m_name, "Roggen");
+    ASSERT_EQ(m_table.State(), TDataSetState::dsEdit);
+    source.reset();
+    EXPECT_EQ(m_name->text(), "");
+    EXPECT_NO_THROW(m_table.Post());
+    EXPECT_EQ(Field("Name"), "Mehl");
 }
 
 TEST_F(DBEdits, CtrlYClearsTheFieldOfAnEditableRecordOnly) {

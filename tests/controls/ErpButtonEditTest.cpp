@@ -1,7 +1,9 @@
 #include "WidgetTestSupport.h"
 #include "controls/ErpButtonEdit.h"
 
+#include <QIntValidator>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -106,6 +108,21 @@ TEST_F(ErpEdit, FunctionsSetLookShortcutCaseAndMask) {
     EXPECT_TRUE(m_edit->RegExMask().isEmpty());
     Props().SetButton1Function(F::fArtikel);
     EXPECT_TRUE(Props().Button1BereichCustomTabelle.isEmpty());
+}
+
+TEST_F(ErpEdit, ResettingTheMaskLeavesAValidatorSetFromOutside) {
+    QObject owner;
+    QPointer<QIntValidator> outside = new QIntValidator(&owner);
+    m_edit->setValidator(outside);
+    Props().SetButton1Function(F::fArtikel);  // resets the mask
+    ASSERT_FALSE(outside.isNull());
+    EXPECT_EQ(m_edit->validator(), outside.data());
+
+    Props().SetButton1Function(F::fGefall);  // the edit's own mask replaces it
+    EXPECT_NE(m_edit->validator(), outside.data());
+    Props().SetButton1Function(F::fArtikel);
+    EXPECT_EQ(m_edit->validator(), nullptr);
+    EXPECT_FALSE(outside.isNull());
 }
 
 TEST_F(ErpEdit, ShortcutsAndMouseClickTheButtons) {

@@ -214,6 +214,23 @@ void vykConvertFieldValueInPlace(const TvykFieldDef& def, TvykValueKind kind, QV
     }
 }
 
+QString vykFieldValueText(const QVariant& value) {
+    switch (value.typeId()) {
+        case QMetaType::QDateTime:
+            return value.toDateTime().toString(Qt::ISODateWithMs);
+        case QMetaType::QTime:
+            return value.toTime().toString(Qt::ISODateWithMs);
+        case QMetaType::QDate:
+            return value.toDate().toString(Qt::ISODate);
+        case QMetaType::Bool:
+            return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        case QMetaType::Double:
+            return QString::number(value.toDouble(), 'g', 15);
+        default:
+            return value.toString();  // empty for null
+    }
+}
+
 int vykCompareFieldValues(const QVariant& a, const QVariant& b) {
     if (!a.isValid() || !b.isValid()) {
         return int(a.isValid()) - int(b.isValid());

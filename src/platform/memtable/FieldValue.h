@@ -15,5 +15,10 @@ void vykConvertFieldValueInPlace(const TvykFieldDef& def, QVariant& value);
 // callers that convert many values of one field.
 void vykConvertFieldValueInPlace(const TvykFieldDef& def, TvykValueKind kind, QVariant& value);
 
+// A stored value as text in the form vykConvertFieldValue reads back: "." numbers
+// with 15 significant digits, ISO dates, times and date-times, "True"/"False";
+// empty for null.
+QString vykFieldValueText(const QVariant& value);
+
 // Orders two values of one field: null first, then by value.
 int vykCompareFieldValues(const QVariant& a, const QVariant& b);

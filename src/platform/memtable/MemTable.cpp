@@ -115,19 +115,7 @@ void TvykField::SetValue(const QVariant& value) {
 }
 
 QString TvykField::AsString() const {
-    const QVariant value = Value();
-    switch (value.typeId()) {
-        case QMetaType::QDateTime:
-            return value.toDateTime().toString(Qt::ISODateWithMs);
-        case QMetaType::QTime:
-            return value.toTime().toString(Qt::ISODateWithMs);
-        case QMetaType::Bool:
-            return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-        case QMetaType::Double:
-            return QString::number(value.toDouble(), 'g', 15);
-        default:
-            return value.toString();
-    }
+    return vykFieldValueText(Value());
 }
 
 qint64 TvykField::AsInteger() const {
@@ -380,6 +368,15 @@ int TvykMemTable::RecNo() const {
     return CurrentIndex() + 1;
 }
 
+void TvykMemTable::PlaceCursorOn(Record* record) {
+    const auto found = std::find(m_visible.rbegin(), m_visible.rend(), record);
+    if (found != m_visible.rend()) {
+        m_cursor = static_cast<int>(m_visible.rend() - found) - 1;
+        m_current = record;
+        m_bof = m_eof = false;
+    }
+}
+
 void TvykMemTable::MoveTo(int index) {
     Sync();
     const int count = static_cast<int>(m_visible.size());
@@ -612,12 +609,7 @@ void TvykMemTable::Post() {
         RebuildVisible();
         rowsChanged = true;
     }
-    const auto found = std::find(m_visible.rbegin(), m_visible.rend(), record);
-    if (found != m_visible.rend()) {
-        m_cursor = static_cast<int>(m_visible.rend() - found) - 1;
-        m_current = record;
-        m_bof = m_eof = false;
-    }
+    PlaceCursorOn(record);
     NotifyPosted(inserted || rowsChanged ? -1 : m_cursor);
 }
 
@@ -705,13 +697,7 @@ void TvykMemTable::AppendRecords(std::vector<QVariantList> rows) {
     } else {
         RebuildVisible();
     }
-    Record* last = stored.back().get();
-    const auto found = std::find(m_visible.rbegin(), m_visible.rend(), last);
-    if (found != m_visible.rend()) {
-        m_cursor = static_cast<int>(m_visible.rend() - found) - 1;
-        m_current = last;
-        m_bof = m_eof = false;
-    }
+    PlaceCursorOn(stored.back().get());
     NotifyPosted(-1);
 }
 

@@ -287,6 +287,8 @@ private:
     bool Passes(const Record& record) const;
     int CurrentIndex() const;
     void MoveTo(int index);
+    // Puts the cursor on the record when this table shows it (searched from the end).
+    void PlaceCursorOn(Record* record);
     void CommonChanged(bool structure);
     void NotifyDataSetChanged();
     void NotifyScroll();

@@ -127,6 +127,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def _send(self, status, body, ctype="application/xml; charset=utf-8"):
         data = body if isinstance(body, bytes) else body.encode("utf-8")
+        self._record_pending()
         self.send_response(status)
         self.send_header("Content-Type", ctype)
         self.send_header("Content-Length", str(len(data)))
@@ -216,8 +217,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self._control_post(path, body)
         self._command(path, body)
 
+    def _record_pending(self):
+        """Records the command being answered before its answer leaves, so a client
+        that asks for the record right after the answer always finds it."""
+        rec, self._pending_record = getattr(self, "_pending_record", None), None
+        if rec is not None:
+            rec.setdefault("answer", {"status": "NONE"})
+            self.sim.record(rec)
+
     def _command(self, path, body):
-        rec = {"time": time.time(), "path": path,
+        rec = self._pending_record = {"time": time.time(), "path": path,
                "headers": {"vykExeName": self.headers.get("vykExeName"),
                            "vykExeVersion": self.headers.get("vykExeVersion"),
                            "Content-Type": self.headers.get("Content-Type")},
@@ -262,8 +271,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             rec["answer"] = {"status": "ERROR", "errorCode": "X99", "errorText": "%s: %s" % (type(e).__name__, e)}
             self._send(200, envelope.answer_error_xml("X99", "Simulator error %s" % type(e).__name__))
         finally:
-            rec.setdefault("answer", {"status": "NONE"})
-            self.sim.record(rec)
+            self._record_pending()      # a request left without an answer
 
     def _check_headers(self):
         name = self.headers.get("vykExeName")

@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace {
 
 const QString kLoIdNr = QStringLiteral("lp_lo_idnr");
@@ -134,9 +136,9 @@ bool TvykLbsListe::Load(std::int32_t ALzrIdNr, std::int32_t ALoIdNr, std::int32_
                         TvykMemTable* AdsPap, bool AFilterStklg) {
     TvykTraceScope scope(Trace(), QStringLiteral("TvykLbsListe.Load"));
     ResetFigures();
-    const bool wasActive = FdsLbs->Active();
-    if (wasActive) {
-        FdsLbs->DisableControls();
+    std::optional<TvykDisableControlsGuard> quiet;  // the views see only the finished load
+    if (FdsLbs->Active()) {
+        quiet.emplace(*FdsLbs);
     }
     QString restriction = QStringLiteral("lp_lo_idnr = ") + QString::number(ALoIdNr);
     if (!FsRestrictionZusatz.isEmpty()) {
@@ -168,9 +170,6 @@ bool TvykLbsListe::Load(std::int32_t ALzrIdNr, std::int32_t ALoIdNr, std::int32_
     } else {
         DiscardFailedLoad(*FdsLbsDetail, QStringLiteral("TvykLbsListe.Load"));
         FdsLbsDetail->Close();
-    }
-    if (wasActive) {
-        FdsLbs->EnableControls();
     }
     return success;
 }

@@ -30,9 +30,9 @@ void TvykPaKopfListe::ClearFields() {
 bool TvykPaKopfListe::Load(TViewModus AViewMode) {
     TvykTraceScope scope(Trace(), QStringLiteral("TvykPaKopfListe.Load"));
     FViewMode = AViewMode;
-    const bool wasActive = FdsPak->Active();
-    if (wasActive) {
-        FdsPak->DisableControls();
+    std::optional<TvykDisableControlsGuard> quiet;  // the views see only the finished load
+    if (FdsPak->Active()) {
+        quiet.emplace(*FdsPak);
         FdsPak->SetAfterScroll({});
         ClearFields();
     }
@@ -54,9 +54,6 @@ bool TvykPaKopfListe::Load(TViewModus AViewMode) {
         FiRecordCount = FdsPak->RecordCount();
     } else {
         DiscardFailedLoad(*FdsPak, QStringLiteral("TvykPaKopfListe.Load"));
-    }
-    if (wasActive) {
-        FdsPak->EnableControls();
     }
     return success;
 }

@@ -4,6 +4,8 @@
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
 
+#include <optional>
+
 TvykPaPosDetailListe::TvykPaPosDetailListe(QObject* AOwner, const QString& AHost,
                                            const QString& AMandant, const QString& AWaagenName,
                                            std::int32_t AUserId)
@@ -35,9 +37,9 @@ void TvykPaPosDetailListe::SetWiegungenFilter() {
 
 bool TvykPaPosDetailListe::Load(std::int32_t APakIdNr) {
     TvykTraceScope scope(Trace(), QStringLiteral("TvykPaPosDetailListe.Load"));
-    const bool wasActive = FdsPapdBC->Active();
-    if (wasActive) {
-        FdsPapdBC->DisableControls();
+    std::optional<TvykDisableControlsGuard> quiet;  // the views see only the finished load
+    if (FdsPapdBC->Active()) {
+        quiet.emplace(*FdsPapdBC);
         FdsPapdBC->SetFilter(WiegungenFilter().Predicate);
         FdsPapdBC->SetFiltered(false);
         FdsPapdA->Close();
@@ -52,9 +54,6 @@ bool TvykPaPosDetailListe::Load(std::int32_t APakIdNr) {
         FdsPapdA->Open();
     } else {
         DiscardFailedLoad(*FdsPapdBC, QStringLiteral("TvykPaPosDetailListe.Load"));
-    }
-    if (wasActive) {
-        FdsPapdBC->EnableControls();
     }
     return success;
 }

@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -59,9 +60,9 @@ bool TvykPaPosListe::Load(std::int32_t APakIdNr, TViewModus AViewMode) {
     TvykTraceScope scope(Trace(), QStringLiteral("TvykPaPosListe.Load"));
     FPakIdNr = APakIdNr;
     FViewMode = AViewMode;
-    const bool wasActive = FdsPap->Active();
-    if (wasActive) {
-        FdsPap->DisableControls();
+    std::optional<TvykDisableControlsGuard> quiet;  // the views see only the finished load
+    if (FdsPap->Active()) {
+        quiet.emplace(*FdsPap);
         FdsPapDruck->Close();
     }
     TvykCmdParamList params;
@@ -76,9 +77,6 @@ bool TvykPaPosListe::Load(std::int32_t APakIdNr, TViewModus AViewMode) {
         FdsPapDruck->Open();
     } else {
         DiscardFailedLoad(*FdsPap, QStringLiteral("TvykPaPosListe.Load"));
-    }
-    if (wasActive) {
-        FdsPap->EnableControls();
     }
     return success;
 }

@@ -62,15 +62,10 @@ TvykAppServerCmdParams LabelCmdParams() {
     return gQdsAppl->AppServerCore().MakeDefaultCmdParams(QString());
 }
 
-QList<QPair<QString, QVariant>> Sample(std::initializer_list<QPair<QString, QVariant>> values) {
-    return QList<QPair<QString, QVariant>>(values);
-}
-
 // The table's fields (null values) with the sample values on top; sample fields
 // the table lacks are added, so the designer offers every field a label may use.
-QList<QPair<QString, QVariant>> SampleFields(TvykMemTable* table,
-                                             const QList<QPair<QString, QVariant>>& values) {
-    QList<QPair<QString, QVariant>> fields;
+TvykFieldValues SampleFields(TvykMemTable* table, const TvykFieldValues& values) {
+    TvykFieldValues fields;
     if (table != nullptr) {
         for (const TvykFieldDef& def : table->FieldDefs()) {
             fields.append({def.Name, QVariant()});
@@ -440,43 +435,15 @@ TvykFunctionResult TKalvioModul::SaveReport() {
 void TKalvioModul::MakeDummyDaten() {
     TKalvioModulLabels& labels = Labels();
     TvykLabelData data;
-    data.AddPipeline(
-        labels.pipePaKopf.UserName(),
-        SampleFields(PaKopfListe() ? PaKopfListe()->dsPak() : nullptr,
-                     Sample({{QStringLiteral("pak_idnr"), 91869},
-                             {QStringLiteral("pak_nr"), QStringLiteral("1F2020123456789")},
-                             {QStringLiteral("pak_artnr"), QStringLiteral("0112257")},
-                             {QStringLiteral("artbez"), QStringLiteral("Weißwurst Combi AF")},
-                             {QStringLiteral("art_einh"), QStringLiteral("kg")}})));
-    data.AddPipeline(
-        labels.pipePaPos.UserName(),
-        SampleFields(PaPosListe() ? PaPosListe()->dsPapDruck() : nullptr,
-                     Sample({{QStringLiteral("pap_idnr"), -2},
-                             {QStringLiteral("pap_artnr"), QStringLiteral("ROHS04119")},
-                             {QStringLiteral("artbez"), QStringLiteral("Brätphosphat neutral")},
-                             {QStringLiteral("art_einh"), QStringLiteral("kg")},
-                             {QStringLiteral("menge_wiegung"), 5.346},
-                             {QStringLiteral("papd_menge"), 5.349}})));
-    data.AddPipeline(
-        labels.pipePaPosDetail.UserName(),
-        SampleFields(PaPosDetailListe() ? PaPosDetailListe()->dsPapdBC() : nullptr,
-                     Sample({{QStringLiteral("pak_artnr"), QStringLiteral("0212130")},
-                             {QStringLiteral("pap_artnr"), QStringLiteral("ROHS000044")},
-                             {QStringLiteral("papd_idnr"), 3},
-                             {QStringLiteral("papd_pak_idnr"), 124},
-                             {QStringLiteral("papd_pap_idnr"), 1655},
-                             {QStringLiteral("papd_lzr_idnr"), 22404},
-                             {QStringLiteral("papd_menge"), 5.349},
-                             {QStringLiteral("papd_barcode"), QStringLiteral("100000000004910004")},
-                             {QStringLiteral("papd_wiegetyp"), 2},
-                             {QStringLiteral("papd_kontrolliert"), true},
-                             {QStringLiteral("artbez_kopf"), QStringLiteral("Tiroler Spezial")},
-                             {QStringLiteral("arteinh_kopf"), QStringLiteral("KG")},
-                             {QStringLiteral("artbez_pos"), QStringLiteral("Ingwer klein")},
-                             {QStringLiteral("arteinh_pos"), QStringLiteral("KG")},
-                             {QStringLiteral("ch_wieget1"), 1},
-                             {QStringLiteral("ch_wieget2"), 2},
-                             {QStringLiteral("menge_wiegung"), 5.45}})));
+    data.AddPipeline(labels.pipePaKopf.UserName(),
+                     SampleFields(PaKopfListe() ? PaKopfListe()->dsPak() : nullptr,
+                                  TvykPaKopfListe::DummyWerte()));
+    data.AddPipeline(labels.pipePaPos.UserName(),
+                     SampleFields(PaPosListe() ? PaPosListe()->dsPapDruck() : nullptr,
+                                  TvykPaPosListe::DummyWerte()));
+    data.AddPipeline(labels.pipePaPosDetail.UserName(),
+                     SampleFields(PaPosDetailListe() ? PaPosDetailListe()->dsPapdBC() : nullptr,
+                                  TvykPaPosDetailListe::DummyWerte()));
     // The logged-in user's own row, when the user list has it.
     const bool located =
         m_memUsers.Active() && m_memUsers.Locate(QStringLiteral("mu_idnr"), {m_userId});

@@ -1,6 +1,5 @@
 #include "core/PaPosListe.h"
 
-#include "core/DummyRecord.h"
 #include "foundation/Consts.h"
 #include "foundation/MathFunctions.h"
 #include "foundation/Trace.h"
@@ -321,12 +320,14 @@ void TvykPaPosListe::MakeDummyDaten() {
     FdsPap->Open();
     FdsPap->EmptyTable();
     FdsPapDruck->Open();
-    FdsPap->Append();
-    vykSetFieldIfPresent(*FdsPap, QStringLiteral("pap_idnr"), -2);
-    vykSetFieldIfPresent(*FdsPap, QStringLiteral("pap_artnr"), QStringLiteral("ROHS04119"));
-    vykSetFieldIfPresent(*FdsPap, QStringLiteral("artbez"), QStringLiteral("Brätphosphat neutral"));
-    vykSetFieldIfPresent(*FdsPap, QStringLiteral("art_einh"), QStringLiteral("kg"));
-    vykSetFieldIfPresent(*FdsPap, QStringLiteral("menge_wiegung"), 5.346);
-    vykSetFieldIfPresent(*FdsPap, QStringLiteral("papd_menge"), 5.349);
-    FdsPap->Post();
+    vykAppendRowIfPresent(*FdsPap, DummyWerte());
+}
+
+TvykFieldValues TvykPaPosListe::DummyWerte() {
+    return {{QStringLiteral("pap_idnr"), -2},
+            {QStringLiteral("pap_artnr"), QStringLiteral("ROHS04119")},
+            {QStringLiteral("artbez"), QStringLiteral("Brätphosphat neutral")},
+            {QStringLiteral("art_einh"), QStringLiteral("kg")},
+            {QStringLiteral("menge_wiegung"), 5.346},
+            {QStringLiteral("papd_menge"), 5.349}};
 }

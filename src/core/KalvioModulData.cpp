@@ -82,13 +82,7 @@ QString TKalvioModul::LbsRestriction(const TConfig& config) {
     if (config.ViewModus() == TViewModus::vmBigBagWiegung) {
         return QString();
     }
-    QStringList comparisons;
-    for (const int loIdNr : {config.LoIdNrA, config.LoIdNrB, config.LoIdNrC}) {
-        if (loIdNr != 0) {
-            comparisons.append(QStringLiteral("lp_lo_idnr = %1").arg(loIdNr));
-        }
-    }
-    return comparisons.join(QStringLiteral(" OR "));
+    return TvykLbsListe::MakeRestrictionZusatz({config.LoIdNrA, config.LoIdNrB, config.LoIdNrC});
 }
 
 void TKalvioModul::CreateData() {

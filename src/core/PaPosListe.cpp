@@ -1,5 +1,6 @@
 #include "core/PaPosListe.h"
 
+#include "core/RowFilter.h"
 #include "foundation/Consts.h"
 #include "foundation/MathFunctions.h"
 #include "foundation/Trace.h"
@@ -298,11 +299,11 @@ bool TvykPaPosListe::SpeichernKopfStatus(std::int32_t APakIdNr, std::int32_t& AP
 }
 
 QString TvykPaPosListe::GetGebindeOffenKontrolliert(std::int32_t APakIdNr) const {
+    const TvykRowFilter ofOrder = TvykRowFilter::IntegerEquals(QStringLiteral("pakidnr"), APakIdNr);
     qint64 kontrolliert = 0;
     qint64 gesamt = 0;
     FdsPapDruck->ForEachRecord([&](const TvykRecordRef& row) {
-        if (row.Value(QStringLiteral("pakidnr")).toLongLong() == APakIdNr &&
-            !row.IsNull(QStringLiteral("pakidnr"))) {
+        if (ofOrder.Accepts(row)) {
             kontrolliert += row.Value(QStringLiteral("kontrolliert_anzahl")).toLongLong();
             gesamt += row.Value(QStringLiteral("anz_ge")).toLongLong();
         }

@@ -303,6 +303,13 @@ TEST_F(SpeichernTest, WorkFlowTableEditsTheConfigurationAtOnce) {
     EXPECT_EQ(m_modul->Config().ViewWorkflowIDLst.value(TViewModus::vmCWiegung), "WF-C");
     EXPECT_EQ(table.RecNo(), recNo);
     EXPECT_EQ(MemIniFile(ConfigFile()).ReadString("Main", "Mode1_ID", "none"), "none");
+
+    // A row added without a view belongs to none: it changes no view's entry.
+    const QString first = m_modul->Config().ViewWorkflowIDLst.value(TViewModus::vmBWiegung);
+    table.Append();
+    table.FieldByName("WORKFLOWID").SetValue("WF-X");
+    table.Post();
+    EXPECT_EQ(m_modul->Config().ViewWorkflowIDLst.value(TViewModus::vmBWiegung), first);
 }
 
 }  // namespace

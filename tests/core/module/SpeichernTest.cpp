@@ -30,14 +30,20 @@ protected:
     void SelectOrder(int pakIdNr, TViewModus mode = TViewModus::vmBWiegung) {
         ASSERT_TRUE(Kopf().Load(mode));
         ASSERT_GE(Orders().RecordCount(), 1);
-        Orders().Last();  // a move, so that the order is cached even when it is the first row
+        MoveToOrder(pakIdNr);
+        ASSERT_EQ(Kopf().PakIdNr(), pakIdNr);
+        ASSERT_TRUE(m_modul->PaPosListe()->Load(pakIdNr, mode));
+    }
+
+    // Moves the order list onto pakIdNr so that the list caches it: a locate onto
+    // the row that is current already would not scroll.
+    void MoveToOrder(int pakIdNr) {
+        Orders().Last();
         ASSERT_TRUE(Orders().Locate(QStringLiteral("pak_idnr"), {pakIdNr}));
         if (Kopf().PakIdNr() != pakIdNr) {
             Orders().First();
             ASSERT_TRUE(Orders().Locate(QStringLiteral("pak_idnr"), {pakIdNr}));
         }
-        ASSERT_EQ(Kopf().PakIdNr(), pakIdNr);
-        ASSERT_TRUE(m_modul->PaPosListe()->Load(pakIdNr, mode));
     }
 
     // Changes the current order row locally and lets the list cache it again.
@@ -47,12 +53,7 @@ protected:
         Orders().FieldByName(field).SetValue(value);
         Orders().Post();
         Orders().First();
-        Orders().Last();
-        ASSERT_TRUE(Orders().Locate(QStringLiteral("pak_idnr"), {pakIdNr}));
-        if (Kopf().PakIdNr() != pakIdNr) {
-            Orders().First();
-            ASSERT_TRUE(Orders().Locate(QStringLiteral("pak_idnr"), {pakIdNr}));
-        }
+        MoveToOrder(pakIdNr);
     }
 
     // Scans lot lzrIdNr for article artikelNr and saves menge kg with 0.5 kg tare.

@@ -24,6 +24,7 @@ const QString kWiegeEtikett = QStringLiteral("DORMAK_WIEGE_ETIKETT");
 const QString kKontrollEtikett = QStringLiteral("DORMAK_KONTROLL_ETIKETT");
 const QString kEtikettName = QStringLiteral("Etikett");
 const QString kEtikettGruppe = QStringLiteral("ET_PESORA");
+const QString kKeineAusgabe = QStringLiteral("Keine Etikettenausgabe eingerichtet.");
 constexpr int kWaitStepMs = 100;
 
 // Pumps the application's events until done() holds or the time is up; true when done.
@@ -60,6 +61,11 @@ TvykAppServerCmdParams LabelCmdParams() {
         return none;
     }
     return gQdsAppl->AppServerCore().MakeDefaultCmdParams(QString());
+}
+
+// Puts the user list on the logged-in user's row; false when it has none.
+bool LocateUser(TvykMemTable& users, int userId) {
+    return users.Active() && users.Locate(QStringLiteral("mu_idnr"), {userId});
 }
 
 // The table's fields (null values) with the sample values on top; sample fields
@@ -301,7 +307,7 @@ TvykFunctionResult TKalvioModul::PrintLabel(const QString& AReportKey) {
                 .arg(AReportKey));
     }
     if (labels.Output == nullptr) {
-        return TvykFunctionResult::Failed(QStringLiteral("Keine Etikettenausgabe eingerichtet."));
+        return TvykFunctionResult::Failed(kKeineAusgabe);
     }
     const TvykLabelJob job{labels.ReportName, labels.Report, labels.PrintData()};
     const bool preview = m_config->ReportPreView;
@@ -352,8 +358,7 @@ TvykFunctionResult TKalvioModul::DruckWiegeEtikett(int APakIdNr, int APapdIdNr) 
                 .arg(APapdIdNr)
                 .arg(APakIdNr));
     }
-    Labels().UserLocated =
-        m_memUsers.Active() && m_memUsers.Locate(QStringLiteral("mu_idnr"), {m_userId});
+    Labels().UserLocated = LocateUser(m_memUsers, m_userId);
     return PrintLabel(kWiegeEtikett);
 }
 
@@ -364,8 +369,7 @@ TvykFunctionResult TKalvioModul::DruckKontrollEtikett() {
     if (!loaded.Success) {
         return loaded;
     }
-    Labels().UserLocated =
-        m_memUsers.Active() && m_memUsers.Locate(QStringLiteral("mu_idnr"), {m_userId});
+    Labels().UserLocated = LocateUser(m_memUsers, m_userId);
     TPrintScope scope(*this);
     return PrintLabel(kKontrollEtikett);
 }
@@ -375,7 +379,7 @@ TvykFunctionResult TKalvioModul::DesignReport(const QString& AReportKey) {
                                QStringLiteral("TKalvioModul.DesignReport ") + AReportKey);
     TKalvioModulLabels& labels = Labels();
     if (labels.Output == nullptr) {
-        return TvykFunctionResult::Failed(QStringLiteral("Keine Etikettenausgabe eingerichtet."));
+        return TvykFunctionResult::Failed(kKeineAusgabe);
     }
     MakeDummyDaten();
     TPrintScope scope(*this);
@@ -445,10 +449,8 @@ void TKalvioModul::MakeDummyDaten() {
                      SampleFields(PaPosDetailListe() ? PaPosDetailListe()->dsPapdBC() : nullptr,
                                   TvykPaPosDetailListe::DummyWerte()));
     // The logged-in user's own row, when the user list has it.
-    const bool located =
-        m_memUsers.Active() && m_memUsers.Locate(QStringLiteral("mu_idnr"), {m_userId});
     TvykLabelDataPipeline users(labels.pipeUsers.UserName());
-    users.SetDataSet(located ? &m_memUsers : nullptr);
+    users.SetDataSet(LocateUser(m_memUsers, m_userId) ? &m_memUsers : nullptr);
     users.AddTo(data);
     labels.SampleData = data;
 }

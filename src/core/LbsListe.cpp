@@ -276,12 +276,11 @@ void TvykLbsListe::AddFilter(const TvykRowFilter& AFilter) {
     if (FFilter.IsEmpty()) {
         FFilter = AFilter;
     } else {
-        const TvykRowFilter old = FFilter;
-        FFilter.Text = QStringLiteral("(") + old.Text + QStringLiteral(") AND ( ") + AFilter.Text +
-                       QLatin1Char(')');
-        FFilter.Predicate = [old, AFilter](const TvykRecordRef& row) {
-            return old.Accepts(row) && AFilter.Accepts(row);
-        };
+        // Both conditions; the trace shows each in its own parentheses.
+        const QString text = QStringLiteral("(") + FFilter.Text + QStringLiteral(") AND ( ") +
+                             AFilter.Text + QLatin1Char(')');
+        FFilter = FFilter.And(AFilter);
+        FFilter.Text = text;
     }
     FFilter.ApplyTo(*FdsLbs);
     FdsLbs->ForEachRecord([&](const TvykRecordRef& row) {

@@ -27,12 +27,10 @@ std::int32_t IntegerOf(const TvykRecordRef& ARow, const QString& AFieldName) {
     return static_cast<std::int32_t>(ARow.Value(AFieldName).toLongLong());
 }
 
-// Locates the position of an article in a table that may be closed or lack the field.
-bool LocateArtikel(TvykMemTable& ATable, const QString& AArtikelNr) {
-    if (!ATable.Active() || ATable.FindField(QStringLiteral("pap_artnr")) < 0) {
-        return false;
-    }
-    return ATable.Locate(QStringLiteral("pap_artnr"), {AArtikelNr});
+// Locates a row in a table that may be closed or lack the field.
+bool LocateIn(TvykMemTable& ATable, const QString& AFieldName, const QVariant& AValue) {
+    return ATable.Active() && ATable.FindField(AFieldName) >= 0 &&
+           ATable.Locate(AFieldName, {AValue});
 }
 
 }  // namespace
@@ -107,8 +105,9 @@ void TvykPaPosListe::ClearPos() {
 bool TvykPaPosListe::SucheArtikel(const QString& AArtikelNr, const QString& ABarcode,
                                   std::int32_t ADezimalstellen) {
     FBarcode = ABarcode;
-    const bool found = LocateArtikel(*FdsPap, AArtikelNr);
-    LocateArtikel(*FdsPapDruck, AArtikelNr);  // the label prints the position from here
+    const bool found = LocateIn(*FdsPap, QStringLiteral("pap_artnr"), AArtikelNr);
+    // The label prints the position from here.
+    LocateIn(*FdsPapDruck, QStringLiteral("pap_artnr"), AArtikelNr);
     if (found && !FBarcode.isEmpty()) {
         const TvykRecordRef row = FdsPap->CurrentRecord();
         FPapIdNr = IntegerOf(row, QStringLiteral("pap_idnr"));
@@ -234,8 +233,7 @@ bool TvykPaPosListe::SpeichernWiegung(double AGewicht, double ATara, double AKor
         const TvykCmdParamList& answer = result.FContentParamList;
         APapdIdNr = answer.ValueAsInteger(QStringLiteral("ResultId"), 0);
         const double serverTotal = answer.ValueAsDouble(QStringLiteral("MengeGesamt"), 0.0);
-        if (FdsPap->Active() && FdsPap->FindField(QStringLiteral("pap_idnr")) >= 0 &&
-            FdsPap->Locate(QStringLiteral("pap_idnr"), {FPapIdNr})) {
+        if (LocateIn(*FdsPap, QStringLiteral("pap_idnr"), FPapIdNr)) {
             FdsPap->Edit();
             vykSetFieldIfPresent(*FdsPap, QStringLiteral("papd_menge"), serverTotal);
             vykSetFieldIfPresent(*FdsPap, QStringLiteral("pap__ws_status"), status);

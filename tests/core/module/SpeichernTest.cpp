@@ -286,7 +286,8 @@ TEST_F(SpeichernTest, GoodsReceiptListCarriesTheStoreRestrictionOfTheConfigurati
                {"Lagerbuchen", "LagerortC", "0"}});
     ASSERT_TRUE(m_modul->IsUserOk("demo", "demo"));
     m_modul->CreateData();
-    m_modul->LbsListe()->Load(1000001, 1, 0, nullptr, false);
+    ASSERT_TRUE(m_modul->LbsListe()->Load(1000001, 1, 0, nullptr, false))
+        << m_modul->LbsListe()->LastError().toStdString();
     const QJsonArray loads = m_sim.Requests("GetLagerbestandDetail");
     ASSERT_EQ(loads.size(), 1);
     EXPECT_EQ(vykRequestParam(loads[0], "Restriction"), "(lp_lo_idnr = 1 OR (lp_lo_idnr = 5))");

@@ -37,15 +37,22 @@ TvykAppServerCmdParams TAppServerDataList::MakeCmdParams(const QString& ACmd,
     return params;
 }
 
-bool TAppServerDataList::DoAppServerCmd(const QString& ACmd, TvykASCmdType ACmdType,
-                                        const TvykCmdParamList& AParams,
-                                        TvykAppServerCmdResult& AResult) {
-    const TvykAppServerCmdParams params = MakeCmdParams(ACmd, ACmdType, AParams);
+bool TAppServerDataList::HasHost() {
+    // Checked before the token is made: without an address nothing is sent.
     if (FHost.isEmpty()) {
         FLastError = QStringLiteral("??? - Keine Serveradresse eingestellt");
         return false;
     }
-    AResult = TvykAppServerFunctions::vykAppServerCMD(params);
+    return true;
+}
+
+bool TAppServerDataList::DoAppServerCmd(const QString& ACmd, TvykASCmdType ACmdType,
+                                        const TvykCmdParamList& AParams,
+                                        TvykAppServerCmdResult& AResult) {
+    if (!HasHost()) {
+        return false;
+    }
+    AResult = TvykAppServerFunctions::vykAppServerCMD(MakeCmdParams(ACmd, ACmdType, AParams));
     FLastError = AResult.FSuccess ? QString() : AResult.ErrorCodeText();
     return AResult.FSuccess;
 }
@@ -64,13 +71,11 @@ bool TAppServerDataList::DoAppServerCmdForStatus(const QString& ACmd,
 bool TAppServerDataList::DoAppServerCmdToDataSet(const QString& ACmd, TvykASCmdType ACmdType,
                                                  const TvykCmdParamList& AParams,
                                                  TvykMemTable* ADataset) {
-    const TvykAppServerCmdParams params = MakeCmdParams(ACmd, ACmdType, AParams);
-    if (FHost.isEmpty()) {
-        FLastError = QStringLiteral("??? - Keine Serveradresse eingestellt");
+    if (!HasHost()) {
         return false;
     }
-    const TvykAppServerCmdResult result =
-        TvykAppServerFunctions::vykAppServerCMDToDataSet(params, ADataset);
+    const TvykAppServerCmdResult result = TvykAppServerFunctions::vykAppServerCMDToDataSet(
+        MakeCmdParams(ACmd, ACmdType, AParams), ADataset);
     FLastError = result.FSuccess ? QString() : result.ErrorCodeText();
     return result.FSuccess;
 }

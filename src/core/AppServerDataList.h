@@ -58,6 +58,8 @@ protected:
     QString FWaagenName;
 
 private:
+    // False (with the reason in LastError) when no server address is set.
+    bool HasHost();
     TvykAppServerCmdParams MakeCmdParams(const QString& ACmd, TvykASCmdType ACmdType,
                                          const TvykCmdParamList& AParams) const;
 

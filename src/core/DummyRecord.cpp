@@ -13,3 +13,11 @@ void vykSetFieldIfPresent(TvykMemTable& ATable, const QString& AFieldName, const
         // A sample value that does not fit the server's field type is left out.
     }
 }
+
+void vykAppendRowIfPresent(TvykMemTable& ATable, const TvykFieldValues& AValues) {
+    ATable.Append();
+    for (const auto& [name, value] : AValues) {
+        vykSetFieldIfPresent(ATable, name, value);
+    }
+    ATable.Post();
+}

@@ -258,21 +258,20 @@ void TKalvioModul::memWorkFlowIDAfterPost() {
         return;
     }
     // Runs from the table's post (a grid edit): nothing may escape into the caller.
-    const int recNo = m_memWorkFlowID.RecNo();
+    // The rows are read without moving the cursor, which the grid follows.
     try {
-        for (m_memWorkFlowID.First(); !m_memWorkFlowID.Eof(); m_memWorkFlowID.Next()) {
-            const int viewId =
-                static_cast<int>(m_memWorkFlowID.FieldByName(QStringLiteral("VIEWID")).AsInteger());
-            if (viewId >= 0 && viewId < kViewModusCount) {
+        m_memWorkFlowID.ForEachRecord([this](const TvykRecordRef& row) {
+            bool isNumber = false;
+            const int viewId = row.Value(QStringLiteral("VIEWID")).toInt(&isNumber);
+            if (isNumber && viewId >= 0 && viewId < kViewModusCount) {
                 m_config->ViewWorkflowIDLst[static_cast<TViewModus>(viewId)] =
-                    m_memWorkFlowID.FieldByName(QStringLiteral("WORKFLOWID")).AsString();
+                    row.Value(QStringLiteral("WORKFLOWID")).toString();
             }
-        }
+        });
     } catch (const std::exception& error) {
         TvykTrace::Main().LogException(QStringLiteral("TKalvioModul.memWorkFlowIDAfterPost"),
                                        error);
     }
-    m_memWorkFlowID.SetRecNo(recNo);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,21 +10,14 @@
 
 #include <exception>
 
-// The production-data lists of the module, freed in the order the module's
-// destruction gives them: the order list last.
+// The production-data lists of the module. Members go in reverse order of
+// declaration, which is the order the module's destruction gives them: the
+// storage-place stock list first, the order list last.
 class TKalvioModulLists {
 public:
-    ~TKalvioModulLists() {
-        Lagerbestaende.reset();
-        LbsListe.reset();
-        PaPosListe.reset();
-        PaPosDetailListe.reset();
-        PaKopfListe.reset();
-    }
-
     std::unique_ptr<TvykPaKopfListe> PaKopfListe;
-    std::unique_ptr<TvykPaPosListe> PaPosListe;
     std::unique_ptr<TvykPaPosDetailListe> PaPosDetailListe;
+    std::unique_ptr<TvykPaPosListe> PaPosListe;
     std::unique_ptr<TvykLbsListe> LbsListe;
     std::unique_ptr<TvykLagerbestaende> Lagerbestaende;
 };
@@ -82,13 +75,7 @@ QString TKalvioModul::LbsRestriction(const TConfig& config) {
     if (config.ViewModus() == TViewModus::vmBigBagWiegung) {
         return QString();
     }
-    QStringList comparisons;
-    for (const int loIdNr : {config.LoIdNrA, config.LoIdNrB, config.LoIdNrC}) {
-        if (loIdNr != 0) {
-            comparisons.append(QStringLiteral("lp_lo_idnr = %1").arg(loIdNr));
-        }
-    }
-    return comparisons.join(QStringLiteral(" OR "));
+    return TvykLbsListe::MakeRestrictionZusatz({config.LoIdNrA, config.LoIdNrB, config.LoIdNrC});
 }
 
 void TKalvioModul::CreateData() {

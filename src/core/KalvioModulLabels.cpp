@@ -24,6 +24,7 @@ const QString kWiegeEtikett = QStringLiteral("DORMAK_WIEGE_ETIKETT");
 const QString kKontrollEtikett = QStringLiteral("DORMAK_KONTROLL_ETIKETT");
 const QString kEtikettName = QStringLiteral("Etikett");
 const QString kEtikettGruppe = QStringLiteral("ET_PESORA");
+const QString kKeineAusgabe = QStringLiteral("Keine Etikettenausgabe eingerichtet.");
 constexpr int kWaitStepMs = 100;
 
 // Pumps the application's events until done() holds or the time is up; true when done.
@@ -62,15 +63,15 @@ TvykAppServerCmdParams LabelCmdParams() {
     return gQdsAppl->AppServerCore().MakeDefaultCmdParams(QString());
 }
 
-QList<QPair<QString, QVariant>> Sample(std::initializer_list<QPair<QString, QVariant>> values) {
-    return QList<QPair<QString, QVariant>>(values);
+// Puts the user list on the logged-in user's row; false when it has none.
+bool LocateUser(TvykMemTable& users, int userId) {
+    return users.Active() && users.Locate(QStringLiteral("mu_idnr"), {userId});
 }
 
 // The table's fields (null values) with the sample values on top; sample fields
 // the table lacks are added, so the designer offers every field a label may use.
-QList<QPair<QString, QVariant>> SampleFields(TvykMemTable* table,
-                                             const QList<QPair<QString, QVariant>>& values) {
-    QList<QPair<QString, QVariant>> fields;
+TvykFieldValues SampleFields(TvykMemTable* table, const TvykFieldValues& values) {
+    TvykFieldValues fields;
     if (table != nullptr) {
         for (const TvykFieldDef& def : table->FieldDefs()) {
             fields.append({def.Name, QVariant()});
@@ -306,7 +307,7 @@ TvykFunctionResult TKalvioModul::PrintLabel(const QString& AReportKey) {
                 .arg(AReportKey));
     }
     if (labels.Output == nullptr) {
-        return TvykFunctionResult::Failed(QStringLiteral("Keine Etikettenausgabe eingerichtet."));
+        return TvykFunctionResult::Failed(kKeineAusgabe);
     }
     const TvykLabelJob job{labels.ReportName, labels.Report, labels.PrintData()};
     const bool preview = m_config->ReportPreView;
@@ -357,8 +358,7 @@ TvykFunctionResult TKalvioModul::DruckWiegeEtikett(int APakIdNr, int APapdIdNr) 
                 .arg(APapdIdNr)
                 .arg(APakIdNr));
     }
-    Labels().UserLocated =
-        m_memUsers.Active() && m_memUsers.Locate(QStringLiteral("mu_idnr"), {m_userId});
+    Labels().UserLocated = LocateUser(m_memUsers, m_userId);
     return PrintLabel(kWiegeEtikett);
 }
 
@@ -369,8 +369,7 @@ TvykFunctionResult TKalvioModul::DruckKontrollEtikett() {
     if (!loaded.Success) {
         return loaded;
     }
-    Labels().UserLocated =
-        m_memUsers.Active() && m_memUsers.Locate(QStringLiteral("mu_idnr"), {m_userId});
+    Labels().UserLocated = LocateUser(m_memUsers, m_userId);
     TPrintScope scope(*this);
     return PrintLabel(kKontrollEtikett);
 }
@@ -380,7 +379,7 @@ TvykFunctionResult TKalvioModul::DesignReport(const QString& AReportKey) {
                                QStringLiteral("TKalvioModul.DesignReport ") + AReportKey);
     TKalvioModulLabels& labels = Labels();
     if (labels.Output == nullptr) {
-        return TvykFunctionResult::Failed(QStringLiteral("Keine Etikettenausgabe eingerichtet."));
+        return TvykFunctionResult::Failed(kKeineAusgabe);
     }
     MakeDummyDaten();
     TPrintScope scope(*this);
@@ -440,48 +439,18 @@ TvykFunctionResult TKalvioModul::SaveReport() {
 void TKalvioModul::MakeDummyDaten() {
     TKalvioModulLabels& labels = Labels();
     TvykLabelData data;
-    data.AddPipeline(
-        labels.pipePaKopf.UserName(),
-        SampleFields(PaKopfListe() ? PaKopfListe()->dsPak() : nullptr,
-                     Sample({{QStringLiteral("pak_idnr"), 91869},
-                             {QStringLiteral("pak_nr"), QStringLiteral("1F2020123456789")},
-                             {QStringLiteral("pak_artnr"), QStringLiteral("0112257")},
-                             {QStringLiteral("artbez"), QStringLiteral("Weißwurst Combi AF")},
-                             {QStringLiteral("art_einh"), QStringLiteral("kg")}})));
-    data.AddPipeline(
-        labels.pipePaPos.UserName(),
-        SampleFields(PaPosListe() ? PaPosListe()->dsPapDruck() : nullptr,
-                     Sample({{QStringLiteral("pap_idnr"), -2},
-                             {QStringLiteral("pap_artnr"), QStringLiteral("ROHS04119")},
-                             {QStringLiteral("artbez"), QStringLiteral("Brätphosphat neutral")},
-                             {QStringLiteral("art_einh"), QStringLiteral("kg")},
-                             {QStringLiteral("menge_wiegung"), 5.346},
-                             {QStringLiteral("papd_menge"), 5.349}})));
-    data.AddPipeline(
-        labels.pipePaPosDetail.UserName(),
-        SampleFields(PaPosDetailListe() ? PaPosDetailListe()->dsPapdBC() : nullptr,
-                     Sample({{QStringLiteral("pak_artnr"), QStringLiteral("0212130")},
-                             {QStringLiteral("pap_artnr"), QStringLiteral("ROHS000044")},
-                             {QStringLiteral("papd_idnr"), 3},
-                             {QStringLiteral("papd_pak_idnr"), 124},
-                             {QStringLiteral("papd_pap_idnr"), 1655},
-                             {QStringLiteral("papd_lzr_idnr"), 22404},
-                             {QStringLiteral("papd_menge"), 5.349},
-                             {QStringLiteral("papd_barcode"), QStringLiteral("100000000004910004")},
-                             {QStringLiteral("papd_wiegetyp"), 2},
-                             {QStringLiteral("papd_kontrolliert"), true},
-                             {QStringLiteral("artbez_kopf"), QStringLiteral("Tiroler Spezial")},
-                             {QStringLiteral("arteinh_kopf"), QStringLiteral("KG")},
-                             {QStringLiteral("artbez_pos"), QStringLiteral("Ingwer klein")},
-                             {QStringLiteral("arteinh_pos"), QStringLiteral("KG")},
-                             {QStringLiteral("ch_wieget1"), 1},
-                             {QStringLiteral("ch_wieget2"), 2},
-                             {QStringLiteral("menge_wiegung"), 5.45}})));
+    data.AddPipeline(labels.pipePaKopf.UserName(),
+                     SampleFields(PaKopfListe() ? PaKopfListe()->dsPak() : nullptr,
+                                  TvykPaKopfListe::DummyWerte()));
+    data.AddPipeline(labels.pipePaPos.UserName(),
+                     SampleFields(PaPosListe() ? PaPosListe()->dsPapDruck() : nullptr,
+                                  TvykPaPosListe::DummyWerte()));
+    data.AddPipeline(labels.pipePaPosDetail.UserName(),
+                     SampleFields(PaPosDetailListe() ? PaPosDetailListe()->dsPapdBC() : nullptr,
+                                  TvykPaPosDetailListe::DummyWerte()));
     // The logged-in user's own row, when the user list has it.
-    const bool located =
-        m_memUsers.Active() && m_memUsers.Locate(QStringLiteral("mu_idnr"), {m_userId});
     TvykLabelDataPipeline users(labels.pipeUsers.UserName());
-    users.SetDataSet(located ? &m_memUsers : nullptr);
+    users.SetDataSet(LocateUser(m_memUsers, m_userId) ? &m_memUsers : nullptr);
     users.AddTo(data);
     labels.SampleData = data;
 }

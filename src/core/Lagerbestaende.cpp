@@ -3,6 +3,8 @@
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
 
+#include <optional>
+
 TvykLagerbestaende::TvykLagerbestaende(QObject* AOwner, const QString& AHost,
                                        const QString& AMandant, const QString& AWaagenName,
                                        std::int32_t AUserId)
@@ -17,9 +19,9 @@ TvykLagerbestaende::~TvykLagerbestaende() = default;
 
 bool TvykLagerbestaende::Load(std::int32_t ALoIdNr) {
     TvykTraceScope scope(Trace(), QStringLiteral("TvykLagerbestaende.Load"));
-    const bool wasActive = FdsLagerbestaende->Active();
-    if (wasActive) {
-        FdsLagerbestaende->DisableControls();
+    std::optional<TvykDisableControlsGuard> quiet;  // the views see only the finished load
+    if (FdsLagerbestaende->Active()) {
+        quiet.emplace(*FdsLagerbestaende);
     }
     TvykCmdParamList params;
     params.Add(QStringLiteral("LoIdNr"), ALoIdNr);
@@ -31,9 +33,6 @@ bool TvykLagerbestaende::Load(std::int32_t ALoIdNr) {
     } else {
         DiscardFailedLoad(*FdsLagerbestaende, QStringLiteral("TvykLagerbestaende.Load"));
     }
-    if (wasActive) {
-        FdsLagerbestaende->EnableControls();
-    }
     return success;
 }
 
@@ -41,9 +40,9 @@ std::int32_t TvykLagerbestaende::GetLagerplatz4ArtikelNrInLagerort(const QString
                                                                    std::int32_t ALoIdNr) {
     TvykTraceScope scope(Trace(),
                          QStringLiteral("TvykLagerbestaende.GetLagerplatz4ArtikelNrInLagerort"));
-    const bool wasActive = FdsFixerLagerplatz->Active();
-    if (wasActive) {
-        FdsFixerLagerplatz->DisableControls();
+    std::optional<TvykDisableControlsGuard> quiet;
+    if (FdsFixerLagerplatz->Active()) {
+        quiet.emplace(*FdsFixerLagerplatz);
     }
     TvykCmdParamList params;
     params.Add(QStringLiteral("LoIdNr"), ALoIdNr);
@@ -60,9 +59,6 @@ std::int32_t TvykLagerbestaende::GetLagerplatz4ArtikelNrInLagerort(const QString
         // A place of an earlier query must not pass for this article's.
         DiscardFailedLoad(*FdsFixerLagerplatz,
                           QStringLiteral("TvykLagerbestaende.GetLagerplatz4ArtikelNrInLagerort"));
-    }
-    if (wasActive) {
-        FdsFixerLagerplatz->EnableControls();
     }
     return place;
 }

@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace {
 
 const QString kLoIdNr = QStringLiteral("lp_lo_idnr");
@@ -134,9 +136,9 @@ bool TvykLbsListe::Load(std::int32_t ALzrIdNr, std::int32_t ALoIdNr, std::int32_
                         TvykMemTable* AdsPap, bool AFilterStklg) {
     TvykTraceScope scope(Trace(), QStringLiteral("TvykLbsListe.Load"));
     ResetFigures();
-    const bool wasActive = FdsLbs->Active();
-    if (wasActive) {
-        FdsLbs->DisableControls();
+    std::optional<TvykDisableControlsGuard> quiet;  // the views see only the finished load
+    if (FdsLbs->Active()) {
+        quiet.emplace(*FdsLbs);
     }
     QString restriction = QStringLiteral("lp_lo_idnr = ") + QString::number(ALoIdNr);
     if (!FsRestrictionZusatz.isEmpty()) {
@@ -168,9 +170,6 @@ bool TvykLbsListe::Load(std::int32_t ALzrIdNr, std::int32_t ALoIdNr, std::int32_
     } else {
         DiscardFailedLoad(*FdsLbsDetail, QStringLiteral("TvykLbsListe.Load"));
         FdsLbsDetail->Close();
-    }
-    if (wasActive) {
-        FdsLbs->EnableControls();
     }
     return success;
 }
@@ -277,12 +276,11 @@ void TvykLbsListe::AddFilter(const TvykRowFilter& AFilter) {
     if (FFilter.IsEmpty()) {
         FFilter = AFilter;
     } else {
-        const TvykRowFilter old = FFilter;
-        FFilter.Text = QStringLiteral("(") + old.Text + QStringLiteral(") AND ( ") + AFilter.Text +
-                       QLatin1Char(')');
-        FFilter.Predicate = [old, AFilter](const TvykRecordRef& row) {
-            return old.Accepts(row) && AFilter.Accepts(row);
-        };
+        // Both conditions; the trace shows each in its own parentheses.
+        const QString text = QStringLiteral("(") + FFilter.Text + QStringLiteral(") AND ( ") +
+                             AFilter.Text + QLatin1Char(')');
+        FFilter = FFilter.And(AFilter);
+        FFilter.Text = text;
     }
     FFilter.ApplyTo(*FdsLbs);
     FdsLbs->ForEachRecord([&](const TvykRecordRef& row) {

@@ -1,6 +1,5 @@
 #include "core/PaKopfListe.h"
 
-#include "core/DummyRecord.h"
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
 
@@ -30,9 +29,9 @@ void TvykPaKopfListe::ClearFields() {
 bool TvykPaKopfListe::Load(TViewModus AViewMode) {
     TvykTraceScope scope(Trace(), QStringLiteral("TvykPaKopfListe.Load"));
     FViewMode = AViewMode;
-    const bool wasActive = FdsPak->Active();
-    if (wasActive) {
-        FdsPak->DisableControls();
+    std::optional<TvykDisableControlsGuard> quiet;  // the views see only the finished load
+    if (FdsPak->Active()) {
+        quiet.emplace(*FdsPak);
         FdsPak->SetAfterScroll({});
         ClearFields();
     }
@@ -54,9 +53,6 @@ bool TvykPaKopfListe::Load(TViewModus AViewMode) {
         FiRecordCount = FdsPak->RecordCount();
     } else {
         DiscardFailedLoad(*FdsPak, QStringLiteral("TvykPaKopfListe.Load"));
-    }
-    if (wasActive) {
-        FdsPak->EnableControls();
     }
     return success;
 }
@@ -127,11 +123,13 @@ void TvykPaKopfListe::MakeDummyDaten() {
     }
     FdsPak->Open();
     FdsPak->EmptyTable();
-    FdsPak->Append();
-    vykSetFieldIfPresent(*FdsPak, QStringLiteral("pak_idnr"), 91869);
-    vykSetFieldIfPresent(*FdsPak, QStringLiteral("pak_nr"), QStringLiteral("1F2020123456789"));
-    vykSetFieldIfPresent(*FdsPak, QStringLiteral("pak_artnr"), QStringLiteral("0112257"));
-    vykSetFieldIfPresent(*FdsPak, QStringLiteral("artbez"), QStringLiteral("Weißwurst Combi AF"));
-    vykSetFieldIfPresent(*FdsPak, QStringLiteral("art_einh"), QStringLiteral("kg"));
-    FdsPak->Post();
+    vykAppendRowIfPresent(*FdsPak, DummyWerte());
+}
+
+TvykFieldValues TvykPaKopfListe::DummyWerte() {
+    return {{QStringLiteral("pak_idnr"), 91869},
+            {QStringLiteral("pak_nr"), QStringLiteral("1F2020123456789")},
+            {QStringLiteral("pak_artnr"), QStringLiteral("0112257")},
+            {QStringLiteral("artbez"), QStringLiteral("Weißwurst Combi AF")},
+            {QStringLiteral("art_einh"), QStringLiteral("kg")}};
 }

@@ -2,6 +2,7 @@
 
 #include "core/AppServerDataList.h"
 #include "core/ConstTypes.h"
+#include "core/DummyRecord.h"
 
 #include <QString>
 
@@ -34,6 +35,8 @@ public:
                        std::int32_t& APakStatus);
     // One sample order row for the label designer.
     void MakeDummyDaten();
+    // The values of that sample row.
+    static TvykFieldValues DummyWerte();
 
     TvykMemTable* GetdsPak() const { return FdsPak; }
     TvykMemTable* dsPak() const { return FdsPak; }

@@ -1,8 +1,9 @@
 #include "core/PaPosDetailListe.h"
 
-#include "core/DummyRecord.h"
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
+
+#include <optional>
 
 TvykPaPosDetailListe::TvykPaPosDetailListe(QObject* AOwner, const QString& AHost,
                                            const QString& AMandant, const QString& AWaagenName,
@@ -35,9 +36,9 @@ void TvykPaPosDetailListe::SetWiegungenFilter() {
 
 bool TvykPaPosDetailListe::Load(std::int32_t APakIdNr) {
     TvykTraceScope scope(Trace(), QStringLiteral("TvykPaPosDetailListe.Load"));
-    const bool wasActive = FdsPapdBC->Active();
-    if (wasActive) {
-        FdsPapdBC->DisableControls();
+    std::optional<TvykDisableControlsGuard> quiet;  // the views see only the finished load
+    if (FdsPapdBC->Active()) {
+        quiet.emplace(*FdsPapdBC);
         FdsPapdBC->SetFilter(WiegungenFilter().Predicate);
         FdsPapdBC->SetFiltered(false);
         FdsPapdA->Close();
@@ -52,9 +53,6 @@ bool TvykPaPosDetailListe::Load(std::int32_t APakIdNr) {
         FdsPapdA->Open();
     } else {
         DiscardFailedLoad(*FdsPapdBC, QStringLiteral("TvykPaPosDetailListe.Load"));
-    }
-    if (wasActive) {
-        FdsPapdBC->EnableControls();
     }
     return success;
 }
@@ -71,14 +69,12 @@ void TvykPaPosDetailListe::SpeichernToPapdA(const QString& ABarcode, std::int32_
                            "Kontrolle nur auf dem Server"));
         return;
     }
-    FdsPapdA->Append();
-    vykSetFieldIfPresent(*FdsPapdA, QStringLiteral("papd_pak_idnr"), APakIdNr);
-    vykSetFieldIfPresent(*FdsPapdA, QStringLiteral("papd_pap_idnr"), APapIdnr);
-    vykSetFieldIfPresent(*FdsPapdA, QStringLiteral("papd_lzr_idnr"), ALzrIdnr);
-    vykSetFieldIfPresent(*FdsPapdA, QStringLiteral("papd_barcode"), ABarcode);
-    vykSetFieldIfPresent(*FdsPapdA, QStringLiteral("papd_wiegetyp"), kWiegetypKontrolle);
-    vykSetFieldIfPresent(*FdsPapdA, QStringLiteral("papd_kontrolliert"), true);
-    FdsPapdA->Post();
+    vykAppendRowIfPresent(*FdsPapdA, {{QStringLiteral("papd_pak_idnr"), APakIdNr},
+                                      {QStringLiteral("papd_pap_idnr"), APapIdnr},
+                                      {QStringLiteral("papd_lzr_idnr"), ALzrIdnr},
+                                      {QStringLiteral("papd_barcode"), ABarcode},
+                                      {QStringLiteral("papd_wiegetyp"), kWiegetypKontrolle},
+                                      {QStringLiteral("papd_kontrolliert"), true}});
 }
 
 std::int32_t TvykPaPosDetailListe::GetGanzeEinheitenKontrolliert(std::int32_t APapIdNr) const {
@@ -120,26 +116,25 @@ void TvykPaPosDetailListe::MakeDummyDaten() {
     }
     FdsPapdBC->Open();
     FdsPapdBC->EmptyTable();
-    FdsPapdBC->Append();
-    const auto set = [this](const char* name, const QVariant& value) {
-        vykSetFieldIfPresent(*FdsPapdBC, QString::fromLatin1(name), value);
-    };
-    set("pak_artnr", QStringLiteral("0212130"));
-    set("pap_artnr", QStringLiteral("ROHS000044"));
-    set("papd_idnr", 3);
-    set("papd_pak_idnr", 124);
-    set("papd_pap_idnr", 1655);
-    set("papd_lzr_idnr", 22404);
-    set("papd_menge", 5.349);
-    set("papd_barcode", QStringLiteral("100000000004910004"));
-    set("papd_wiegetyp", 2);
-    set("papd_kontrolliert", true);
-    set("artbez_kopf", QStringLiteral("Tiroler Spezial"));
-    set("arteinh_kopf", QStringLiteral("KG"));
-    set("artbez_pos", QStringLiteral("Ingwer klein"));
-    set("arteinh_pos", QStringLiteral("KG"));
-    set("ch_wieget1", 1);
-    set("ch_wieget2", 2);
-    set("menge_wiegung", 5.45);
-    FdsPapdBC->Post();
+    vykAppendRowIfPresent(*FdsPapdBC, DummyWerte());
+}
+
+TvykFieldValues TvykPaPosDetailListe::DummyWerte() {
+    return {{QStringLiteral("pak_artnr"), QStringLiteral("0212130")},
+            {QStringLiteral("pap_artnr"), QStringLiteral("ROHS000044")},
+            {QStringLiteral("papd_idnr"), 3},
+            {QStringLiteral("papd_pak_idnr"), 124},
+            {QStringLiteral("papd_pap_idnr"), 1655},
+            {QStringLiteral("papd_lzr_idnr"), 22404},
+            {QStringLiteral("papd_menge"), 5.349},
+            {QStringLiteral("papd_barcode"), QStringLiteral("100000000004910004")},
+            {QStringLiteral("papd_wiegetyp"), 2},
+            {QStringLiteral("papd_kontrolliert"), true},
+            {QStringLiteral("artbez_kopf"), QStringLiteral("Tiroler Spezial")},
+            {QStringLiteral("arteinh_kopf"), QStringLiteral("KG")},
+            {QStringLiteral("artbez_pos"), QStringLiteral("Ingwer klein")},
+            {QStringLiteral("arteinh_pos"), QStringLiteral("KG")},
+            {QStringLiteral("ch_wieget1"), 1},
+            {QStringLiteral("ch_wieget2"), 2},
+            {QStringLiteral("menge_wiegung"), 5.45}};
 }

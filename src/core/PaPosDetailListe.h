@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppServerDataList.h"
+#include "core/DummyRecord.h"
 #include "core/RowFilter.h"
 
 #include <QString>
@@ -35,6 +36,8 @@ public:
     QString GetMengeOffenKontrolliert(std::int32_t APakIdNr) const;
     // One sample weighing record for the label designer.
     void MakeDummyDaten();
+    // The values of that sample record.
+    static TvykFieldValues DummyWerte();
 
     // "papd_wiegetyp < 99": the weighings, without control records.
     static TvykRowFilter WiegungenFilter();

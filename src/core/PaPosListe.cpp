@@ -1,6 +1,6 @@
 #include "core/PaPosListe.h"
 
-#include "core/DummyRecord.h"
+#include "core/RowFilter.h"
 #include "foundation/Consts.h"
 #include "foundation/MathFunctions.h"
 #include "foundation/Trace.h"
@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -26,12 +27,10 @@ std::int32_t IntegerOf(const TvykRecordRef& ARow, const QString& AFieldName) {
     return static_cast<std::int32_t>(ARow.Value(AFieldName).toLongLong());
 }
 
-// Locates the position of an article in a table that may be closed or lack the field.
-bool LocateArtikel(TvykMemTable& ATable, const QString& AArtikelNr) {
-    if (!ATable.Active() || ATable.FindField(QStringLiteral("pap_artnr")) < 0) {
-        return false;
-    }
-    return ATable.Locate(QStringLiteral("pap_artnr"), {AArtikelNr});
+// Locates a row in a table that may be closed or lack the field.
+bool LocateIn(TvykMemTable& ATable, const QString& AFieldName, const QVariant& AValue) {
+    return ATable.Active() && ATable.FindField(AFieldName) >= 0 &&
+           ATable.Locate(AFieldName, {AValue});
 }
 
 }  // namespace
@@ -59,9 +58,9 @@ bool TvykPaPosListe::Load(std::int32_t APakIdNr, TViewModus AViewMode) {
     TvykTraceScope scope(Trace(), QStringLiteral("TvykPaPosListe.Load"));
     FPakIdNr = APakIdNr;
     FViewMode = AViewMode;
-    const bool wasActive = FdsPap->Active();
-    if (wasActive) {
-        FdsPap->DisableControls();
+    std::optional<TvykDisableControlsGuard> quiet;  // the views see only the finished load
+    if (FdsPap->Active()) {
+        quiet.emplace(*FdsPap);
         FdsPapDruck->Close();
     }
     TvykCmdParamList params;
@@ -76,9 +75,6 @@ bool TvykPaPosListe::Load(std::int32_t APakIdNr, TViewModus AViewMode) {
         FdsPapDruck->Open();
     } else {
         DiscardFailedLoad(*FdsPap, QStringLiteral("TvykPaPosListe.Load"));
-    }
-    if (wasActive) {
-        FdsPap->EnableControls();
     }
     return success;
 }
@@ -109,8 +105,9 @@ void TvykPaPosListe::ClearPos() {
 bool TvykPaPosListe::SucheArtikel(const QString& AArtikelNr, const QString& ABarcode,
                                   std::int32_t ADezimalstellen) {
     FBarcode = ABarcode;
-    const bool found = LocateArtikel(*FdsPap, AArtikelNr);
-    LocateArtikel(*FdsPapDruck, AArtikelNr);  // the label prints the position from here
+    const bool found = LocateIn(*FdsPap, QStringLiteral("pap_artnr"), AArtikelNr);
+    // The label prints the position from here.
+    LocateIn(*FdsPapDruck, QStringLiteral("pap_artnr"), AArtikelNr);
     if (found && !FBarcode.isEmpty()) {
         const TvykRecordRef row = FdsPap->CurrentRecord();
         FPapIdNr = IntegerOf(row, QStringLiteral("pap_idnr"));
@@ -236,8 +233,7 @@ bool TvykPaPosListe::SpeichernWiegung(double AGewicht, double ATara, double AKor
         const TvykCmdParamList& answer = result.FContentParamList;
         APapdIdNr = answer.ValueAsInteger(QStringLiteral("ResultId"), 0);
         const double serverTotal = answer.ValueAsDouble(QStringLiteral("MengeGesamt"), 0.0);
-        if (FdsPap->Active() && FdsPap->FindField(QStringLiteral("pap_idnr")) >= 0 &&
-            FdsPap->Locate(QStringLiteral("pap_idnr"), {FPapIdNr})) {
+        if (LocateIn(*FdsPap, QStringLiteral("pap_idnr"), FPapIdNr)) {
             FdsPap->Edit();
             vykSetFieldIfPresent(*FdsPap, QStringLiteral("papd_menge"), serverTotal);
             vykSetFieldIfPresent(*FdsPap, QStringLiteral("pap__ws_status"), status);
@@ -301,11 +297,11 @@ bool TvykPaPosListe::SpeichernKopfStatus(std::int32_t APakIdNr, std::int32_t& AP
 }
 
 QString TvykPaPosListe::GetGebindeOffenKontrolliert(std::int32_t APakIdNr) const {
+    const TvykRowFilter ofOrder = TvykRowFilter::IntegerEquals(QStringLiteral("pakidnr"), APakIdNr);
     qint64 kontrolliert = 0;
     qint64 gesamt = 0;
     FdsPapDruck->ForEachRecord([&](const TvykRecordRef& row) {
-        if (row.Value(QStringLiteral("pakidnr")).toLongLong() == APakIdNr &&
-            !row.IsNull(QStringLiteral("pakidnr"))) {
+        if (ofOrder.Accepts(row)) {
             kontrolliert += row.Value(QStringLiteral("kontrolliert_anzahl")).toLongLong();
             gesamt += row.Value(QStringLiteral("anz_ge")).toLongLong();
         }
@@ -323,12 +319,14 @@ void TvykPaPosListe::MakeDummyDaten() {
     FdsPap->Open();
     FdsPap->EmptyTable();
     FdsPapDruck->Open();
-    FdsPap->Append();
-    vykSetFieldIfPresent(*FdsPap, QStringLiteral("pap_idnr"), -2);
-    vykSetFieldIfPresent(*FdsPap, QStringLiteral("pap_artnr"), QStringLiteral("ROHS04119"));
-    vykSetFieldIfPresent(*FdsPap, QStringLiteral("artbez"), QStringLiteral("Brätphosphat neutral"));
-    vykSetFieldIfPresent(*FdsPap, QStringLiteral("art_einh"), QStringLiteral("kg"));
-    vykSetFieldIfPresent(*FdsPap, QStringLiteral("menge_wiegung"), 5.346);
-    vykSetFieldIfPresent(*FdsPap, QStringLiteral("papd_menge"), 5.349);
-    FdsPap->Post();
+    vykAppendRowIfPresent(*FdsPap, DummyWerte());
+}
+
+TvykFieldValues TvykPaPosListe::DummyWerte() {
+    return {{QStringLiteral("pap_idnr"), -2},
+            {QStringLiteral("pap_artnr"), QStringLiteral("ROHS04119")},
+            {QStringLiteral("artbez"), QStringLiteral("Brätphosphat neutral")},
+            {QStringLiteral("art_einh"), QStringLiteral("kg")},
+            {QStringLiteral("menge_wiegung"), 5.346},
+            {QStringLiteral("papd_menge"), 5.349}};
 }

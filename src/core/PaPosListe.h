@@ -2,6 +2,7 @@
 
 #include "core/AppServerDataList.h"
 #include "core/ConstTypes.h"
+#include "core/DummyRecord.h"
 
 #include <QColor>
 #include <QString>
@@ -68,6 +69,8 @@ public:
     QString GetGebindeOffenKontrolliert(std::int32_t APakIdNr) const;
     // One sample position row for the label designer.
     void MakeDummyDaten();
+    // The values of that sample row.
+    static TvykFieldValues DummyWerte();
 
     const QString& Barcode() const { return FBarcode; }
     TvykMemTable* GetdsPap() const { return FdsPap; }

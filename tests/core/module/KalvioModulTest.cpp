@@ -203,6 +203,7 @@ TEST(LbsRestriction, JoinsTheConfiguredStores) {
         {1, 0, 3, TViewModus::vmCWiegung, "lp_lo_idnr = 1 OR lp_lo_idnr = 3"},
         {1, 2, 3, TViewModus::vmKontolle, "lp_lo_idnr = 1 OR lp_lo_idnr = 2 OR lp_lo_idnr = 3"},
         {1, 2, 3, TViewModus::vmBigBagWiegung, ""},
+        {-1, 2, 0, TViewModus::vmBWiegung, "lp_lo_idnr = 2"},  // no store has a negative id
     };
     for (const Case& c : cases) {
         TConfig config(QStringLiteral("/nonexistent/terminal.ini"));

@@ -1,3 +1,4 @@
+#include "ModulTestSupport.h"
 #include "core/BigBagLogFile.h"
 #include "core/MerkInfos.h"
 
@@ -8,14 +9,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-QStringList FileLines(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
 
 class MerkInfosTest : public testing::Test {
 protected:

@@ -7,6 +7,15 @@
 #include <QFile>
 #include <QStringList>
 
+// The non-empty lines of a UTF-8 text file; none when it cannot be read.
+inline QStringList FileLines(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 // The module fixture with a clock the test sets.
 class ModulTest : public vykModulFixture {
 protected:
@@ -17,14 +26,6 @@ protected:
     QString NotesFile() const { return m_dir.filePath(QStringLiteral("Infos.ini")); }
     QString LogFile(const QString& day) const {
         return m_dir.filePath(QStringLiteral("log/") + day + QStringLiteral(".log"));
-    }
-
-    static QStringList FileLines(const QString& fileName) {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     QDateTime m_now{QDate(2026, 3, 14), QTime(9, 30, 5)};

@@ -30,14 +30,20 @@ protected:
     void SelectOrder(int pakIdNr, TViewModus mode = TViewModus::vmBWiegung) {
         ASSERT_TRUE(Kopf().Load(mode));
         ASSERT_GE(Orders().RecordCount(), 1);
-        Orders().Last();  // a move, so that the order is cached even when it is the first row
+        MoveToOrder(pakIdNr);
+        ASSERT_EQ(Kopf().PakIdNr(), pakIdNr);
+        ASSERT_TRUE(m_modul->PaPosListe()->Load(pakIdNr, mode));
+    }
+
+    // Moves the order list onto pakIdNr so that the list caches it: a locate onto
+    // the row that is current already would not scroll.
+    void MoveToOrder(int pakIdNr) {
+        Orders().Last();
         ASSERT_TRUE(Orders().Locate(QStringLiteral("pak_idnr"), {pakIdNr}));
         if (Kopf().PakIdNr() != pakIdNr) {
             Orders().First();
             ASSERT_TRUE(Orders().Locate(QStringLiteral("pak_idnr"), {pakIdNr}));
         }
-        ASSERT_EQ(Kopf().PakIdNr(), pakIdNr);
-        ASSERT_TRUE(m_modul->PaPosListe()->Load(pakIdNr, mode));
     }
 
     // Changes the current order row locally and lets the list cache it again.
@@ -47,12 +53,7 @@ protected:
         Orders().FieldByName(field).SetValue(value);
         Orders().Post();
         Orders().First();
-        Orders().Last();
-        ASSERT_TRUE(Orders().Locate(QStringLiteral("pak_idnr"), {pakIdNr}));
-        if (Kopf().PakIdNr() != pakIdNr) {
-            Orders().First();
-            ASSERT_TRUE(Orders().Locate(QStringLiteral("pak_idnr"), {pakIdNr}));
-        }
+        MoveToOrder(pakIdNr);
     }
 
     // Scans lot lzrIdNr for article artikelNr and saves menge kg with 0.5 kg tare.
@@ -285,7 +286,8 @@ TEST_F(SpeichernTest, GoodsReceiptListCarriesTheStoreRestrictionOfTheConfigurati
                {"Lagerbuchen", "LagerortC", "0"}});
     ASSERT_TRUE(m_modul->IsUserOk("demo", "demo"));
     m_modul->CreateData();
-    m_modul->LbsListe()->Load(1000001, 1, 0, nullptr, false);
+    ASSERT_TRUE(m_modul->LbsListe()->Load(1000001, 1, 0, nullptr, false))
+        << m_modul->LbsListe()->LastError().toStdString();
     const QJsonArray loads = m_sim.Requests("GetLagerbestandDetail");
     ASSERT_EQ(loads.size(), 1);
     EXPECT_EQ(vykRequestParam(loads[0], "Restriction"), "(lp_lo_idnr = 1 OR (lp_lo_idnr = 5))");
@@ -303,6 +305,13 @@ TEST_F(SpeichernTest, WorkFlowTableEditsTheConfigurationAtOnce) {
     EXPECT_EQ(m_modul->Config().ViewWorkflowIDLst.value(TViewModus::vmCWiegung), "WF-C");
     EXPECT_EQ(table.RecNo(), recNo);
     EXPECT_EQ(MemIniFile(ConfigFile()).ReadString("Main", "Mode1_ID", "none"), "none");
+
+    // A row added without a view belongs to none: it changes no view's entry.
+    const QString first = m_modul->Config().ViewWorkflowIDLst.value(TViewModus::vmBWiegung);
+    table.Append();
+    table.FieldByName("WORKFLOWID").SetValue("WF-X");
+    table.Post();
+    EXPECT_EQ(m_modul->Config().ViewWorkflowIDLst.value(TViewModus::vmBWiegung), first);
 }
 
 }  // namespace

@@ -139,8 +139,17 @@ void TvykPaPosListe::CalcToleranz() {
     FToleranzMax = FMengeBedarf + halfWidth;
 }
 
+bool TvykPaPosListe::NotAbove(double AValue, double ABound) {
+    constexpr double kRoundingMargin = 1e-9;
+    return AValue <= ABound + kRoundingMargin;
+}
+
+bool TvykPaPosListe::IsInBand(double AMin, double ATotal, double AMax) {
+    return NotAbove(AMin, ATotal) && NotAbove(ATotal, AMax);
+}
+
 bool TvykPaPosListe::IsInBand(double ATotal) const {
-    return FToleranzMin <= ATotal && ATotal <= FToleranzMax;
+    return IsInBand(FToleranzMin, ATotal, FToleranzMax);
 }
 
 bool TvykPaPosListe::CheckToleranz(double AValue, double& ADiffValue, QColor& AColor) const {

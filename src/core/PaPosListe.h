@@ -100,6 +100,13 @@ public:
     std::int32_t LoIdNrAbgang() const { return FiLoIdNrAbgang; }
     const QString& Bereich() const { return FsBereich; }
 
+    // Whether ATotal lies in the band AMin .. AMax, bounds included. Sums of scale
+    // readings carry binary noise in the last place, so a total within a tiny
+    // margin of a bound counts as on it.
+    static bool IsInBand(double AMin, double ATotal, double AMax);
+    // AValue <= ABound within that margin.
+    static bool NotAbove(double AValue, double ABound);
+
     // Colours of CheckToleranz.
     static inline const QColor clWhite = QColor(0xFF, 0xFF, 0xFF);
     static inline const QColor clGreen = QColor(0x00, 0x80, 0x00);

@@ -1,21 +1,10 @@
 #include "terminal/WeighingRules.h"
 
+#include "core/PaPosListe.h"
 #include "foundation/MathFunctions.h"
 #include "terminal/ScanRules.h"
 
 #include <QLocale>
-
-namespace {
-
-// Sums of scale readings carry binary noise in the last place; a total that
-// lies on a bound within this margin counts as on it.
-constexpr double kRandToleranz = 1e-9;
-
-bool NichtUeber(double AWert, double AGrenze) {
-    return AWert <= AGrenze + kRandToleranz;
-}
-
-}  // namespace
 
 TToleranzErgebnis PruefeToleranz(const TPositionsMengen& APos, double ANetto) {
     TToleranzErgebnis ergebnis;
@@ -23,8 +12,7 @@ TToleranzErgebnis PruefeToleranz(const TPositionsMengen& APos, double ANetto) {
         return ergebnis;
     }
     const double gesamt = APos.MengeGewogen + ANetto;
-    ergebnis.InToleranz =
-        NichtUeber(APos.ToleranzMin, gesamt) && NichtUeber(gesamt, APos.ToleranzMax);
+    ergebnis.InToleranz = TvykPaPosListe::IsInBand(APos.ToleranzMin, gesamt, APos.ToleranzMax);
     ergebnis.Farbe = ergebnis.InToleranz ? TWiegeFarben::Gruen : TWiegeFarben::Rot;
     ergebnis.Differenz = APos.MengeBedarf - gesamt;
     return ergebnis;
@@ -54,7 +42,8 @@ TLesungsBewertung BewerteLesung(const TLesung& ALesung) {
 
 bool CanPrint(const TDruckBedingung& ABedingung) {
     return ABedingung.Stabil && ABedingung.TaraGenommen && ABedingung.Netto > 0 &&
-           NichtUeber(ABedingung.MengeGewogen + ABedingung.Netto, ABedingung.ToleranzMax) &&
+           TvykPaPosListe::NotAbove(ABedingung.MengeGewogen + ABedingung.Netto,
+                                    ABedingung.ToleranzMax) &&
            ABedingung.Netto <= BestandsGrenze(ABedingung.MengeFV, ABedingung.ToleranzBestand) &&
            !ABedingung.Barcode.isEmpty() &&
            (ABedingung.MinimumTara <= 0 || ABedingung.Tara >= ABedingung.MinimumTara);

@@ -319,3 +319,10 @@ TEST_F(PaPosListeTest, SampleRowForTheLabelDesigner) {
 }
 
 }  // namespace
+
+TEST(PaPosListeBand, ATotalOnABoundWithBinaryNoiseIsOnIt) {
+    const double total = 0.1 + 0.2;  // 0.30000000000000004
+    EXPECT_TRUE(TvykPaPosListe::IsInBand(0.3, total, 0.3));
+    EXPECT_FALSE(TvykPaPosListe::IsInBand(0.3, 0.3001, 0.3));
+    EXPECT_FALSE(TvykPaPosListe::IsInBand(0.3, 0.2999, 0.3));
+}

@@ -10,11 +10,12 @@
 #include <curl/curl.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -69,19 +70,39 @@ void BM_PingBareCurl(benchmark::State& state) {
     curl_easy_cleanup(curl);
 }
 
+// Every command must succeed: a time-out or a refused connection is a failure of
+// the run, not a finished handler. The wait sleeps in the event loop until the
+// last handler quits it (or a minute has passed), so it measures no spinning.
 void BM_TwoHundredAsynchronousCommands(benchmark::State& state) {
+    constexpr int kCommands = 200;
     const TvykAppServerCmdParams params = PingCommand();
     for (auto _ : state) {
-        int done = 0;
-        for (int i = 0; i < 200; ++i) {
+        int finished = 0;
+        int succeeded = 0;
+        QEventLoop loop;
+        for (int i = 0; i < kCommands; ++i) {
             TvykAppServerFunctions::vykAppServerCmdAsync(
-                params, [&done](const TvykAppServerCmdResult&) { ++done; }, true);
+                params,
+                [&](const TvykAppServerCmdResult& result) {
+                    succeeded += result.FSuccess ? 1 : 0;
+                    if (++finished == kCommands) {
+                        loop.quit();
+                    }
+                },
+                true);
         }
-        QDeadlineTimer deadline(60000);
-        while (done < 200 && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        if (finished < kCommands) {
+            loop.exec();
         }
-        state.counters["handlers"] = done;
+        state.counters["succeeded"] = succeeded;
+        if (succeeded != kCommands) {
+            state.SkipWithError(QStringLiteral("%1 of %2 commands failed")
+                                    .arg(kCommands - succeeded)
+                                    .arg(kCommands)
+                                    .toUtf8()
+                                    .constData());
+        }
     }
     state.counters["pool"] = TvykAppServerFunctions::PoolSize();
 }

@@ -10,7 +10,8 @@
 #include <QDateTime>
 
 #include <cstring>
-#include <sstream>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -73,19 +74,33 @@ void BM_BarePugiParse(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
+// The table is freed outside the timed part: BM_FreeTable times that apart.
 void BM_FullRead(benchmark::State& state) {
     const QByteArray text = DatasetText().toUtf8();
     for (auto _ : state) {
         pugi::xml_document doc;
         doc.load_buffer(text.constData(), std::size_t(text.size()));
-        TvykMemTable table;
+        auto table = std::make_unique<TvykMemTable>();
         const TvykFunctionResult result = TvykXmlFunctions::ReadNodeValueAsDataset(
-            doc.document_element(), QString(), &table, true);
-        if (!result.Success || table.RecordCount() != kRows) {
+            doc.document_element(), QString(), table.get(), true);
+        if (!result.Success || table->RecordCount() != kRows) {
             state.SkipWithError("read failed");
         }
+        state.PauseTiming();
+        table.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * text.size());
+}
+
+void BM_FreeTable(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto table = std::make_unique<TvykMemTable>();
+        MakeTable(*table);
+        state.ResumeTiming();
+        table.reset();
+    }
 }
 
 // What every reader over pugixml's document must do besides the parse: the search
@@ -115,14 +130,23 @@ void BM_ParseSearchWalk(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
+// Appends pugixml's output to a byte buffer, the cheapest place a save can go.
+class ByteBufferWriter : public pugi::xml_writer {
+public:
+    void write(const void* data, std::size_t size) override {
+        bytes.append(static_cast<const char*>(data), size);
+    }
+    std::string bytes;
+};
+
 void BM_BarePugiSave(benchmark::State& state) {
     const QByteArray text = DatasetText().toUtf8();
     pugi::xml_document doc;
     doc.load_buffer(text.constData(), std::size_t(text.size()));
     for (auto _ : state) {
-        std::ostringstream out;
+        ByteBufferWriter out;
         doc.save(out, "", pugi::format_raw);
-        benchmark::DoNotOptimize(QString::fromStdString(out.str()));
+        benchmark::DoNotOptimize(out.bytes.data());
     }
 }
 
@@ -139,6 +163,7 @@ void BM_FullWrite(benchmark::State& state) {
 
 BENCHMARK(BM_BarePugiParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseSearchWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePugiSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullWrite)->Unit(benchmark::kMillisecond);

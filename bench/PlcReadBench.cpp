@@ -36,6 +36,10 @@ constexpr int kWarmupReads = 10;
 // Reads before the first benchmark, so that the server's own warm-up (node's
 // JIT) is not charged to whichever client runs first.
 constexpr int kServerWarmupReads = 300;
+// node-opcua's client runs in a fresh process each time, so its JIT starts cold;
+// ours has read thousands of times before its timed reads (the server's warm-up
+// and the benchmark's own runs). Both are compared warm.
+constexpr int kNodeClientWarmupReads = 2000;
 
 QString gUrl;
 std::unique_ptr<TvykUaClient> gClient;
@@ -135,7 +139,7 @@ void BM_NodeOpcuaClientRead(benchmark::State& state) {
                      QStringLiteral("--reads"),
                      QString::number(kReads),
                      QStringLiteral("--warmup"),
-                     QString::number(kWarmupReads)};
+                     QString::number(kNodeClientWarmupReads)};
     args << TvykSSDB_PLS_SND::ReadNodeIds();
     for (auto _ : state) {
         QProcess client;

@@ -131,8 +131,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(status)
         self.send_header("Content-Type", ctype)
         self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
+        # Head and body leave in one write: two small writes make the client's
+        # delayed acknowledgement stall every answer by some 40 ms.
+        self._headers_buffer.append(b"\r\n")
+        self.wfile.write(b"".join(self._headers_buffer) + data)
+        self._headers_buffer = []
 
     def _json(self, status, obj):
         self._send(status, json.dumps(obj, indent=1, ensure_ascii=False) + "\n", "application/json; charset=utf-8")
@@ -348,6 +351,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class SimHTTPServer(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    # many asynchronous commands connect at once; the default backlog of 5 refuses them
+    request_queue_size = 256
 
     def __init__(self, addr, sim, ssl_context=None, verbose=False):
         super().__init__(addr, Handler)
@@ -356,6 +361,7 @@ class SimHTTPServer(http.server.ThreadingHTTPServer):
         self.ssl_context = ssl_context
 
     def finish_request(self, request, client_address):
+        request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         # the TLS handshake runs in the connection's own thread, never in the accept loop
         if self.ssl_context is not None:
             request.settimeout(30)

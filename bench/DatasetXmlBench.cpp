@@ -74,13 +74,19 @@ void BM_BarePugiParse(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
+// The application's way from answer bytes to a filled table: the bytes are
+// parsed where they lie (so each run first gets a fresh copy, untimed, as the
+// transport hands over its own buffer) and the dataset is read from the tree.
 // The table is freed outside the timed part: BM_FreeTable times that apart.
 void BM_FullRead(benchmark::State& state) {
     const QByteArray text = DatasetText().toUtf8();
     for (auto _ : state) {
-        pugi::xml_document doc;
-        doc.load_buffer(text.constData(), std::size_t(text.size()));
+        state.PauseTiming();
+        QByteArray bytes(text.constData(), text.size());
         auto table = std::make_unique<TvykMemTable>();
+        state.ResumeTiming();
+        pugi::xml_document doc;
+        TvykXmlFunctions::LoadFromBytesInPlace(bytes, doc);
         const TvykFunctionResult result = TvykXmlFunctions::ReadNodeValueAsDataset(
             doc.document_element(), QString(), table.get(), true);
         if (!result.Success || table->RecordCount() != kRows) {
@@ -111,7 +117,8 @@ void BM_ParseSearchWalk(benchmark::State& state) {
     const QByteArray text = DatasetText().toUtf8();
     for (auto _ : state) {
         pugi::xml_document doc;
-        doc.load_buffer(text.constData(), std::size_t(text.size()));
+        doc.load_buffer(text.constData(), std::size_t(text.size()),
+                        TvykXmlFunctions::kParseOptions);
         const pugi::xml_node root = doc.document_element();
         benchmark::DoNotOptimize(
             TvykXmlFunctions::RecursiveFindNode(root, QStringLiteral("dataset")));
@@ -154,10 +161,9 @@ void BM_FullWrite(benchmark::State& state) {
     TvykMemTable table;
     MakeTable(table);
     for (auto _ : state) {
-        pugi::xml_document doc;
-        pugi::xml_node root = doc.append_child("Result");
-        TvykXmlFunctions::WriteDatasetToXmlNode(&table, root, nullptr, dtoIncludeFieldDefs);
-        benchmark::DoNotOptimize(TvykXmlFunctions::WriteXmlString(doc, false));
+        QByteArray out;
+        TvykXmlFunctions::WriteDatasetXml(&table, nullptr, dtoIncludeFieldDefs, out);
+        benchmark::DoNotOptimize(out.data());
     }
 }
 

@@ -175,8 +175,11 @@ namespace {
 
 // An element whose content is text only.
 bool IsTextElement(pugi::xml_node node) {
-    if (node.type() != pugi::node_element || !node.first_child()) {
+    if (node.type() != pugi::node_element) {
         return false;
+    }
+    if (!node.first_child()) {
+        return *node.value() != '\0';  // the text embedded in the element itself
     }
     for (pugi::xml_node child : node.children()) {
         if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) {

@@ -5,7 +5,10 @@
 #include "platform/memtable/MainThread.h"
 #include "platform/memtable/MemTable.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -33,6 +36,95 @@ std::vector<bool> ListedOut(const TvykMemTable& table, const QStringList* fieldL
     return skip;
 }
 
+// Appends XML text to a byte buffer with the escapes pugixml's output uses: in
+// text "&", "<", ">" and control characters; in attributes also '"' and every
+// control character.
+class XmlText {
+public:
+    // std::string appends small pieces at a fraction of QByteArray's cost.
+    const std::string& Bytes() const { return m_out; }
+
+    void Raw(std::string_view text) { m_out.append(text); }
+    void Raw(char c) { m_out.push_back(c); }
+
+    void Escaped(std::string_view text, bool attribute) {
+        std::size_t plain = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char* escape = Escape(static_cast<unsigned char>(text[i]), attribute);
+            if (escape == nullptr) {
+                continue;
+            }
+            Raw(text.substr(plain, i - plain));
+            if (*escape != '\0') {
+                Raw(escape);
+            } else {
+                Raw("&#");
+                Raw(std::to_string(static_cast<unsigned char>(text[i])));
+                Raw(';');
+            }
+            plain = i + 1;
+        }
+        Raw(text.substr(plain));
+    }
+
+    // A QString straight to escaped UTF-8; plain ASCII without a detour.
+    void Escaped(const QString& text, bool attribute) {
+        const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
+        const qsizetype size = text.size();
+        const bool plain = std::all_of(chars, chars + size, [attribute](char16_t c) {
+            return c < 0x80 && Escape(static_cast<unsigned char>(c), attribute) == nullptr;
+        });
+        if (!plain) {
+            const QByteArray utf8 = text.toUtf8();
+            Escaped(std::string_view(utf8.constData(), std::size_t(utf8.size())), attribute);
+            return;
+        }
+        const std::size_t start = m_out.size();
+        m_out.resize(start + std::size_t(size));
+        std::copy(chars, chars + size, m_out.begin() + std::ptrdiff_t(start));
+    }
+
+    void Attribute(const char* name, std::string_view value) {
+        Raw(' ');
+        Raw(name);
+        Raw("=\"");
+        Escaped(value, true);
+        Raw('"');
+    }
+
+private:
+    static const char* Escape(unsigned char c, bool attribute) {
+        switch (c) {
+            case '&':
+                return "&amp;";
+            case '<':
+                return "&lt;";
+            case '>':
+                return attribute ? nullptr : "&gt;";
+            case '"':
+                return attribute ? "&quot;" : nullptr;
+            case '\t':
+            case '\n':
+            case '\r':
+                return attribute ? "" : nullptr;
+            default:
+                return c < 0x20 ? "" : nullptr;
+        }
+    }
+
+    static bool NeedsEscape(std::string_view text, bool attribute) {
+        for (const char c : text) {
+            if (Escape(static_cast<unsigned char>(c), attribute) != nullptr) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::string m_out;
+};
+
+// Writes a dataset straight to UTF-8 XML, without building a document first.
 class XmlDatasetWriter {
 public:
     XmlDatasetWriter(TvykMemTable& table, const QStringList* fieldList,
@@ -49,61 +141,92 @@ public:
         }
     }
 
-    void Write(pugi::xml_node parent) {
-        pugi::xml_node root = parent.append_child(m_compact ? kDataset : kDataObject);
+    void Write(QByteArray& out) {
+        XmlText xml;
+        const char* rootName = m_compact ? kDataset : kDataObject;
+        Open(xml, rootName);
         if (m_compact) {
-            WriteCompactFieldDefs(root);
+            WriteCompactFieldDefs(xml);
         } else if (m_options.testFlag(dtoIncludeFieldDefs)) {
-            WriteFieldDefs(root);
+            WriteFieldDefs(xml);
         }
-        pugi::xml_node data = root.append_child("data");
+        Open(xml, "data");
         if (m_options.testFlag(dtoCurrentRecordOnly)) {
-            WriteRow(data);
+            WriteRow(xml);
         } else {
             for (m_table.First(); !m_table.Eof(); m_table.Next()) {
-                WriteRow(data);
+                WriteRow(xml);
             }
         }
         if (m_compact) {
-            data.append_child("count").text().set(m_table.RecordCount());
+            Element(xml, "count", std::to_string(m_table.RecordCount()));
         }
+        Close(xml, "data");
+        Close(xml, rootName);
+        out.append(xml.Bytes().data(), qsizetype(xml.Bytes().size()));
     }
 
 private:
-    void WriteFieldDefs(pugi::xml_node root) {
-        pugi::xml_node defs = root.append_child("FieldDefs");
-        int nr = 0;
-        for (const TvykFieldDef& def : m_table.FieldDefs()) {
-            pugi::xml_node field = defs.append_child("Field");
-            field.append_child("Nr").text().set(++nr);
-            field.append_child("Name").text().set(def.Name.toUtf8().constData());
-            field.append_child("type").text().set(
-                vykFieldTypeName(def.DataType).toUtf8().constData());
-            if (def.Size != 0) {
-                field.append_child("size").text().set(def.Size);
-            }
-        }
+    static void Open(XmlText& xml, std::string_view name) {
+        xml.Raw('<');
+        xml.Raw(name);
+        xml.Raw('>');
     }
 
-    void WriteCompactFieldDefs(pugi::xml_node root) {
-        pugi::xml_node defs = root.append_child("FieldDefs");
-        defs.append_attribute("count") = static_cast<int>(m_table.FieldDefs().size());
-        int nr = 0;
-        for (const TvykFieldDef& def : m_table.FieldDefs()) {
-            pugi::xml_node field = defs.append_child("Field");
-            field.append_attribute("Nr") = ++nr;
-            field.append_attribute("Name") = def.Name.toUtf8().constData();
-            field.append_attribute("type") = vykFieldTypeName(def.DataType).toUtf8().constData();
-            if (def.Size != 0) {
-                field.append_attribute("size") = def.Size;
-            }
-        }
+    static void Close(XmlText& xml, std::string_view name) {
+        xml.Raw("</");
+        xml.Raw(name);
+        xml.Raw('>');
     }
 
-    void WriteRow(pugi::xml_node data) {
-        pugi::xml_node row = data.append_child("row");
+    template <typename Text>
+    static void Element(XmlText& xml, std::string_view name, const Text& text) {
+        Open(xml, name);
+        xml.Escaped(text, false);
+        Close(xml, name);
+    }
+
+    void WriteFieldDefs(XmlText& xml) {
+        Open(xml, "FieldDefs");
+        int nr = 0;
+        for (const TvykFieldDef& def : m_table.FieldDefs()) {
+            Open(xml, "Field");
+            Element(xml, "Nr", std::to_string(++nr));
+            Element(xml, "Name", def.Name);
+            Element(xml, "type", vykFieldTypeName(def.DataType));
+            if (def.Size != 0) {
+                Element(xml, "size", std::to_string(def.Size));
+            }
+            Close(xml, "Field");
+        }
+        Close(xml, "FieldDefs");
+    }
+
+    void WriteCompactFieldDefs(XmlText& xml) {
+        xml.Raw("<FieldDefs");
+        xml.Attribute("count", std::to_string(m_table.FieldDefs().size()));
+        xml.Raw('>');
+        int nr = 0;
+        for (const TvykFieldDef& def : m_table.FieldDefs()) {
+            xml.Raw("<Field");
+            xml.Attribute("Nr", std::to_string(++nr));
+            xml.Attribute("Name", def.Name.toUtf8().toStdString());
+            xml.Attribute("type", vykFieldTypeName(def.DataType).toUtf8().toStdString());
+            if (def.Size != 0) {
+                xml.Attribute("size", std::to_string(def.Size));
+            }
+            xml.Raw("/>");
+        }
+        Close(xml, "FieldDefs");
+    }
+
+    void WriteRow(XmlText& xml) {
         if (m_compact) {
-            row.append_attribute("nr") = m_table.RecNo();
+            xml.Raw("<row");
+            xml.Attribute("nr", std::to_string(m_table.RecNo()));
+            xml.Raw('>');
+        } else {
+            Open(xml, "row");
         }
         const QList<TvykFieldDef>& defs = m_table.FieldDefs();
         if (m_table.FieldCount() < defs.size()) {
@@ -116,12 +239,15 @@ private:
                 (!value.isValid() && !m_options.testFlag(dtoIncludeNullValues))) {
                 continue;
             }
-            pugi::xml_node element = row.append_child(m_elementNames[std::size_t(p)].constData());
-            const std::string_view text = m_values.ToUtf8(defs[p], value);
-            if (!text.empty()) {
-                element.append_child(pugi::node_pcdata).set_value(text.data());
+            const std::string_view name(m_elementNames[std::size_t(p)].constData(),
+                                        std::size_t(m_elementNames[std::size_t(p)].size()));
+            if (value.typeId() == QMetaType::QString) {
+                Element(xml, name, *static_cast<const QString*>(value.constData()));
+            } else {
+                Element(xml, name, m_values.ToUtf8(defs[p], value));
             }
         }
+        Close(xml, "row");
     }
 
     TvykMemTable& m_table;
@@ -245,6 +371,13 @@ private:
         return m_compactFields[std::size_t(position - 1)];
     }
 
+    // A value's text is usually embedded in its element (parse_embed_pcdata);
+    // text() finds it in a child for documents parsed otherwise.
+    static const char* ValueText(pugi::xml_node element) {
+        const char* embedded = element.value();
+        return *embedded != '\0' ? embedded : element.text().get();
+    }
+
     // Rows are collected first and appended in one step when all of them were read.
     void ReadRows() {
         const QList<TvykFieldDef>& defs = m_work.FieldDefs();
@@ -271,13 +404,13 @@ private:
                     continue;
                 }
                 QString error;
-                if (!m_values.FromUtf8(defs[field], kinds[std::size_t(field)], element.text().get(),
+                if (!m_values.FromUtf8(defs[field], kinds[std::size_t(field)], ValueText(element),
                                        values[field], error)) {
                     throw TvykDataSetError(error + QStringLiteral(" in Zeile %1").arg(rowNumber));
                 }
             }
         }
-        m_work.AppendRecords(std::move(rows));
+        m_work.AppendConvertedRecords(std::move(rows));
     }
 
     pugi::xml_node m_node;
@@ -293,14 +426,24 @@ private:
 
 }  // namespace
 
+void TvykXmlFunctions::WriteDatasetXml(TvykMemTable* ADataset, const QStringList* AFieldList,
+                                       TvykDatasetToOptions AOptions, QByteArray& AOut) {
+    VYK_ASSERT_MAIN_THREAD();
+    if (ADataset != nullptr) {
+        XmlDatasetWriter(*ADataset, AFieldList, AOptions).Write(AOut);
+    }
+}
+
 void TvykXmlFunctions::WriteDatasetToXmlNode(TvykMemTable* ADataset, pugi::xml_node ANode,
                                              const QStringList* AFieldList,
                                              TvykDatasetToOptions AOptions) {
-    VYK_ASSERT_MAIN_THREAD();
     if (ADataset == nullptr || !ANode) {
         return;
     }
-    XmlDatasetWriter(*ADataset, AFieldList, AOptions).Write(ANode);
+    QByteArray text;
+    WriteDatasetXml(ADataset, AFieldList, AOptions, text);
+    ANode.append_buffer(text.constData(), std::size_t(text.size()), pugi::parse_default,
+                        pugi::encoding_utf8);
 }
 
 TvykFunctionResult TvykXmlFunctions::ReadValueAsDataset(pugi::xml_node ANode,
@@ -321,6 +464,51 @@ TvykFunctionResult TvykXmlFunctions::ReadValueAsDataset(pugi::xml_node ANode,
     return XmlDatasetReader(ANode, *ADataSet, compact).Run();
 }
 
+namespace {
+
+bool NameIs(const char* name, const char* wanted) {
+    return (*name | 0x20) == (*wanted | 0x20) && qstricmp(name, wanted) == 0;
+}
+
+// One walk for both dataset forms: the first "dataset" wins wherever it is, else
+// the first "DataObject". The walk visits every node of large answers, so it
+// runs over pugixml's links without recursion (deep input cannot exhaust the
+// stack) and rejects nearly every name by its first letter.
+struct DatasetFinder {
+    void Visit(pugi::xml_node node) {
+        const char* name = node.name();
+        if ((*name | 0x20) != 'd' || node.type() != pugi::node_element) {
+            return;
+        }
+        if (NameIs(name, kDataset)) {
+            Compact = node;
+        } else if (!Normal && NameIs(name, kDataObject)) {
+            Normal = node;
+        }
+    }
+
+    void Walk(pugi::xml_node top) {
+        Visit(top);
+        pugi::xml_node node = top.first_child();
+        while (node && !Compact) {
+            Visit(node);
+            if (pugi::xml_node child = node.first_child()) {
+                node = child;
+                continue;
+            }
+            while (node != top && !node.next_sibling()) {
+                node = node.parent();
+            }
+            node = node == top ? pugi::xml_node() : node.next_sibling();
+        }
+    }
+
+    pugi::xml_node Compact;
+    pugi::xml_node Normal;
+};
+
+}  // namespace
+
 TvykFunctionResult TvykXmlFunctions::ReadNodeValueAsDataset(pugi::xml_node ANode,
                                                             const QString& ANodeName,
                                                             TvykMemTable* ADataSet,
@@ -329,31 +517,32 @@ TvykFunctionResult TvykXmlFunctions::ReadNodeValueAsDataset(pugi::xml_node ANode
     if (!ANode) {
         return {};
     }
-    const auto find = [&](pugi::xml_node from, const QString& name) {
-        if (ARecusiveFindNode) {
-            return RecursiveFindNode(from, name);
-        }
-        pugi::xml_node found;
-        return GetNode(from, name, found) ? found : pugi::xml_node();
-    };
     pugi::xml_node current = ANode;
     if (!ANodeName.isEmpty()) {
-        current = find(current, ANodeName);
+        if (ARecusiveFindNode) {
+            current = RecursiveFindNode(current, ANodeName);
+        } else if (!GetNode(ANode, ANodeName, current)) {
+            current = {};
+        }
         if (!current) {
             return TvykFunctionResult::Failed(QStringLiteral("Node %1 not found").arg(ANodeName));
         }
     }
-    pugi::xml_node dataset = find(current, QString::fromLatin1(kDataset));
-    if (dataset) {
-        AOptions |= dfoVYKCompactFormat;
+    DatasetFinder finder;
+    if (ARecusiveFindNode) {
+        finder.Walk(current);
     } else {
-        dataset = find(current, QString::fromLatin1(kDataObject));
+        GetNode(current, QString::fromLatin1(kDataset), finder.Compact);
+        GetNode(current, QString::fromLatin1(kDataObject), finder.Normal);
     }
-    if (!dataset) {
+    if (finder.Compact) {
+        return ReadValueAsDataset(finder.Compact, ADataSet, AOptions | dfoVYKCompactFormat);
+    }
+    if (!finder.Normal) {
         return TvykFunctionResult::Failed(
             QStringLiteral("Node %1 or %2 not found").arg(kDataset, kDataObject));
     }
-    return ReadValueAsDataset(dataset, ADataSet, AOptions);
+    return ReadValueAsDataset(finder.Normal, ADataSet, AOptions);
 }
 
 TvykFunctionResult TvykXmlFunctions::ReadNodeValueAsDataset(

@@ -100,7 +100,14 @@ std::unique_ptr<pugi::xml_document> TvykXmlFunctions::MakeNewXmlDocument(
 bool TvykXmlFunctions::LoadFromString(const QString& AXmlString, pugi::xml_document& AXmlDocument) {
     const QByteArray text = U8(AXmlString);
     return static_cast<bool>(AXmlDocument.load_buffer(text.constData(), std::size_t(text.size()),
-                                                      pugi::parse_default, pugi::encoding_utf8));
+                                                      kParseOptions, pugi::encoding_utf8));
+}
+
+bool TvykXmlFunctions::LoadFromBytesInPlace(QByteArray& AXmlBytes,
+                                            pugi::xml_document& AXmlDocument) {
+    // data() detaches a shared array, so the document owns the only copy it parses.
+    return static_cast<bool>(AXmlDocument.load_buffer_inplace(
+        AXmlBytes.data(), std::size_t(AXmlBytes.size()), kParseOptions, pugi::encoding_utf8));
 }
 
 namespace {
@@ -247,6 +254,9 @@ pugi::xml_node TvykXmlFunctions::RenameNode(pugi::xml_node ANode, const QString&
             })) {
                 ANode.remove_child(text);
             }
+        } else if (*ANode.value() != '\0') {
+            // a parsed element keeps its only text as its own value
+            renamed.append_child(pugi::node_pcdata).set_value(ANode.value());
         }
         while (pugi::xml_node child = ANode.first_child()) {
             renamed.append_move(child);

@@ -31,6 +31,9 @@ public:
     // the fields to write. Leaves the dataset after its last record.
     static void WriteDatasetToXmlNode(TvykMemTable* ADataset, pugi::xml_node ANode,
                                       const QStringList* AFieldList, TvykDatasetToOptions AOptions);
+    // The same element as UTF-8 XML text appended to AOut, written directly.
+    static void WriteDatasetXml(TvykMemTable* ADataset, const QStringList* AFieldList,
+                                TvykDatasetToOptions AOptions, QByteArray& AOut);
     // Reads the "DataObject" (or, compact, "dataset") element into ADataSet. The
     // dataset changes only when the whole read succeeds; on failure it stays as it
     // was and Info says why.
@@ -53,7 +56,14 @@ public:
     // --- documents and nodes ---
     static std::unique_ptr<pugi::xml_document> MakeNewXmlDocument(const QString& ARootName,
                                                                   bool AReadAbleFormat);
+    // Documents are parsed with parse_embed_pcdata: an element whose only content
+    // is text holds that text as its own value (text() and child_value() read it)
+    // instead of a pcdata child. Walks over children must allow for both.
+    static constexpr unsigned int kParseOptions = pugi::parse_default | pugi::parse_embed_pcdata;
     static bool LoadFromString(const QString& AXmlString, pugi::xml_document& AXmlDocument);
+    // Parses the UTF-8 bytes where they lie: the document points into AXmlBytes,
+    // which must outlive it and not change while it is used.
+    static bool LoadFromBytesInPlace(QByteArray& AXmlBytes, pugi::xml_document& AXmlDocument);
     static QString WriteXmlString(const pugi::xml_node& AXml, bool AReadAbleFormat);
     // Writes the document's XML text to the file in the given encoding, creating
     // the file's folder when missing. The file is replaced atomically; false, with

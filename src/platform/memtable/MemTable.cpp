@@ -648,6 +648,14 @@ void TvykMemTable::Delete() {
 }
 
 void TvykMemTable::AppendRecords(std::vector<QVariantList> rows) {
+    AppendRows(std::move(rows), true);
+}
+
+void TvykMemTable::AppendConvertedRecords(std::vector<QVariantList> rows) {
+    AppendRows(std::move(rows), false);
+}
+
+void TvykMemTable::AppendRows(std::vector<QVariantList> rows, bool convert) {
     VYK_ASSERT_MAIN_THREAD();
     CheckBrowseMode();
     const QList<TvykFieldDef>& defs = FieldDefs();
@@ -665,7 +673,9 @@ void TvykMemTable::AppendRecords(std::vector<QVariantList> rows) {
             }
             values.resize(defs.size());
             for (int i = 0; i < defs.size(); ++i) {
-                vykConvertFieldValueInPlace(defs[i], kinds[std::size_t(i)], values[i]);
+                if (convert) {
+                    vykConvertFieldValueInPlace(defs[i], kinds[std::size_t(i)], values[i]);
+                }
                 if (defs[i].Required && !values[i].isValid()) {
                     throw TvykDataSetError(
                         QStringLiteral("Feld '%1' muss einen Wert haben").arg(defs[i].Name));

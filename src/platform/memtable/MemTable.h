@@ -193,6 +193,10 @@ public:
     // appended and the error names the row (from 1 within rows). Afterwards the
     // cursor stands on the last appended row.
     void AppendRecords(std::vector<QVariantList> rows);
+    // The same for rows whose values a reader already converted to their fields'
+    // stored forms (or left null): only their number and the required fields are
+    // checked.
+    void AppendConvertedRecords(std::vector<QVariantList> rows);
     QVariant Value(int field) const;
     void SetValue(int field, const QVariant& value);
     TvykRecordRef CurrentRecord() const;
@@ -280,6 +284,7 @@ private:
 
     void CheckActive() const;
     void CheckBrowseMode();
+    void AppendRows(std::vector<QVariantList> rows, bool convert);
     void CheckEditing() const;
     void CheckClosed(const char* operation) const;
     void Sync() const;

@@ -36,6 +36,20 @@ const TvykTraceChannel& Pesora() {
 
 // Decimal places of the article search: the control weighs nothing.
 constexpr int kDezimalstellen = 3;
+constexpr int kHakenBreite = 60;
+
+// Fixed widths per column; 0 stretches the column.
+void SetSpaltenBreiten(QTableView& AGrid, const QList<int>& ABreiten) {
+    QHeaderView& header = *AGrid.horizontalHeader();
+    for (int column = 0; column < ABreiten.size(); ++column) {
+        if (ABreiten.at(column) == 0) {
+            header.setSectionResizeMode(column, QHeaderView::Stretch);
+        } else {
+            header.setSectionResizeMode(column, QHeaderView::Fixed);
+            AGrid.setColumnWidth(column, ABreiten.at(column));
+        }
+    }
+}
 
 QDate DatumVon(const QVariant& AValue) {
     return AValue.typeId() == QMetaType::QDate ? AValue.toDate() : AValue.toDateTime().date();
@@ -85,6 +99,15 @@ TKontrollView::TKontrollView(QWidget* AOwner, TKalvioModul* AWiegeModul, TViewSt
     tvWiegePosBC->setObjectName(QStringLiteral("tvWiegePosBC"));
     tvPosA = MakeGrid(*gbPosA, *m_modelA);
     tvPosA->setObjectName(QStringLiteral("tvPosA"));
+    QFont titel = gbWiegePos->font();
+    titel.setPointSize(12);
+    titel.setBold(true);
+    for (QGroupBox* box : {gbWiegePos, gbPosA}) {
+        box->setFont(titel);
+    }
+    // Numbers and marks keep their width; the first column takes the rest.
+    SetSpaltenBreiten(*tvWiegePosBC, {0, kHakenBreite});
+    SetSpaltenBreiten(*tvPosA, {0, 90, 170, 170, 110, kHakenBreite});
     split->addWidget(gbWiegePos, 23);
     split->addWidget(gbPosA, 77);
     workspace->addLayout(split, 1);
@@ -123,6 +146,7 @@ QTableView* TKontrollView::MakeGrid(QGroupBox& ABox, TKontrollGridModel& AModel)
     grid->setPalette(rows);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(14);
+    font.setBold(false);  // not the group box's bold title
     grid->setFont(font);
     grid->setItemDelegate(new TPreviewZeilenDelegate(grid));
     grid->setModel(&AModel);
@@ -134,7 +158,6 @@ QTableView* TKontrollView::MakeGrid(QGroupBox& ABox, TKontrollGridModel& AModel)
     QHeaderView* header = grid->horizontalHeader();
     header->setSectionsMovable(false);
     header->setSectionsClickable(false);
-    header->setSectionResizeMode(QHeaderView::Stretch);
     layout->addWidget(grid);
     return grid;
 }

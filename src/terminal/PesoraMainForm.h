@@ -1,8 +1,8 @@
 #pragma once
 
 #include "controls/IndividualForm.h"
+#include "core/StepRules.h"
 #include "terminal/CustomView.h"
-#include "terminal/StepRules.h"
 
 #include <QMainWindow>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appserver/AppServerFunctions.h"
+#include "appserver/CmdParams.h"
 #include "bigbag/WaageBigBag.h"
 #include "core/ConstTypes.h"
 #include "foundation/CustomDataModul.h"
@@ -15,6 +16,7 @@
 #include <memory>
 
 class TConfig;
+class TvykQdsAsyncCore;
 class TvykRegistry;
 class TMerkInfos;
 class TBigBagLogFile;
@@ -53,6 +55,12 @@ struct TKalvioModulEnvironment {
     std::function<QDateTime()> Clock;
     // Handed to the BigBag component in BigBag mode.
     TvykWaageBigBagEnvironment BigBag;
+    // Server address and a fresh token for each label-template command; empty:
+    // no server, the commands fail with a clear error.
+    std::function<TvykAppServerCmdParams()> LabelCmdParams;
+    // The asynchronous-work hub told when a label-template load or save has
+    // ended; empty or null: nobody listens (the program frees its hub first).
+    std::function<TvykQdsAsyncCore*()> AsyncCore;
 };
 
 // How far a weighing got.

@@ -1,6 +1,6 @@
 // Labels of the weighing module: the template list from the application
 // server, the four data pipelines, printing, preview and the designer.
-#include "appserver/QdsAppl.h"
+#include "appserver/QdsAsyncCore.h"
 #include "appserver/ReportItemsModel.h"
 #include "core/Config.h"
 #include "core/KalvioModul.h"
@@ -46,21 +46,24 @@ bool WaitPumping(const std::function<bool()>& done, int limitMs) {
     return done();
 }
 
-void NotifyAsyncWorkEnd() {
-    if (gQdsAppl != nullptr && gQdsAppl->AsyncCore() != nullptr) {
-        gQdsAppl->AsyncCore()->NotifyAsyncWorkEnd();
+void NotifyAsyncWorkEnd(const std::function<TvykQdsAsyncCore*()>& hub) {
+    TvykQdsAsyncCore* core = hub ? hub() : nullptr;
+    if (core != nullptr) {
+        core->NotifyAsyncWorkEnd();
     }
 }
 
-// The label-template commands go to the application object's server address,
+// The label-template commands go to the server address the environment names,
 // each with a token made for it.
-TvykAppServerCmdParams LabelCmdParams() {
-    if (gQdsAppl == nullptr) {
+TvykDefaultCmdParamsHandler LabelCmdParams(const TKalvioModulEnvironment& environment) {
+    if (environment.LabelCmdParams) {
+        return environment.LabelCmdParams;
+    }
+    return [] {
         TvykAppServerCmdParams none;
         none.InitVykUserMode();  // no host: the command fails with a clear error
         return none;
-    }
-    return gQdsAppl->AppServerCore().MakeDefaultCmdParams(QString());
+    };
 }
 
 // Puts the user list on the logged-in user's row; false when it has none.
@@ -160,7 +163,8 @@ TvykFunctionResult TKalvioModul::LoadEtiketten(bool AForce) {
     TKalvioModulLabels& labels = Labels();
     if (!labels.ReportsModel) {
         labels.ReportsModel =
-            std::make_unique<TvykReportItemsModelXml>(nullptr, &vykProtocol(), LabelCmdParams);
+            std::make_unique<TvykReportItemsModelXml>(nullptr, &vykProtocol(),
+                                                      LabelCmdParams(m_environment));
     }
     TvykReportItemsModelXml& model = *labels.ReportsModel;
     if (AForce) {
@@ -176,8 +180,8 @@ TvykFunctionResult TKalvioModul::LoadEtiketten(bool AForce) {
         auto finished = std::make_shared<bool>(false);
         TvykMemTable* table = model.dsReportItems();
         // The handler may come after the wait gave up; it then only binds the list.
-        model.LoadReportsAsync([finished, &labels, table](bool) {
-            NotifyAsyncWorkEnd();
+        model.LoadReportsAsync([finished, &labels, table, hub = m_environment.AsyncCore](bool) {
+            NotifyAsyncWorkEnd(hub);
             labels.dsoEtiketten = table;
             *finished = true;
         });
@@ -418,8 +422,8 @@ TvykFunctionResult TKalvioModul::SaveReport() {
         return TvykFunctionResult::Failed(QStringLiteral("Keine Etikettenvorlagen geladen."));
     }
     auto outcome = std::make_shared<std::optional<bool>>();
-    labels.ReportsModel->SaveReportAsync([outcome](bool success) {
-        NotifyAsyncWorkEnd();
+    labels.ReportsModel->SaveReportAsync([outcome, hub = m_environment.AsyncCore](bool success) {
+        NotifyAsyncWorkEnd(hub);
         *outcome = success;
     });
     if (!WaitPumping([outcome] { return outcome->has_value(); }, labels.WaitLimitMs)) {

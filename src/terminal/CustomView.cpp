@@ -6,9 +6,9 @@
 #include "core/KalvioModul.h"
 #include "core/PaKopfListe.h"
 #include "core/PaPosListe.h"
+#include "core/StepRules.h"
 #include "foundation/Trace.h"
 #include "terminal/ActionBinding.h"
-#include "terminal/StepRules.h"
 
 #include <QElapsedTimer>
 #include <QEvent>

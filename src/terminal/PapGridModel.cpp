@@ -1,6 +1,6 @@
 #include "terminal/PapGridModel.h"
 
-#include "terminal/ScanRules.h"
+#include "core/ScanRules.h"
 
 namespace {
 

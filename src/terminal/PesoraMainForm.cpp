@@ -189,6 +189,8 @@ QWidget* TPesoraMainForm::PageOf(TStepView AView) const {
     return nullptr;
 }
 
+TvykQdsAsyncCore* gQdsAsyncCore = nullptr;
+
 void TPesoraMainForm::AsyncCoreCreate() {
     gQdsAsyncCore = new TvykQdsAsyncCore();
 }

@@ -3,18 +3,18 @@
 #include "controls/ActionList.h"
 #include "controls/Button.h"
 #include "controls/GridCursorLink.h"
+#include "core/BatchStock.h"
 #include "core/Config.h"
 #include "core/KalvioModul.h"
 #include "core/LbsListe.h"
 #include "core/PaKopfListe.h"
 #include "core/PaPosListe.h"
 #include "core/RowFilter.h"
+#include "core/ScanRules.h"
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
-#include "terminal/BatchStock.h"
 #include "terminal/InputForm.h"
 #include "terminal/PapGridModel.h"
-#include "terminal/ScanRules.h"
 
 #include <QDate>
 #include <QGroupBox>

@@ -11,9 +11,9 @@
 #include "core/PaKopfListe.h"
 #include "core/PaPosDetailListe.h"
 #include "core/PaPosListe.h"
+#include "core/StepRules.h"
 #include "foundation/Trace.h"
 #include "terminal/ActionBinding.h"
-#include "terminal/StepRules.h"
 
 #include <QApplication>
 #include <QGridLayout>

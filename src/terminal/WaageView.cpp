@@ -2,18 +2,18 @@
 
 #include "controls/ActionList.h"
 #include "controls/Button.h"
+#include "core/BatchStock.h"
 #include "core/Config.h"
 #include "core/KalvioModul.h"
 #include "core/LbsListe.h"
 #include "core/PaKopfListe.h"
 #include "core/PaPosListe.h"
+#include "core/ScanRules.h"
+#include "core/WeighingRules.h"
 #include "core/windows/DeviceSimulator.h"
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
-#include "terminal/BatchStock.h"
 #include "terminal/InputForm.h"
-#include "terminal/ScanRules.h"
-#include "terminal/WeighingRules.h"
 
 #include <QAreaSeries>
 #include <QChart>

@@ -54,15 +54,14 @@ private:
 
 class LabelsTest : public ModulTest {
 protected:
-    void SetUp() override {
-        ModulTest::SetUp();
-        gQdsAppl = nullptr;
+    void PrepareEnvironment(TKalvioModulEnvironment& environment) override {
+        ModulTest::PrepareEnvironment(environment);
+        UseApplication(environment, m_appl, m_hub);
     }
     void TearDown() override {
         ModulTest::TearDown();
         gAppServerCmdsDefaultParamsHandler = nullptr;
         m_appl.reset();
-        gQdsAppl = nullptr;
     }
 
     // The module after log-in and CreateData, with the application object that
@@ -71,7 +70,6 @@ protected:
         settings.emplace_back("Main", "Server", m_sim.HttpUrl());
         TKalvioModul& modul = MakeModul(settings);
         m_appl = std::make_unique<TvykQdsAppl>(&m_hub, ConfigFile());
-        gQdsAppl = m_appl.get();
         modul.SetLabelOutput(&m_output);
         EXPECT_TRUE(modul.IsUserOk("meister", "waage123"));
         modul.CreateData();

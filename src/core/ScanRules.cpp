@@ -1,6 +1,6 @@
-#include "terminal/ScanRules.h"
+#include "core/ScanRules.h"
 
-#include "controls/NumberFormat.h"
+#include "foundation/NumberFormat.h"
 
 #include <QLocale>
 

@@ -1,8 +1,8 @@
-#include "terminal/WeighingRules.h"
+#include "core/WeighingRules.h"
 
 #include "core/PaPosListe.h"
+#include "core/ScanRules.h"
 #include "foundation/MathFunctions.h"
-#include "terminal/ScanRules.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "terminal/BatchStock.h"
+#include "core/BatchStock.h"
 
 #include "core/LbsListe.h"
 #include "core/PaPosListe.h"

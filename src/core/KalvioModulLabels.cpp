@@ -162,9 +162,8 @@ TvykFunctionResult TKalvioModul::LoadEtiketten(bool AForce) {
     const TvykTraceScope trace(TvykTrace::Main(), QStringLiteral("TKalvioModul.LoadEtiketten"));
     TKalvioModulLabels& labels = Labels();
     if (!labels.ReportsModel) {
-        labels.ReportsModel =
-            std::make_unique<TvykReportItemsModelXml>(nullptr, &vykProtocol(),
-                                                      LabelCmdParams(m_environment));
+        labels.ReportsModel = std::make_unique<TvykReportItemsModelXml>(
+            nullptr, &vykProtocol(), LabelCmdParams(m_environment));
     }
     TvykReportItemsModelXml& model = *labels.ReportsModel;
     if (AForce) {

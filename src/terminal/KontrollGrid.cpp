@@ -1,6 +1,6 @@
 #include "terminal/KontrollGrid.h"
 
-#include "terminal/ScanRules.h"
+#include "core/ScanRules.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

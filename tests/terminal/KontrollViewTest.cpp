@@ -106,6 +106,11 @@ QJsonObject KontrollDaten() {
 // The terminal in production control, on its order list, with the orders above.
 class KontrollViewTest : public TerminalTest {
 protected:
+    void PrepareEnvironment(TKalvioModulEnvironment& environment) override {
+        TerminalTest::PrepareEnvironment(environment);
+        UseApplication(environment, m_appl, m_hub);
+    }
+
     void SetUp() override {
         TerminalTest::SetUp();
         // The controller: notes every message and taps it away.
@@ -136,7 +141,6 @@ protected:
             TInputForm::FreeInstance();
         }
         TerminalTest::TearDown();
-        gQdsAppl = nullptr;
         m_appl.reset();
     }
 
@@ -144,7 +148,6 @@ protected:
         ASSERT_TRUE(m_sim.Seed(KontrollDaten()));
         TKalvioModul& modul = MakeModul({{"Main", "Mode", "2"}});
         m_appl = std::make_unique<TvykQdsAppl>(&m_hub, ConfigFile());
-        gQdsAppl = m_appl.get();
         modul.SetLabelOutput(&m_printer);
         ASSERT_TRUE(modul.IsUserOk(QStringLiteral("kontrolle"), QStringLiteral("pruefen")));
         m_form = std::make_unique<TPesoraMainForm>(modul);

@@ -83,7 +83,9 @@ namespace {
 constexpr int kClientWidth = 1001;
 constexpr int kClientHeight = 713;
 constexpr int kKeyboardHeight = 220;
-constexpr int kCaptionWidth = 250;
+constexpr int kCaptionWidth = 240;
+constexpr int kWideCaptionWidth = 280;
+constexpr int kShortCaptionWidth = 200;
 constexpr int kDeviceCaptionWidth = 110;
 constexpr int kFieldHeight = 28;
 constexpr int kValueFontPixels = 16;
@@ -92,6 +94,7 @@ const QString kWholeFormat = QStringLiteral(",0.;- ,0.");
 const QString kTwoDecimalsFormat = QStringLiteral(",0.00;- ,0.00");
 const QString kThreeDecimalsFormat = QStringLiteral(",0.000;- ,0.000");
 const QString kBaudCustom = QStringLiteral("benutzerdefiniert");
+const QString kKilogram = QStringLiteral(" kg");
 
 QString Weight4(double AValue) {
     return QLocale(QLocale::German, QLocale::Germany).toString(AValue, 'f', 4);
@@ -119,6 +122,7 @@ void MakeUpperCase(QLineEdit* AEdit) {
 // A group whose rows keep their first column free for the edits' captions.
 QGridLayout* CaptionGrid(QWidget* AGroup, int ACaptionWidth) {
     auto* grid = new QGridLayout(AGroup);
+    grid->setVerticalSpacing(4);
     grid->setColumnMinimumWidth(0, ACaptionWidth);
     grid->setColumnStretch(1, 1);
     return grid;
@@ -319,8 +323,6 @@ QWidget* TfrmConfig::BuildAllgemeinPage() {
             &TfrmConfig::btnDesignReportKontrollEtikettClick);
     connect(btnDesignReportWiegeEtikett, &QPushButton::clicked, this,
             &TfrmConfig::btnDesignReportWiegeEtikettClick);
-    left->addWidget(reports);
-    left->addStretch(1);
 
     TvykcxGroupBox* workplace = Group(QStringLiteral("Arbeitsplatz"), page);
     auto* workplaceLayout = new QVBoxLayout(workplace);
@@ -337,32 +339,35 @@ QWidget* TfrmConfig::BuildAllgemeinPage() {
     grdWorkFlow->verticalHeader()->hide();
     grdWorkFlow->verticalHeader()->setDefaultSectionSize(kFieldHeight);
     grdWorkFlow->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    grdWorkFlow->setFixedHeight(kFieldHeight * (kViewModusCount + 1) + 6);
+    grdWorkFlow->setFixedHeight(grdWorkFlow->horizontalHeader()->sizeHint().height() +
+                                kViewModusCount * kFieldHeight + 2 * grdWorkFlow->frameWidth());
     workplaceLayout->addWidget(grdWorkFlow);
     right->addWidget(workplace);
+    right->addWidget(reports);
 
     TvykcxGroupBox* refresh = Group(QStringLiteral("Allgemein"), page);
-    grid = CaptionGrid(refresh, kCaptionWidth);
+    grid = CaptionGrid(refresh, kWideCaptionWidth);
     edtAktualisierungsIntervall =
         AddRow(grid,
                NumberEdit(refresh, QStringLiteral("Akutalisierungsintervall"), kTwoDecimalsFormat,
                           TConfigNumberRule::Seconds(TConfigNumberRule::TRounding::Truncate)),
-               QStringLiteral("Akutalisierungsintervall"), kCaptionWidth);
+               QStringLiteral("Akutalisierungsintervall"), kWideCaptionWidth);
     const auto asEntered = [this](QWidget* AParent, const QString& ACaption) {
         return NumberEdit(AParent, ACaption, kThreeDecimalsFormat, {});
     };
     edtAutoWaage2UnterWeight =
         AddRow(grid, asEntered(refresh, QStringLiteral("Automatisch Waage2 unter Gesamtgewicht")),
-               QStringLiteral("Automatisch Waage2 unter Gesamtgewicht"), kCaptionWidth);
+               QStringLiteral("Automatisch Waage2 unter Gesamtgewicht"), kWideCaptionWidth);
     edtMinimumTara = AddRow(grid, asEntered(refresh, QStringLiteral("Minimum Tarara (KG)")),
-                            QStringLiteral("Minimum Tarara (KG)"), kCaptionWidth);
+                            QStringLiteral("Minimum Tarara (KG)"), kWideCaptionWidth);
     edtToleranzBestand =
         AddRow(grid, asEntered(refresh, QStringLiteral("Toleranz Bestand buchen (KG)")),
-               QStringLiteral("Toleranz Bestand buchen (KG)"), kCaptionWidth);
-    right->addWidget(refresh);
+               QStringLiteral("Toleranz Bestand buchen (KG)"), kWideCaptionWidth);
+    left->addWidget(refresh);
+    left->addStretch(1);
 
     TvykcxGroupBox* bigBag = Group(QStringLiteral("BigBag-Waage-Einstellungen"), page);
-    grid = CaptionGrid(bigBag, kCaptionWidth);
+    grid = CaptionGrid(bigBag, kShortCaptionWidth);
     auto* checks = new QHBoxLayout;
     cbBigBagStatusFenster = new TvykcxCheckBox(QStringLiteral("Statusfenster"), bigBag);
     cbBigBagOhneAnlage = new TvykcxCheckBox(QStringLiteral("Ohne Anlage"), bigBag);
@@ -372,15 +377,15 @@ QWidget* TfrmConfig::BuildAllgemeinPage() {
     grid->addLayout(checks, 0, 0, 1, 2);
     const auto place = [&](const QString& ACaption) {
         return AddRow(grid, NumberEdit(bigBag, ACaption, kWholeFormat, TConfigNumberRule::Id()),
-                      ACaption, kCaptionWidth);
+                      ACaption, kShortCaptionWidth);
     };
     for (int index = 0; index < 4; ++index) {
         edtBigBagLpIdNr[index] = place(QStringLiteral("Lagerplatz %1 - IdNr").arg(index + 1));
     }
     edtBigBagManuellZielLpB = place(QStringLiteral("Ziel manuell B-Platz - IdNr"));
     edtBigBagManuellZielLpC = place(QStringLiteral("Ziel manuell C-Platz - IdNr"));
-    edtBigBagOpcUaEndpoint =
-        AddRow(grid, new TvykcxTextEdit(bigBag), QStringLiteral("OPC UA Endpunkt"), kCaptionWidth);
+    edtBigBagOpcUaEndpoint = AddRow(grid, new TvykcxTextEdit(bigBag),
+                                    QStringLiteral("OPC UA Endpunkt"), kShortCaptionWidth);
     right->addWidget(bigBag);
     right->addStretch(1);
     return page;
@@ -440,6 +445,8 @@ QWidget* TfrmConfig::BuildDeviceGroup(int ANumber, QWidget* AParent) {
         const int row = grid->rowCount();
         auto* label = new TvykcxLabel(caption, group);
         label->setBuddy(combo);
+        // In line with the captions that the edits draw left of themselves.
+        label->setContentsMargins(grid->horizontalSpacing() + 6, 0, 0, 0);
         combo->setMinimumHeight(kFieldHeight);
         grid->addWidget(label, row, 0);
         grid->addWidget(combo, row, 1);
@@ -727,13 +734,13 @@ void TfrmConfig::ShowDeviceState(int ANumber) {
     // No reading (not connected, or the scale fell silent): no number to read off.
     lblDeviceValue[i]->setText(device.HasValue() ? value.ValueText() + value.UnitText()
                                                  : QString());
-    lblDeviceTara[i]->setText(Weight4(device.vykTaraWert()) + QLatin1Char(' ') + value.UnitText());
+    lblDeviceTara[i]->setText(Weight4(device.vykTaraWert()) + kKilogram);
 }
 
+// The reading and the software tare arrive in kilograms, whatever the scale's unit.
 void TfrmConfig::DoDevice1Value(TvykDeviceMettlerV1* ADevice, double AValue) {
-    const QString unit = ADevice->DeviceValue().UnitText();
-    lblDeviceValue[0]->setText(Weight4(AValue - ADevice->vykTaraWert()) + QLatin1Char(' ') + unit);
-    lblDeviceTara[0]->setText(Weight4(ADevice->vykTaraWert()) + QLatin1Char(' ') + unit);
+    lblDeviceValue[0]->setText(Weight4(AValue - ADevice->vykTaraWert()) + kKilogram);
+    lblDeviceTara[0]->setText(Weight4(ADevice->vykTaraWert()) + kKilogram);
 }
 
 bool TfrmConfig::AskOperator(const QString& AQuestion) {

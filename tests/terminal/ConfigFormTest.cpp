@@ -269,10 +269,13 @@ TEST_F(ConfigFormTest, PlainHttpToAnotherHostIsSavedOnlyAfterTheOperatorAgreed) 
 }
 
 TEST_F(ConfigFormTest, TestScaleConnectsToATypedPortAndAMissingPortShowsItsError) {
-    Start();
+    Start({{"Device2", "Port", "/dev/vyk-abgesteckt"}});
     TPtyScale scale;
     scale.SetPollReply("S S      1.234 kg\r\n");
     TfrmConfig& form = OpenForm();
+    // A stored port that the system does not list stays choosable.
+    EXPECT_NE(form.cbDevicePort[1]->findText("/dev/vyk-abgesteckt"), -1);
+    EXPECT_EQ(form.cbDevicePort[1]->currentText(), "/dev/vyk-abgesteckt");
     form.cbDevicePort[0]->setCurrentText(scale.PortName());
     form.cbDeviceBaud[0]->setCurrentIndex(7);
     EXPECT_EQ(form.Device1()->BaudRate(), 9600);  // the lists apply at once

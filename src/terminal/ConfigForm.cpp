@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSerialPortInfo>
 #include <QTabWidget>
@@ -83,6 +84,8 @@ namespace {
 constexpr int kClientWidth = 1001;
 constexpr int kClientHeight = 713;
 constexpr int kKeyboardHeight = 220;
+// Room for the window manager's title bar.
+constexpr int kFrameAllowance = 40;
 constexpr int kCaptionWidth = 240;
 constexpr int kWideCaptionWidth = 280;
 constexpr int kShortCaptionWidth = 200;
@@ -191,7 +194,9 @@ TfrmConfig::TfrmConfig(TKalvioModul& AWiegeModul, QWidget* AParent)
     m_focusConnection = connect(qApp, &QApplication::focusChanged, this,
                                 [this](QWidget*, QWidget* ANow) { ControlFocusChanged(ANow); });
     edtXmlServer->setFocus();
-    resize(kClientWidth, kClientHeight);
+    // A smaller screen gets a smaller window; the pages scroll.
+    const QSize available = screen()->availableSize() - QSize(0, kFrameAllowance);
+    resize(std::min(kClientWidth, available.width()), std::min(kClientHeight, available.height()));
 }
 
 TfrmConfig::~TfrmConfig() {

@@ -41,6 +41,9 @@ struct TKalvioModulLabelsDeleter {
 
 using TvykCanGoToWaageView = std::function<TvykFunctionResult()>;
 using TvykStartWaage = std::function<void()>;
+// Asks the operator whether a stored label layout that cannot be read may be
+// replaced by a new one; AReason says what is wrong with it.
+using TvykConfirmReplaceLayout = std::function<bool(const QString& AReason)>;
 
 // What the module takes from outside; the defaults are the running program's.
 // Tests point the files at a folder of their own, set the clock and replace the
@@ -192,8 +195,13 @@ public:
     void PreparePrintDataSource(bool APrepare);
     TvykFunctionResult DruckWiegeEtikett(int APakIdNr, int APapdIdNr);
     TvykFunctionResult DruckKontrollEtikett();
-    TvykFunctionResult DesignReportWiegeEtikett();
-    TvykFunctionResult DesignReportKontrollEtikett();
+    // The designer on a label. Only a layout the operator saved in the designer
+    // is sent to the server; a stored layout that cannot be read is replaced
+    // only when AConfirmReplace agrees (without it, never).
+    TvykFunctionResult DesignReportWiegeEtikett(
+        const TvykConfirmReplaceLayout& AConfirmReplace = {});
+    TvykFunctionResult DesignReportKontrollEtikett(
+        const TvykConfirmReplaceLayout& AConfirmReplace = {});
     // Sends the current template row to the server and waits.
     TvykFunctionResult SaveReport();
     // Sample values of the four label pipelines for the designer. They are kept
@@ -247,7 +255,8 @@ private:
 
     TKalvioModulLabels& Labels();
     TvykFunctionResult PrintLabel(const QString& AReportKey);
-    TvykFunctionResult DesignReport(const QString& AReportKey);
+    TvykFunctionResult DesignReport(const QString& AReportKey,
+                                    const TvykConfirmReplaceLayout& AConfirmReplace);
     void CreateWaageBigBag();
     void DoNewAppServerError(const TvykAppServerErrorMessage& message);
     void FillWorkFlowTable();

@@ -111,6 +111,8 @@ public:
     TvykLabelTemplate Report;
     QString ReportName;
     bool ReportEmpty = true;
+    // The stored layout of the current row could not be read.
+    bool ReportUnreadable = false;
     std::optional<TvykLabelData> SampleData;
     IvykLabelOutput* Output = nullptr;  // not owned
     int WaitLimitMs = TKalvioModul::kLabelWaitLimitMs;
@@ -226,6 +228,7 @@ TvykFunctionResult TKalvioModul::PrepareReport(const QString& AReportKey) {
     }
     labels.ReportName = list.FieldByName(QStringLiteral("mri_classkey")).AsString();
     labels.Report = TvykLabelTemplate();
+    labels.ReportUnreadable = false;
     const QByteArray stored = list.FieldByName(QStringLiteral("mri_template")).AsBytes();
     labels.ReportEmpty = stored.trimmed().isEmpty();
     if (labels.ReportEmpty) {
@@ -236,6 +239,7 @@ TvykFunctionResult TKalvioModul::PrepareReport(const QString& AReportKey) {
     const TvykReportResult read = TvykLabelTemplate::FromJson(stored, labels.Report);
     if (!read.Success) {
         labels.Report = TvykLabelTemplate();
+        labels.ReportUnreadable = true;
         const QString text = QStringLiteral("Etikett %1: %2").arg(labels.ReportName, read.Info);
         vykProtocol().LogFehler(QStringLiteral("PrepareReport"), text);
         return TvykFunctionResult::Failed(text);
@@ -377,7 +381,8 @@ TvykFunctionResult TKalvioModul::DruckKontrollEtikett() {
     return PrintLabel(kKontrollEtikett);
 }
 
-TvykFunctionResult TKalvioModul::DesignReport(const QString& AReportKey) {
+TvykFunctionResult TKalvioModul::DesignReport(const QString& AReportKey,
+                                              const TvykConfirmReplaceLayout& AConfirmReplace) {
     const TvykTraceScope trace(TvykTrace::Main(),
                                QStringLiteral("TKalvioModul.DesignReport ") + AReportKey);
     TKalvioModulLabels& labels = Labels();
@@ -388,30 +393,40 @@ TvykFunctionResult TKalvioModul::DesignReport(const QString& AReportKey) {
     TPrintScope scope(*this);
     const TvykFunctionResult prepared = PrepareReport(AReportKey);
     if (!prepared.Success) {
-        return prepared;
+        // A stored layout that cannot be read would be lost by a save: it is
+        // replaced by a new one only when the operator agrees.
+        if (!labels.ReportUnreadable || !AConfirmReplace || !AConfirmReplace(prepared.Info)) {
+            return prepared;
+        }
+        labels.Report = TvykLabelTemplate();
+        labels.ReportEmpty = true;
     }
     const TvykLabelDesignResult designed =
         labels.Output->Design({labels.ReportName, labels.Report, *labels.SampleData});
     if (!designed.Result.Success) {
         return TvykFunctionResult::Failed(designed.Result.Info);
     }
-    if (designed.Saved) {
-        TvykMemTable& list = *labels.dsoEtiketten;
-        list.Edit();
-        list.FieldByName(QStringLiteral("mri_template")).SetValue(designed.Template.ToJson());
-        list.Post();
-        labels.Report = designed.Template;
-        labels.ReportEmpty = false;
+    if (!designed.Saved) {
+        return TvykFunctionResult::Ok();  // unchanged: the server keeps what it has
     }
+    TvykMemTable& list = *labels.dsoEtiketten;
+    list.Edit();
+    list.FieldByName(QStringLiteral("mri_template")).SetValue(designed.Template.ToJson());
+    list.Post();
+    labels.Report = designed.Template;
+    labels.ReportEmpty = false;
+    labels.ReportUnreadable = false;
     return SaveReport();
 }
 
-TvykFunctionResult TKalvioModul::DesignReportWiegeEtikett() {
-    return DesignReport(kWiegeEtikett);
+TvykFunctionResult TKalvioModul::DesignReportWiegeEtikett(
+    const TvykConfirmReplaceLayout& AConfirmReplace) {
+    return DesignReport(kWiegeEtikett, AConfirmReplace);
 }
 
-TvykFunctionResult TKalvioModul::DesignReportKontrollEtikett() {
-    return DesignReport(kKontrollEtikett);
+TvykFunctionResult TKalvioModul::DesignReportKontrollEtikett(
+    const TvykConfirmReplaceLayout& AConfirmReplace) {
+    return DesignReport(kKontrollEtikett, AConfirmReplace);
 }
 
 TvykFunctionResult TKalvioModul::SaveReport() {

@@ -65,9 +65,10 @@ public:
     // Kiosk display (no border, whole screen) or a window of 1280 x 1024.
     void sbFooterClick();
     bool Kiosk() const;
-    // Opens the configuration window (when one is set), then closes the main window.
+    // Opens the configuration window, then closes the main window.
     void actConfigExecute();
-    // The configuration window; the program ends after it whatever it returns.
+    // Replaces the configuration window (tests); the program ends after it
+    // whatever it returns.
     std::function<void()> OnConfigExecute;
 
     QLabel* OnlinePanel() const { return m_onlinePanel; }

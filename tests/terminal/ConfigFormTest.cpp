@@ -55,12 +55,16 @@ public:
 
 class ConfigFormTest : public TerminalTest {
 protected:
+    void PrepareEnvironment(TKalvioModulEnvironment& environment) override {
+        TerminalTest::PrepareEnvironment(environment);
+        UseApplication(environment, m_appl, m_hub);
+    }
+
     void TearDown() override {
         m_form.reset();
         TerminalTest::TearDown();
         gAppServerCmdsDefaultParamsHandler = nullptr;
         m_appl.reset();
-        gQdsAppl = nullptr;
     }
 
     // The module after log-in and CreateData (work-flow table, label templates).
@@ -68,7 +72,6 @@ protected:
         settings.emplace_back("Main", "Server", m_sim.HttpUrl());
         TKalvioModul& modul = MakeModul(settings);
         m_appl = std::make_unique<TvykQdsAppl>(&m_hub, ConfigFile());
-        gQdsAppl = m_appl.get();
         modul.SetLabelOutput(&m_designer);
         EXPECT_TRUE(modul.IsUserOk("meister", "waage123"));
         modul.CreateData();

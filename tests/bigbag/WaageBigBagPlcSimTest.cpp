@@ -11,11 +11,13 @@ namespace {
 
 // The BigBag view's part in a run: on the finished notice it takes the weight
 // and ends the run with step 3.
-struct DosingView {
-    void OnFinished(QObject*) {
+class DosingView : public QObject {
+public:
+    explicit DosingView(TvykWaageBigBag* w) : waage(w) {}
+    void OnFinished(QObject*, const TvykBigBagDosingResult& result) {
         ++finished;
-        dosed = waage->SSDB_PLS_SND().Istgewicht_Dosierung();
-        tara = waage->SSDB_PLS_SND().Tara();
+        dosed = result.Istgewicht_Dosierung;
+        tara = result.Tara;
         waage->DoDosierung_Step3();
     }
     TvykWaageBigBag* waage = nullptr;
@@ -35,7 +37,7 @@ TEST(WaageBigBagPlcSim, DosesFromAnAssignedPlaceUntilTheFinishedNotice) {
     waage.SetUrl(sim.Url());
     waage.SetActive(true);
     ASSERT_TRUE(waage.Active());
-    DosingView view{&waage};
+    DosingView view(&waage);
     waage.RegisterOnFinished(&view, &DosingView::OnFinished);
 
     ASSERT_TRUE(waage.DoLagerortSet1(QStringLiteral("A-100"), 815, 1).Success);

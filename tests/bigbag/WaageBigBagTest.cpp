@@ -189,6 +189,21 @@ TEST_F(WaageBigBagTest, EachCycleTogglesAndWritesTheLifebitAndReadsTheBlock) {
     EXPECT_DOUBLE_EQ(waage->SSDB_PLS_SND().Bruttogewicht(), 42.5);
 }
 
+TEST_F(WaageBigBagTest, AFaultOrAMaterialFlowErrorOfTheLineIsADataNotice) {
+    for (const char* field : {"Stoerung", "Materialflussfehler"}) {
+        SCOPED_TRACE(field);
+        SwitchOn();
+        Tick();
+        listener->senders.clear();
+        plc.Plc(QLatin1String(field), true);
+        Tick();
+        EXPECT_EQ(listener->senders, std::vector<QObject*>{&waage->SSDB_PLS_SND()});
+        plc.Plc(QLatin1String(field), false);
+        Tick();
+        EXPECT_EQ(listener->senders.size(), 2u);
+    }
+}
+
 TEST_F(WaageBigBagTest, OnlineFollowsThePlcLifebitWithinTenSecondsAcrossTheTickWrap) {
     for (const std::uint32_t start : {5000u, 0xFFFFF000u}) {
         SCOPED_TRACE(start);

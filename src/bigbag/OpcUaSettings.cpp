@@ -10,7 +10,7 @@ namespace {
 
 const QString kSection = QStringLiteral("BigBag");
 constexpr int kMinTimeoutMs = 50;
-// Longer waits would stall the one-second PLC cycle on the main thread.
+// Longer waits would hold the one-second PLC cycle past its next tick.
 constexpr int kMaxTimeoutMs = 1000;
 
 int Clamped(int value) {

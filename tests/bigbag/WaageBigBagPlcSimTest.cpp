@@ -95,7 +95,8 @@ TEST(WaageBigBagPlcSim, WhileAStalledPlcIsAwaitedTheMainThreadRunsOtherWork) {
     ASSERT_TRUE(sim.Pause());
     QStringList order;
     QMetaObject::invokeMethod(
-        qApp, [&order] { order << QStringLiteral("queued work"); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [&order] { order << QStringLiteral("queued work"); },
+        Qt::QueuedConnection);
     line.waage->TimerReadTimer();  // its life bit waits for a PLC that does not answer
     order << QStringLiteral("cycle done");
     ASSERT_TRUE(sim.Resume());

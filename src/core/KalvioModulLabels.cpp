@@ -80,14 +80,14 @@ TvykFieldValues SampleFields(TvykMemTable* table, const TvykFieldValues& values)
             fields.append({def.Name, QVariant()});
         }
     }
-    for (const auto& [name, value] : values) {
-        auto it = std::find_if(fields.begin(), fields.end(), [&name](const auto& field) {
-            return field.first.compare(name, Qt::CaseInsensitive) == 0;
+    for (const auto& sample : values) {
+        auto it = std::find_if(fields.begin(), fields.end(), [&sample](const auto& field) {
+            return field.first.compare(sample.first, Qt::CaseInsensitive) == 0;
         });
         if (it != fields.end()) {
-            it->second = value;
+            it->second = sample.second;
         } else {
-            fields.append({name, value});
+            fields.append(sample);
         }
     }
     return fields;

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QString code = QString::fromUtf8(reinterpret_cast<const char*>(data),
-                                           static_cast<qsizetype>(size));
+    const QString code =
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     for (TvykEANErkennungszeigen kind :
          {TvykEANErkennungszeigen::eeUnknowen, TvykEANErkennungszeigen::eeEan,
           TvykEANErkennungszeigen::eeCharge, TvykEANErkennungszeigen::eeLagerplatzId,

@@ -1,8 +1,10 @@
 // Labels of the weighing module: the template list from the application
 // server, the four data pipelines, printing, preview and the designer.
 #include "appserver/QdsAsyncCore.h"
+#include "appserver/ReportItemColumns.h"
 #include "appserver/ReportItemsModel.h"
 #include "core/Config.h"
+#include "core/DatasetColumns.h"
 #include "core/KalvioModul.h"
 #include "core/PaKopfListe.h"
 #include "core/PaPosDetailListe.h"
@@ -68,7 +70,7 @@ TvykDefaultCmdParamsHandler LabelCmdParams(const TKalvioModulEnvironment& enviro
 
 // Puts the user list on the logged-in user's row; false when it has none.
 bool LocateUser(TvykMemTable& users, int userId) {
-    return users.Active() && users.Locate(QStringLiteral("mu_idnr"), {userId});
+    return users.Active() && users.Locate(UserColumns::mu_idnr, {userId});
 }
 
 // The table's fields (null values) with the sample values on top; sample fields
@@ -162,9 +164,8 @@ TvykFunctionResult TKalvioModul::LoadEtiketten(bool AForce) {
     const TvykTraceScope trace(TvykTrace::Main(), QStringLiteral("TKalvioModul.LoadEtiketten"));
     TKalvioModulLabels& labels = Labels();
     if (!labels.ReportsModel) {
-        labels.ReportsModel =
-            std::make_unique<TvykReportItemsModelXml>(nullptr, &vykProtocol(),
-                                                      LabelCmdParams(m_environment));
+        labels.ReportsModel = std::make_unique<TvykReportItemsModelXml>(
+            nullptr, &vykProtocol(), LabelCmdParams(m_environment));
     }
     TvykReportItemsModelXml& model = *labels.ReportsModel;
     if (AForce) {
@@ -218,16 +219,16 @@ TvykFunctionResult TKalvioModul::PrepareReport(const QString& AReportKey) {
     }
     TKalvioModulLabels& labels = Labels();
     TvykMemTable& list = *labels.dsoEtiketten;
-    if (!list.Locate(QStringLiteral("mri_classkey"), {AReportKey})) {
+    if (!list.Locate(ReportItemColumns::mri_classkey, {AReportKey})) {
         list.Append();
-        list.FieldByName(QStringLiteral("mri_classkey")).SetValue(AReportKey);
-        list.FieldByName(QStringLiteral("mri_name")).SetValue(kEtikettName);
-        list.FieldByName(QStringLiteral("mri_gruppe")).SetValue(kEtikettGruppe);
+        list.FieldByName(ReportItemColumns::mri_classkey).SetValue(AReportKey);
+        list.FieldByName(ReportItemColumns::mri_name).SetValue(kEtikettName);
+        list.FieldByName(ReportItemColumns::mri_gruppe).SetValue(kEtikettGruppe);
         list.Post();
     }
-    labels.ReportName = list.FieldByName(QStringLiteral("mri_classkey")).AsString();
+    labels.ReportName = list.FieldByName(ReportItemColumns::mri_classkey).AsString();
     labels.Report = TvykLabelTemplate();
-    const QByteArray stored = list.FieldByName(QStringLiteral("mri_template")).AsBytes();
+    const QByteArray stored = list.FieldByName(ReportItemColumns::mri_template).AsBytes();
     labels.ReportEmpty = stored.trimmed().isEmpty();
     if (labels.ReportEmpty) {
         return TvykFunctionResult::Ok();
@@ -399,7 +400,7 @@ TvykFunctionResult TKalvioModul::DesignReport(const QString& AReportKey) {
     if (designed.Saved) {
         TvykMemTable& list = *labels.dsoEtiketten;
         list.Edit();
-        list.FieldByName(QStringLiteral("mri_template")).SetValue(designed.Template.ToJson());
+        list.FieldByName(ReportItemColumns::mri_template).SetValue(designed.Template.ToJson());
         list.Post();
         labels.Report = designed.Template;
         labels.ReportEmpty = false;

@@ -3,6 +3,7 @@
 #include "core/DatasetColumns.h"
 #include "core/RowFilter.h"
 #include "foundation/Consts.h"
+#include "foundation/GermanLocale.h"
 #include "foundation/MathFunctions.h"
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
@@ -16,8 +17,7 @@ namespace {
 
 // Operator texts use German number formats whatever the process locale is.
 const QLocale& GermanLocale() {
-    static const QLocale locale(QLocale::German, QLocale::Germany);
-    return locale;
+    return vykGermanLocale();
 }
 
 double FloatOf(const TvykRecordRef& ARow, const QString& AFieldName) {

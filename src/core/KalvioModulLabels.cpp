@@ -9,13 +9,10 @@
 #include "core/PaKopfListe.h"
 #include "core/PaPosDetailListe.h"
 #include "core/PaPosListe.h"
+#include "foundation/EventWait.h"
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
 #include "platform/report/LabelOutput.h"
-
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -27,26 +24,6 @@ const QString kKontrollEtikett = QStringLiteral("DORMAK_KONTROLL_ETIKETT");
 const QString kEtikettName = QStringLiteral("Etikett");
 const QString kEtikettGruppe = QStringLiteral("ET_PESORA");
 const QString kKeineAusgabe = QStringLiteral("Keine Etikettenausgabe eingerichtet.");
-constexpr int kWaitStepMs = 100;
-
-// Pumps the application's events until done() holds or the time is up; true when done.
-bool WaitPumping(const std::function<bool()>& done, int limitMs) {
-    if (done()) {
-        return true;
-    }
-    const QDeadlineTimer deadline(limitMs);
-    QEventLoop loop;
-    QTimer step;
-    step.setInterval(kWaitStepMs);
-    QObject::connect(&step, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired()) {
-            loop.quit();
-        }
-    });
-    step.start();
-    loop.exec();
-    return done();
-}
 
 void NotifyAsyncWorkEnd(const std::function<TvykQdsAsyncCore*()>& hub) {
     TvykQdsAsyncCore* core = hub ? hub() : nullptr;
@@ -186,7 +163,7 @@ TvykFunctionResult TKalvioModul::LoadEtiketten(bool AForce) {
             labels.dsoEtiketten = table;
             *finished = true;
         });
-        const bool inTime = WaitPumping([finished] { return *finished; }, labels.WaitLimitMs);
+        const bool inTime = vykWaitPumping([finished] { return *finished; }, labels.WaitLimitMs);
         labels.Loading = false;
         labels.LoadTimeout.clear();
         if (!inTime) {
@@ -427,7 +404,7 @@ TvykFunctionResult TKalvioModul::SaveReport() {
         NotifyAsyncWorkEnd(hub);
         *outcome = success;
     });
-    if (!WaitPumping([outcome] { return outcome->has_value(); }, labels.WaitLimitMs)) {
+    if (!vykWaitPumping([outcome] { return outcome->has_value(); }, labels.WaitLimitMs)) {
         const QString text = QStringLiteral(
             "Der Server hat das Speichern der Etikettenvorlage nicht rechtzeitig bestätigt.");
         vykProtocol().LogFehler(QStringLiteral("SaveReport"), text);

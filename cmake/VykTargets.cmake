@@ -9,6 +9,10 @@ if(VYK_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
+if(VYK_FUZZ)
+    # Coverage for libFuzzer in every library; only the fuzz programs link its main().
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 # vyk_add_library(<target> <folder> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
 # Every .cpp and .h directly in <folder> (relative to src/) belongs to the library.

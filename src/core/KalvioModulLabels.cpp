@@ -1,19 +1,18 @@
 // Labels of the weighing module: the template list from the application
 // server, the four data pipelines, printing, preview and the designer.
 #include "appserver/QdsAsyncCore.h"
+#include "appserver/ReportItemColumns.h"
 #include "appserver/ReportItemsModel.h"
 #include "core/Config.h"
+#include "core/DatasetColumns.h"
 #include "core/KalvioModul.h"
 #include "core/PaKopfListe.h"
 #include "core/PaPosDetailListe.h"
 #include "core/PaPosListe.h"
+#include "foundation/EventWait.h"
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
 #include "platform/report/LabelOutput.h"
-
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -25,26 +24,6 @@ const QString kKontrollEtikett = QStringLiteral("DORMAK_KONTROLL_ETIKETT");
 const QString kEtikettName = QStringLiteral("Etikett");
 const QString kEtikettGruppe = QStringLiteral("ET_PESORA");
 const QString kKeineAusgabe = QStringLiteral("Keine Etikettenausgabe eingerichtet.");
-constexpr int kWaitStepMs = 100;
-
-// Pumps the application's events until done() holds or the time is up; true when done.
-bool WaitPumping(const std::function<bool()>& done, int limitMs) {
-    if (done()) {
-        return true;
-    }
-    const QDeadlineTimer deadline(limitMs);
-    QEventLoop loop;
-    QTimer step;
-    step.setInterval(kWaitStepMs);
-    QObject::connect(&step, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired()) {
-            loop.quit();
-        }
-    });
-    step.start();
-    loop.exec();
-    return done();
-}
 
 void NotifyAsyncWorkEnd(const std::function<TvykQdsAsyncCore*()>& hub) {
     TvykQdsAsyncCore* core = hub ? hub() : nullptr;
@@ -68,7 +47,7 @@ TvykDefaultCmdParamsHandler LabelCmdParams(const TKalvioModulEnvironment& enviro
 
 // Puts the user list on the logged-in user's row; false when it has none.
 bool LocateUser(TvykMemTable& users, int userId) {
-    return users.Active() && users.Locate(QStringLiteral("mu_idnr"), {userId});
+    return users.Active() && users.Locate(UserColumns::mu_idnr, {userId});
 }
 
 // The table's fields (null values) with the sample values on top; sample fields
@@ -80,14 +59,14 @@ TvykFieldValues SampleFields(TvykMemTable* table, const TvykFieldValues& values)
             fields.append({def.Name, QVariant()});
         }
     }
-    for (const auto& [name, value] : values) {
-        auto it = std::find_if(fields.begin(), fields.end(), [&name](const auto& field) {
-            return field.first.compare(name, Qt::CaseInsensitive) == 0;
+    for (const auto& sample : values) {
+        auto it = std::find_if(fields.begin(), fields.end(), [&sample](const auto& field) {
+            return field.first.compare(sample.first, Qt::CaseInsensitive) == 0;
         });
         if (it != fields.end()) {
-            it->second = value;
+            it->second = sample.second;
         } else {
-            fields.append({name, value});
+            fields.append(sample);
         }
     }
     return fields;
@@ -186,7 +165,7 @@ TvykFunctionResult TKalvioModul::LoadEtiketten(bool AForce) {
             labels.dsoEtiketten = table;
             *finished = true;
         });
-        const bool inTime = WaitPumping([finished] { return *finished; }, labels.WaitLimitMs);
+        const bool inTime = vykWaitPumping([finished] { return *finished; }, labels.WaitLimitMs);
         labels.Loading = false;
         labels.LoadTimeout.clear();
         if (!inTime) {
@@ -219,17 +198,17 @@ TvykFunctionResult TKalvioModul::PrepareReport(const QString& AReportKey) {
     }
     TKalvioModulLabels& labels = Labels();
     TvykMemTable& list = *labels.dsoEtiketten;
-    if (!list.Locate(QStringLiteral("mri_classkey"), {AReportKey})) {
+    if (!list.Locate(ReportItemColumns::mri_classkey, {AReportKey})) {
         list.Append();
-        list.FieldByName(QStringLiteral("mri_classkey")).SetValue(AReportKey);
-        list.FieldByName(QStringLiteral("mri_name")).SetValue(kEtikettName);
-        list.FieldByName(QStringLiteral("mri_gruppe")).SetValue(kEtikettGruppe);
+        list.FieldByName(ReportItemColumns::mri_classkey).SetValue(AReportKey);
+        list.FieldByName(ReportItemColumns::mri_name).SetValue(kEtikettName);
+        list.FieldByName(ReportItemColumns::mri_gruppe).SetValue(kEtikettGruppe);
         list.Post();
     }
-    labels.ReportName = list.FieldByName(QStringLiteral("mri_classkey")).AsString();
+    labels.ReportName = list.FieldByName(ReportItemColumns::mri_classkey).AsString();
     labels.Report = TvykLabelTemplate();
     labels.ReportUnreadable = false;
-    const QByteArray stored = list.FieldByName(QStringLiteral("mri_template")).AsBytes();
+    const QByteArray stored = list.FieldByName(ReportItemColumns::mri_template).AsBytes();
     labels.ReportEmpty = stored.trimmed().isEmpty();
     if (labels.ReportEmpty) {
         return TvykFunctionResult::Ok();
@@ -411,7 +390,7 @@ TvykFunctionResult TKalvioModul::DesignReport(const QString& AReportKey,
     }
     TvykMemTable& list = *labels.dsoEtiketten;
     list.Edit();
-    list.FieldByName(QStringLiteral("mri_template")).SetValue(designed.Template.ToJson());
+    list.FieldByName(ReportItemColumns::mri_template).SetValue(designed.Template.ToJson());
     list.Post();
     labels.Report = designed.Template;
     labels.ReportEmpty = false;
@@ -440,7 +419,7 @@ TvykFunctionResult TKalvioModul::SaveReport() {
         NotifyAsyncWorkEnd(hub);
         *outcome = success;
     });
-    if (!WaitPumping([outcome] { return outcome->has_value(); }, labels.WaitLimitMs)) {
+    if (!vykWaitPumping([outcome] { return outcome->has_value(); }, labels.WaitLimitMs)) {
         const QString text = QStringLiteral(
             "Der Server hat das Speichern der Etikettenvorlage nicht rechtzeitig bestätigt.");
         vykProtocol().LogFehler(QStringLiteral("SaveReport"), text);

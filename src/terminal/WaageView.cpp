@@ -11,6 +11,7 @@
 #include "core/ScanRules.h"
 #include "core/WeighingRules.h"
 #include "core/windows/DeviceSimulator.h"
+#include "foundation/EventWait.h"
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
 #include "terminal/InputForm.h"
@@ -19,12 +20,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineSeries>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -77,18 +75,6 @@ QLabel* AddValueRow(QWidget* APanel, const QString& ACaption, const QString& ANa
 QLabel* AddValue(QWidget* APanel, const QString& ACaption, const QString& AName,
                  const QColor& AColour = Qt::white) {
     return AddValueRow(APanel, ACaption, AName, Qt::white, AColour, 18);
-}
-
-// Waits, pumping events, until ADone holds or AMaxMs have passed.
-template <class TDone>
-void WaitUntil(TDone ADone, int AMaxMs) {
-    QElapsedTimer started;
-    started.start();
-    while (!ADone() && started.elapsed() < AMaxMs) {
-        QEventLoop loop;
-        QTimer::singleShot(kPollStepMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
 }
 
 }  // namespace
@@ -202,7 +188,7 @@ void TWaageView::DoStartWaage() {
     // The tare check must judge a reading taken after this start.
     FDeviceUse->Start(config->DeviceSimulation);
     TvykDeviceMettlerV1* device = FDeviceUse;
-    WaitUntil([device] { return device->HasValue(); }, kStartWaitMs);
+    vykWaitPumping([device] { return device->HasValue(); }, kStartWaitMs, kPollStepMs);
 }
 
 TvykFunctionResult TWaageView::DoCanGoToWaageView() {

@@ -9,17 +9,23 @@ if(VYK_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
+if(VYK_FUZZ)
+    # Coverage for libFuzzer in every library; only the fuzz programs link its main().
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
-# vyk_add_library(<target> <folder> [DEPS <targets>...])
+# vyk_add_library(<target> <folder> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
 # Every .cpp and .h directly in <folder> (relative to src/) belongs to the library.
+# DEPS are what its headers need; PRIVATE_DEPS only its sources, so they do not
+# leak into the libraries above it.
 function(vyk_add_library target folder)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS
         ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp
         ${PROJECT_SOURCE_DIR}/src/${folder}/*.h)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
 # vyk_add_test_folder(<folder> [APPSERVER_SIM] [NO_SHARED_MAIN] [DEPS <targets>...] [ENV <VAR=value>])

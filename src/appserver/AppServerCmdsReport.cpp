@@ -1,5 +1,6 @@
 #include "appserver/AppServerCmdsReport.h"
 
+#include "appserver/ReportItemColumns.h"
 #include "appserver/TableLoad.h"
 #include "foundation/StringFunctions.h"
 #include "platform/memtable/MemTable.h"
@@ -115,10 +116,10 @@ void TvykAppServerCmdsReportFunktions::SaveReportFileInt(
         return;
     }
     TvykAppServerCmdParams params = DefaultParams(QStringLiteral("ReportFilePost"));
-    params.ParamList.Add(QStringLiteral("mri_classkey"), AParams.Classkey);
-    params.ParamList.Add(QStringLiteral("mri_name"), AParams.Name);
-    params.ParamList.Add(QStringLiteral("mri_gruppe"), AParams.Gruppe);
-    params.ParamList.Add(QStringLiteral("mri_template"), base64);
+    params.ParamList.Add(ReportItemColumns::mri_classkey, AParams.Classkey);
+    params.ParamList.Add(ReportItemColumns::mri_name, AParams.Name);
+    params.ParamList.Add(ReportItemColumns::mri_gruppe, AParams.Gruppe);
+    params.ParamList.Add(ReportItemColumns::mri_template, base64);
     RunCmd(params, AAsync, std::move(AFinishedHandler));
 }
 

@@ -1,5 +1,6 @@
 #include "appserver/CmdParams.h"
 
+#include "foundation/GermanLocale.h"
 #include "foundation/JsonFunctions.h"
 #include "foundation/StreamFunctions.h"
 #include "foundation/TypUmwandlung.h"
@@ -75,7 +76,7 @@ void TvykCmdParamList::Add(const QString& AName, TvykMemTable* AValue,
 }
 
 const TvykCmdParam* TvykCmdParamList::Find(const QString& AName) const {
-    static const QLocale locale(QLocale::German, QLocale::Germany);
+    const QLocale& locale = vykGermanLocale();
     const QString wanted = locale.toLower(AName);
     for (const TvykCmdParam& param : FList) {
         if (locale.toLower(param.Name) == wanted) {

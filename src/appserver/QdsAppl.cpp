@@ -3,8 +3,6 @@
 #include "foundation/ProgramPaths.h"
 #include "foundation/Registry.h"
 
-TvykQdsAppl* gQdsAppl = nullptr;
-
 TvykQdsAppl::TvykQdsAppl(TvykQdsAsyncCore* AAsyncCore, const QString& AIniFileName)
     : FAsyncCore(AAsyncCore),
       FProtocol(std::make_unique<TvykProtocolBase>()),

@@ -45,7 +45,3 @@ private:
     std::unique_ptr<TZqoAppServerCore> FAppServerCore;
     TvykProtocolEventMsg FOnProtocolMsg;
 };
-
-// The process-wide application object; the program's start-up sets it and its
-// shut-down frees it. None before and after.
-extern TvykQdsAppl* gQdsAppl;

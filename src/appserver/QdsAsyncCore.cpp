@@ -1,7 +1,5 @@
 #include "appserver/QdsAsyncCore.h"
 
-TvykQdsAsyncCore* gQdsAsyncCore = nullptr;
-
 void TvykQdsAsyncCore::NotifyAsyncWorkStart(const QString& AInfo) {
     if (FOnAsyncWork) {
         FOnAsyncWork(TvykQdsAsyncWorkType::awtStart, AInfo);

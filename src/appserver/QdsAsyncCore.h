@@ -26,7 +26,3 @@ public:
 private:
     TvykQdsAsyncWorkEvent FOnAsyncWork;
 };
-
-// The process-wide hub; the program's start-up makes it and its shut-down frees
-// it (first of all). None before and after.
-extern TvykQdsAsyncCore* gQdsAsyncCore;

@@ -1,5 +1,6 @@
 #include "appserver/ReportItemsModel.h"
 
+#include "appserver/ReportItemColumns.h"
 #include "platform/memtable/MemTable.h"
 
 #include <QPointer>
@@ -15,9 +16,9 @@ void TvykReportItemsModelCustom::LoadReportsInt(bool /*AAsync*/, TvykBoolHandler
 void TvykReportItemsModelCustom::MakeNewReportItem() {
     TvykMemTable* table = dsReportItems();
     table->Append();
-    table->FieldByName(QStringLiteral("mri_classkey")).SetValue(ReportItemsParams.ClassKey);
-    table->FieldByName(QStringLiteral("mri_name")).SetValue(ReportItemsParams.Name);
-    table->FieldByName(QStringLiteral("mri_gruppe")).SetValue(ReportItemsParams.Gruppe);
+    table->FieldByName(ReportItemColumns::mri_classkey).SetValue(ReportItemsParams.ClassKey);
+    table->FieldByName(ReportItemColumns::mri_name).SetValue(ReportItemsParams.Name);
+    table->FieldByName(ReportItemColumns::mri_gruppe).SetValue(ReportItemsParams.Gruppe);
     table->Post();
 }
 
@@ -41,11 +42,11 @@ TvykReportItemsModelXml::TvykReportItemsModelXml(
 void TvykReportItemsModelXml::CreateReportItemsDataSet() {
     FdsReportItems = std::make_unique<TvykMemTable>();
     FdsReportItems->setObjectName(kTableName);
-    FdsReportItems->AddFieldDef(QStringLiteral("mri_idnr"), TFieldType::ftInteger);
-    FdsReportItems->AddFieldDef(QStringLiteral("mri_classkey"), TFieldType::ftString, kTextSize);
-    FdsReportItems->AddFieldDef(QStringLiteral("mri_name"), TFieldType::ftString, kTextSize);
-    FdsReportItems->AddFieldDef(QStringLiteral("mri_gruppe"), TFieldType::ftString, kTextSize);
-    FdsReportItems->AddFieldDef(QStringLiteral("mri_template"), TFieldType::ftBlob);
+    FdsReportItems->AddFieldDef(ReportItemColumns::mri_idnr, TFieldType::ftInteger);
+    FdsReportItems->AddFieldDef(ReportItemColumns::mri_classkey, TFieldType::ftString, kTextSize);
+    FdsReportItems->AddFieldDef(ReportItemColumns::mri_name, TFieldType::ftString, kTextSize);
+    FdsReportItems->AddFieldDef(ReportItemColumns::mri_gruppe, TFieldType::ftString, kTextSize);
+    FdsReportItems->AddFieldDef(ReportItemColumns::mri_template, TFieldType::ftBlob);
     FdsReportItems->Open();
 }
 
@@ -89,10 +90,10 @@ TvykFunctionResult TvykReportItemsModelXml::CurrentRow(
         return TvykFunctionResult::Failed(QStringLiteral("Keine Etikettenvorlage ausgewählt"));
     }
     row.Init();
-    row.Classkey = table.FieldByName(QStringLiteral("mri_classkey")).AsString();
-    row.Name = table.FieldByName(QStringLiteral("mri_name")).AsString();
-    row.Gruppe = table.FieldByName(QStringLiteral("mri_gruppe")).AsString();
-    const QByteArray bytes = table.FieldByName(QStringLiteral("mri_template")).AsBytes();
+    row.Classkey = table.FieldByName(ReportItemColumns::mri_classkey).AsString();
+    row.Name = table.FieldByName(ReportItemColumns::mri_name).AsString();
+    row.Gruppe = table.FieldByName(ReportItemColumns::mri_gruppe).AsString();
+    const QByteArray bytes = table.FieldByName(ReportItemColumns::mri_template).AsBytes();
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     row.Template = utf8.decode(bytes);
     if (utf8.hasError()) {

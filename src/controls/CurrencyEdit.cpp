@@ -1,6 +1,6 @@
 #include "controls/CurrencyEdit.h"
 
-#include "controls/NumberFormat.h"
+#include "foundation/NumberFormat.h"
 
 #include <cmath>
 

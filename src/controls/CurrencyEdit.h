@@ -2,6 +2,7 @@
 
 #include "controls/CustomEdit.h"
 #include "controls/FieldDataLink.h"
+#include "foundation/GermanLocale.h"
 
 #include <QLocale>
 
@@ -43,7 +44,7 @@ private:
 
     std::optional<double> m_value;
     QString m_displayFormat = QString::fromLatin1(kDefaultDisplayFormat);
-    QLocale m_locale{QLocale::German, QLocale::Germany};
+    QLocale m_locale = vykGermanLocale();
 };
 
 // The numeric edit bound to a number field of a data source's table: an empty

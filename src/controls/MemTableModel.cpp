@@ -1,6 +1,6 @@
 #include "controls/MemTableModel.h"
 
-#include "controls/NumberFormat.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/Trace.h"
 #include "foundation/VariantFunctions.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/DataSource.h"
+#include "foundation/GermanLocale.h"
 #include "platform/memtable/MemTable.h"
 
 #include <QAbstractTableModel>
@@ -100,5 +101,5 @@ private:
     QList<int> m_fieldOfColumn;
     int m_rowCount = 0;
     bool m_updating = false;
-    QLocale m_locale{QLocale::German, QLocale::Germany};
+    QLocale m_locale = vykGermanLocale();
 };

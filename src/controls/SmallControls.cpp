@@ -2,10 +2,12 @@
 
 #include "foundation/Trace.h"
 
+#include <algorithm>
+
+#include <QGridLayout>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QVBoxLayout>
 
 TvykcxGroupBox::TvykcxGroupBox(QWidget* AParent) : QGroupBox(AParent) {
     setAutoFillBackground(false);
@@ -70,7 +72,7 @@ void TvykcxCheckBox::focusOutEvent(QFocusEvent* AEvent) {
 }
 
 TvykcxRadioGroup::TvykcxRadioGroup(QWidget* AParent) : QGroupBox(AParent) {
-    new QVBoxLayout(this);  // owned by this group
+    new QGridLayout(this);  // owned by this group
 }
 
 void TvykcxRadioGroup::SetItems(const QStringList& ACaptions) {
@@ -80,9 +82,26 @@ void TvykcxRadioGroup::SetItems(const QStringList& ACaptions) {
         delete button;
     }
     for (int index = 0; index < ACaptions.size(); ++index) {
-        auto* button = new QRadioButton(ACaptions.at(index), this);
-        m_buttons.addButton(button, index);
-        layout()->addWidget(button);
+        m_buttons.addButton(new QRadioButton(ACaptions.at(index), this), index);
+    }
+    PlaceItems();
+}
+
+void TvykcxRadioGroup::SetColumns(int AColumns) {
+    m_columns = std::max(1, AColumns);
+    PlaceItems();
+}
+
+// Items run across the columns, row by row.
+void TvykcxRadioGroup::PlaceItems() {
+    auto* grid = static_cast<QGridLayout*>(layout());
+    const auto buttons = m_buttons.buttons();
+    for (QAbstractButton* button : buttons) {
+        grid->removeWidget(button);
+    }
+    for (QAbstractButton* button : buttons) {
+        const int index = m_buttons.id(button);
+        grid->addWidget(button, index / m_columns, index % m_columns);
     }
 }
 

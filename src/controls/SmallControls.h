@@ -75,7 +75,14 @@ public:
     void SetItemIndex(int AIndex);
     // The selected item's caption; empty when none is selected.
     QString vykGetSelectedCaption() const;
+    // Items side by side in this many columns (1: one below the other).
+    int Columns() const { return m_columns; }
+    void SetColumns(int AColumns);
+    QAbstractButton* Item(int AIndex) const { return m_buttons.button(AIndex); }
 
 private:
+    void PlaceItems();
+
     QButtonGroup m_buttons;
+    int m_columns = 1;
 };

@@ -1,5 +1,7 @@
 #include "core/Config.h"
 
+#include "bigbag/OpcUaSettings.h"
+
 #include "foundation/ProgramPaths.h"
 #include "foundation/ServerAddress.h"
 #include "foundation/Trace.h"
@@ -16,6 +18,9 @@ const QString kDevice2 = QStringLiteral("Device2");
 const QString kMessages = QStringLiteral("Messages");
 const QString kDrucken = QStringLiteral("Drucken");
 const QString kLagerbuchen = QStringLiteral("Lagerbuchen");
+const QString kOpcUaEndpoint = QStringLiteral("OpcUaEndpoint");
+const QString kManuellZielLpB = QStringLiteral("ManuellZielLagerplatzB");
+const QString kManuellZielLpC = QStringLiteral("ManuellZielLagerplatzC");
 
 // Serial ports of the two scales on Linux.
 const QString kDefaultPort1 = QStringLiteral("/dev/ttyS0");
@@ -71,6 +76,10 @@ void TConfig::Load() {
     BigBagLp2 = m_ini.ReadInteger(kBigBag, QStringLiteral("Lagerplatz2"), 0);
     BigBagLp3 = m_ini.ReadInteger(kBigBag, QStringLiteral("Lagerplatz3"), 0);
     BigBagLp4 = m_ini.ReadInteger(kBigBag, QStringLiteral("Lagerplatz4"), 0);
+    BigBagOpcUaEndpoint =
+        m_ini.ReadString(kBigBag, kOpcUaEndpoint, TvykBigBagOpcUaSettings::kDefaultEndpoint);
+    BigBagManuellZielLpB = m_ini.ReadInteger(kBigBag, kManuellZielLpB, kDefaultManuellZielLpB);
+    BigBagManuellZielLpC = m_ini.ReadInteger(kBigBag, kManuellZielLpC, kDefaultManuellZielLpC);
 
     XmlServer = vykServerAddress::Read(m_ini);
     m_viewModus = static_cast<TViewModus>(
@@ -128,6 +137,9 @@ TvykFunctionResult TConfig::Save() {
     m_ini.WriteInteger(kBigBag, QStringLiteral("Lagerplatz2"), BigBagLp2);
     m_ini.WriteInteger(kBigBag, QStringLiteral("Lagerplatz3"), BigBagLp3);
     m_ini.WriteInteger(kBigBag, QStringLiteral("Lagerplatz4"), BigBagLp4);
+    m_ini.WriteString(kBigBag, kOpcUaEndpoint, BigBagOpcUaEndpoint);
+    m_ini.WriteInteger(kBigBag, kManuellZielLpB, BigBagManuellZielLpB);
+    m_ini.WriteInteger(kBigBag, kManuellZielLpC, BigBagManuellZielLpC);
 
     m_ini.WriteString(kMain, vykServerAddress::kKey, XmlServer);
     m_ini.WriteInteger(kMain, QStringLiteral("Mode"), static_cast<int>(m_viewModus));

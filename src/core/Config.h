@@ -16,6 +16,8 @@ public:
     static constexpr int kBaudRateCount = 16;
     static constexpr int kDefaultBaudOrdinal = 6;  // 4800 baud
     static int BaudRateOfOrdinal(int ordinal);
+    static constexpr int kDefaultManuellZielLpB = 1045;
+    static constexpr int kDefaultManuellZielLpC = 5140;
 
     // Reads the ini file beside the program.
     TConfig();
@@ -43,6 +45,12 @@ public:
     int BigBagLp2 = 0;
     int BigBagLp3 = 0;
     int BigBagLp4 = 0;
+    // The PLC's OPC UA address (key "OpcUaEndpoint", read by the PLC link as well).
+    QString BigBagOpcUaEndpoint;
+    // Storage places that a manual filling rebooks to: the B place, and the C
+    // place of an article that has no place in the C storage location.
+    int BigBagManuellZielLpB = kDefaultManuellZielLpB;
+    int BigBagManuellZielLpC = kDefaultManuellZielLpC;
 
     // Section "Main"
     QString XmlServer;

@@ -1,6 +1,7 @@
 #include "core/DeviceMettler1Value.h"
 
 #include <QLocale>
+#include "foundation/GermanLocale.h"
 
 #include <array>
 #include <cmath>
@@ -106,8 +107,7 @@ QString TvykDeviceMettler1Value::UnitText() const {
 }
 
 QString TvykDeviceMettler1Value::FormatValue(TWeightUnit AUnit) const {
-    QLocale german(QLocale::German, QLocale::Germany);
-    german.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QLocale& german = vykGermanLocaleWithoutGrouping();
     const double value = ValueInUnit(AUnit);
     return german.toString(value, 'f', DecimalsFor(value));
 }

@@ -66,6 +66,10 @@ public:
     // The software tare in kg.
     double vykTaraWert() const { return FvykTaraWert; }
     TvykDeviceMettler1State State() const { return FState; }
+    // Why the port failed last (e.g. it could not be opened); empty when it did not.
+    QString PortError() const {
+        return m_port.error() == QSerialPort::NoError ? QString() : m_port.errorString();
+    }
     TvykDeviceCommandMettler1 LastCommand() const { return FLastCommand; }
 
 signals:

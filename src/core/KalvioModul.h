@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appserver/AppServerFunctions.h"
+#include "appserver/CmdParams.h"
 #include "bigbag/WaageBigBag.h"
 #include "core/ConstTypes.h"
 #include "foundation/CustomDataModul.h"
@@ -15,6 +16,7 @@
 #include <memory>
 
 class TConfig;
+class TvykQdsAsyncCore;
 class TvykRegistry;
 class TMerkInfos;
 class TBigBagLogFile;
@@ -39,6 +41,9 @@ struct TKalvioModulLabelsDeleter {
 
 using TvykCanGoToWaageView = std::function<TvykFunctionResult()>;
 using TvykStartWaage = std::function<void()>;
+// Asks the operator whether a stored label layout that cannot be read may be
+// replaced by a new one; AReason says what is wrong with it.
+using TvykConfirmReplaceLayout = std::function<bool(const QString& AReason)>;
 
 // What the module takes from outside; the defaults are the running program's.
 // Tests point the files at a folder of their own, set the clock and replace the
@@ -53,6 +58,12 @@ struct TKalvioModulEnvironment {
     std::function<QDateTime()> Clock;
     // Handed to the BigBag component in BigBag mode.
     TvykWaageBigBagEnvironment BigBag;
+    // Server address and a fresh token for each label-template command; empty:
+    // no server, the commands fail with a clear error.
+    std::function<TvykAppServerCmdParams()> LabelCmdParams;
+    // The asynchronous-work hub told when a label-template load or save has
+    // ended; empty or null: nobody listens (the program frees its hub first).
+    std::function<TvykQdsAsyncCore*()> AsyncCore;
 };
 
 // How far a weighing got.
@@ -184,8 +195,13 @@ public:
     void PreparePrintDataSource(bool APrepare);
     TvykFunctionResult DruckWiegeEtikett(int APakIdNr, int APapdIdNr);
     TvykFunctionResult DruckKontrollEtikett();
-    TvykFunctionResult DesignReportWiegeEtikett();
-    TvykFunctionResult DesignReportKontrollEtikett();
+    // The designer on a label. Only a layout the operator saved in the designer
+    // is sent to the server; a stored layout that cannot be read is replaced
+    // only when AConfirmReplace agrees (without it, never).
+    TvykFunctionResult DesignReportWiegeEtikett(
+        const TvykConfirmReplaceLayout& AConfirmReplace = {});
+    TvykFunctionResult DesignReportKontrollEtikett(
+        const TvykConfirmReplaceLayout& AConfirmReplace = {});
     // Sends the current template row to the server and waits.
     TvykFunctionResult SaveReport();
     // Sample values of the four label pipelines for the designer. They are kept
@@ -239,7 +255,8 @@ private:
 
     TKalvioModulLabels& Labels();
     TvykFunctionResult PrintLabel(const QString& AReportKey);
-    TvykFunctionResult DesignReport(const QString& AReportKey);
+    TvykFunctionResult DesignReport(const QString& AReportKey,
+                                    const TvykConfirmReplaceLayout& AConfirmReplace);
     void CreateWaageBigBag();
     void DoNewAppServerError(const TvykAppServerErrorMessage& message);
     void FillWorkFlowTable();

@@ -1,4 +1,5 @@
 #include "core/Config.h"
+#include "core/DatasetColumns.h"
 #include "core/KalvioModul.h"
 #include "core/Lagerbestaende.h"
 #include "core/LbsListe.h"
@@ -188,7 +189,7 @@ bool TKalvioModul::AutomaticKontrolle(int pakIdNr, TSpeichernWiegungResult& resu
         TvykMemTable& records = *details.dsPapdBC();
         for (records.First(); !records.Eof(); records.Next()) {
             const int papdIdNr =
-                static_cast<int>(records.FieldByName(QStringLiteral("papd_idnr")).AsInteger());
+                static_cast<int>(records.FieldByName(PapdColumns::papd_idnr).AsInteger());
             int status = 0;
             if (!SpeichernKontrolleBC(pakIdNr, papdIdNr, status)) {
                 return fail(WithReason(QStringLiteral("die Wiegung %1 konnte nicht als "
@@ -198,11 +199,10 @@ bool TKalvioModul::AutomaticKontrolle(int pakIdNr, TSpeichernWiegungResult& resu
                                        *m_lists->PaPosListe));
             }
             records.Edit();
-            records.FieldByName(QStringLiteral("papd_kontrolliert")).SetValue(true);
+            records.FieldByName(PapdColumns::papd_kontrolliert).SetValue(true);
             records.Post();
         }
-        const bool zugang =
-            CurrentText(kopf.dsPak(), QStringLiteral("art_status")) == QLatin1String("H");
+        const bool zugang = CurrentText(kopf.dsPak(), PakColumns::art_status) == QLatin1String("H");
         TvykTrace::Main().LogMessage(
             QStringLiteral("TKalvioModul.SpeichernWiegung DoLagerbuchen ZugangBuchen: ") +
             BoolText(zugang));

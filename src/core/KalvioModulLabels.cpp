@@ -1,19 +1,18 @@
 // Labels of the weighing module: the template list from the application
 // server, the four data pipelines, printing, preview and the designer.
-#include "appserver/QdsAppl.h"
+#include "appserver/QdsAsyncCore.h"
+#include "appserver/ReportItemColumns.h"
 #include "appserver/ReportItemsModel.h"
 #include "core/Config.h"
+#include "core/DatasetColumns.h"
 #include "core/KalvioModul.h"
 #include "core/PaKopfListe.h"
 #include "core/PaPosDetailListe.h"
 #include "core/PaPosListe.h"
+#include "foundation/EventWait.h"
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
 #include "platform/report/LabelOutput.h"
-
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -25,47 +24,30 @@ const QString kKontrollEtikett = QStringLiteral("DORMAK_KONTROLL_ETIKETT");
 const QString kEtikettName = QStringLiteral("Etikett");
 const QString kEtikettGruppe = QStringLiteral("ET_PESORA");
 const QString kKeineAusgabe = QStringLiteral("Keine Etikettenausgabe eingerichtet.");
-constexpr int kWaitStepMs = 100;
 
-// Pumps the application's events until done() holds or the time is up; true when done.
-bool WaitPumping(const std::function<bool()>& done, int limitMs) {
-    if (done()) {
-        return true;
-    }
-    const QDeadlineTimer deadline(limitMs);
-    QEventLoop loop;
-    QTimer step;
-    step.setInterval(kWaitStepMs);
-    QObject::connect(&step, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired()) {
-            loop.quit();
-        }
-    });
-    step.start();
-    loop.exec();
-    return done();
-}
-
-void NotifyAsyncWorkEnd() {
-    if (gQdsAppl != nullptr && gQdsAppl->AsyncCore() != nullptr) {
-        gQdsAppl->AsyncCore()->NotifyAsyncWorkEnd();
+void NotifyAsyncWorkEnd(const std::function<TvykQdsAsyncCore*()>& hub) {
+    TvykQdsAsyncCore* core = hub ? hub() : nullptr;
+    if (core != nullptr) {
+        core->NotifyAsyncWorkEnd();
     }
 }
 
-// The label-template commands go to the application object's server address,
+// The label-template commands go to the server address the environment names,
 // each with a token made for it.
-TvykAppServerCmdParams LabelCmdParams() {
-    if (gQdsAppl == nullptr) {
+TvykDefaultCmdParamsHandler LabelCmdParams(const TKalvioModulEnvironment& environment) {
+    if (environment.LabelCmdParams) {
+        return environment.LabelCmdParams;
+    }
+    return [] {
         TvykAppServerCmdParams none;
         none.InitVykUserMode();  // no host: the command fails with a clear error
         return none;
-    }
-    return gQdsAppl->AppServerCore().MakeDefaultCmdParams(QString());
+    };
 }
 
 // Puts the user list on the logged-in user's row; false when it has none.
 bool LocateUser(TvykMemTable& users, int userId) {
-    return users.Active() && users.Locate(QStringLiteral("mu_idnr"), {userId});
+    return users.Active() && users.Locate(UserColumns::mu_idnr, {userId});
 }
 
 // The table's fields (null values) with the sample values on top; sample fields
@@ -77,14 +59,14 @@ TvykFieldValues SampleFields(TvykMemTable* table, const TvykFieldValues& values)
             fields.append({def.Name, QVariant()});
         }
     }
-    for (const auto& [name, value] : values) {
-        auto it = std::find_if(fields.begin(), fields.end(), [&name](const auto& field) {
-            return field.first.compare(name, Qt::CaseInsensitive) == 0;
+    for (const auto& sample : values) {
+        auto it = std::find_if(fields.begin(), fields.end(), [&sample](const auto& field) {
+            return field.first.compare(sample.first, Qt::CaseInsensitive) == 0;
         });
         if (it != fields.end()) {
-            it->second = value;
+            it->second = sample.second;
         } else {
-            fields.append({name, value});
+            fields.append(sample);
         }
     }
     return fields;
@@ -108,6 +90,8 @@ public:
     TvykLabelTemplate Report;
     QString ReportName;
     bool ReportEmpty = true;
+    // The stored layout of the current row could not be read.
+    bool ReportUnreadable = false;
     std::optional<TvykLabelData> SampleData;
     IvykLabelOutput* Output = nullptr;  // not owned
     int WaitLimitMs = TKalvioModul::kLabelWaitLimitMs;
@@ -159,8 +143,8 @@ TvykFunctionResult TKalvioModul::LoadEtiketten(bool AForce) {
     const TvykTraceScope trace(TvykTrace::Main(), QStringLiteral("TKalvioModul.LoadEtiketten"));
     TKalvioModulLabels& labels = Labels();
     if (!labels.ReportsModel) {
-        labels.ReportsModel =
-            std::make_unique<TvykReportItemsModelXml>(nullptr, &vykProtocol(), LabelCmdParams);
+        labels.ReportsModel = std::make_unique<TvykReportItemsModelXml>(
+            nullptr, &vykProtocol(), LabelCmdParams(m_environment));
     }
     TvykReportItemsModelXml& model = *labels.ReportsModel;
     if (AForce) {
@@ -176,12 +160,12 @@ TvykFunctionResult TKalvioModul::LoadEtiketten(bool AForce) {
         auto finished = std::make_shared<bool>(false);
         TvykMemTable* table = model.dsReportItems();
         // The handler may come after the wait gave up; it then only binds the list.
-        model.LoadReportsAsync([finished, &labels, table](bool) {
-            NotifyAsyncWorkEnd();
+        model.LoadReportsAsync([finished, &labels, table, hub = m_environment.AsyncCore](bool) {
+            NotifyAsyncWorkEnd(hub);
             labels.dsoEtiketten = table;
             *finished = true;
         });
-        const bool inTime = WaitPumping([finished] { return *finished; }, labels.WaitLimitMs);
+        const bool inTime = vykWaitPumping([finished] { return *finished; }, labels.WaitLimitMs);
         labels.Loading = false;
         labels.LoadTimeout.clear();
         if (!inTime) {
@@ -214,16 +198,17 @@ TvykFunctionResult TKalvioModul::PrepareReport(const QString& AReportKey) {
     }
     TKalvioModulLabels& labels = Labels();
     TvykMemTable& list = *labels.dsoEtiketten;
-    if (!list.Locate(QStringLiteral("mri_classkey"), {AReportKey})) {
+    if (!list.Locate(ReportItemColumns::mri_classkey, {AReportKey})) {
         list.Append();
-        list.FieldByName(QStringLiteral("mri_classkey")).SetValue(AReportKey);
-        list.FieldByName(QStringLiteral("mri_name")).SetValue(kEtikettName);
-        list.FieldByName(QStringLiteral("mri_gruppe")).SetValue(kEtikettGruppe);
+        list.FieldByName(ReportItemColumns::mri_classkey).SetValue(AReportKey);
+        list.FieldByName(ReportItemColumns::mri_name).SetValue(kEtikettName);
+        list.FieldByName(ReportItemColumns::mri_gruppe).SetValue(kEtikettGruppe);
         list.Post();
     }
-    labels.ReportName = list.FieldByName(QStringLiteral("mri_classkey")).AsString();
+    labels.ReportName = list.FieldByName(ReportItemColumns::mri_classkey).AsString();
     labels.Report = TvykLabelTemplate();
-    const QByteArray stored = list.FieldByName(QStringLiteral("mri_template")).AsBytes();
+    labels.ReportUnreadable = false;
+    const QByteArray stored = list.FieldByName(ReportItemColumns::mri_template).AsBytes();
     labels.ReportEmpty = stored.trimmed().isEmpty();
     if (labels.ReportEmpty) {
         return TvykFunctionResult::Ok();
@@ -233,6 +218,7 @@ TvykFunctionResult TKalvioModul::PrepareReport(const QString& AReportKey) {
     const TvykReportResult read = TvykLabelTemplate::FromJson(stored, labels.Report);
     if (!read.Success) {
         labels.Report = TvykLabelTemplate();
+        labels.ReportUnreadable = true;
         const QString text = QStringLiteral("Etikett %1: %2").arg(labels.ReportName, read.Info);
         vykProtocol().LogFehler(QStringLiteral("PrepareReport"), text);
         return TvykFunctionResult::Failed(text);
@@ -374,7 +360,8 @@ TvykFunctionResult TKalvioModul::DruckKontrollEtikett() {
     return PrintLabel(kKontrollEtikett);
 }
 
-TvykFunctionResult TKalvioModul::DesignReport(const QString& AReportKey) {
+TvykFunctionResult TKalvioModul::DesignReport(const QString& AReportKey,
+                                              const TvykConfirmReplaceLayout& AConfirmReplace) {
     const TvykTraceScope trace(TvykTrace::Main(),
                                QStringLiteral("TKalvioModul.DesignReport ") + AReportKey);
     TKalvioModulLabels& labels = Labels();
@@ -385,30 +372,40 @@ TvykFunctionResult TKalvioModul::DesignReport(const QString& AReportKey) {
     TPrintScope scope(*this);
     const TvykFunctionResult prepared = PrepareReport(AReportKey);
     if (!prepared.Success) {
-        return prepared;
+        // A stored layout that cannot be read would be lost by a save: it is
+        // replaced by a new one only when the operator agrees.
+        if (!labels.ReportUnreadable || !AConfirmReplace || !AConfirmReplace(prepared.Info)) {
+            return prepared;
+        }
+        labels.Report = TvykLabelTemplate();
+        labels.ReportEmpty = true;
     }
     const TvykLabelDesignResult designed =
         labels.Output->Design({labels.ReportName, labels.Report, *labels.SampleData});
     if (!designed.Result.Success) {
         return TvykFunctionResult::Failed(designed.Result.Info);
     }
-    if (designed.Saved) {
-        TvykMemTable& list = *labels.dsoEtiketten;
-        list.Edit();
-        list.FieldByName(QStringLiteral("mri_template")).SetValue(designed.Template.ToJson());
-        list.Post();
-        labels.Report = designed.Template;
-        labels.ReportEmpty = false;
+    if (!designed.Saved) {
+        return TvykFunctionResult::Ok();  // unchanged: the server keeps what it has
     }
+    TvykMemTable& list = *labels.dsoEtiketten;
+    list.Edit();
+    list.FieldByName(ReportItemColumns::mri_template).SetValue(designed.Template.ToJson());
+    list.Post();
+    labels.Report = designed.Template;
+    labels.ReportEmpty = false;
+    labels.ReportUnreadable = false;
     return SaveReport();
 }
 
-TvykFunctionResult TKalvioModul::DesignReportWiegeEtikett() {
-    return DesignReport(kWiegeEtikett);
+TvykFunctionResult TKalvioModul::DesignReportWiegeEtikett(
+    const TvykConfirmReplaceLayout& AConfirmReplace) {
+    return DesignReport(kWiegeEtikett, AConfirmReplace);
 }
 
-TvykFunctionResult TKalvioModul::DesignReportKontrollEtikett() {
-    return DesignReport(kKontrollEtikett);
+TvykFunctionResult TKalvioModul::DesignReportKontrollEtikett(
+    const TvykConfirmReplaceLayout& AConfirmReplace) {
+    return DesignReport(kKontrollEtikett, AConfirmReplace);
 }
 
 TvykFunctionResult TKalvioModul::SaveReport() {
@@ -418,11 +415,11 @@ TvykFunctionResult TKalvioModul::SaveReport() {
         return TvykFunctionResult::Failed(QStringLiteral("Keine Etikettenvorlagen geladen."));
     }
     auto outcome = std::make_shared<std::optional<bool>>();
-    labels.ReportsModel->SaveReportAsync([outcome](bool success) {
-        NotifyAsyncWorkEnd();
+    labels.ReportsModel->SaveReportAsync([outcome, hub = m_environment.AsyncCore](bool success) {
+        NotifyAsyncWorkEnd(hub);
         *outcome = success;
     });
-    if (!WaitPumping([outcome] { return outcome->has_value(); }, labels.WaitLimitMs)) {
+    if (!vykWaitPumping([outcome] { return outcome->has_value(); }, labels.WaitLimitMs)) {
         const QString text = QStringLiteral(
             "Der Server hat das Speichern der Etikettenvorlage nicht rechtzeitig bestätigt.");
         vykProtocol().LogFehler(QStringLiteral("SaveReport"), text);

@@ -1,5 +1,6 @@
 #include "core/Lagerbestaende.h"
 
+#include "core/DatasetColumns.h"
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
 
@@ -53,7 +54,7 @@ std::int32_t TvykLagerbestaende::GetLagerplatz4ArtikelNrInLagerort(const QString
         if (!FdsFixerLagerplatz->IsEmpty()) {
             FdsFixerLagerplatz->First();
             place = static_cast<std::int32_t>(
-                FdsFixerLagerplatz->CurrentRecord().Value(QStringLiteral("lp_idnr")).toLongLong());
+                FdsFixerLagerplatz->CurrentRecord().Value(LagerplatzColumns::lp_idnr).toLongLong());
         }
     } else {
         // A place of an earlier query must not pass for this article's.

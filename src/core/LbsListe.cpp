@@ -1,5 +1,6 @@
 #include "core/LbsListe.h"
 
+#include "core/DatasetColumns.h"
 #include "foundation/Consts.h"
 #include "foundation/Trace.h"
 #include "foundation/TypUmwandlung.h"
@@ -11,9 +12,9 @@
 
 namespace {
 
-const QString kLoIdNr = QStringLiteral("lp_lo_idnr");
-const QString kLzrIdNr = QStringLiteral("lbs_lzr_idnr");
-const QString kLpIdNr = QStringLiteral("lbe_lp_idnr");
+const QString kLoIdNr = LbsColumns::lp_lo_idnr;
+const QString kLzrIdNr = LbsColumns::lbs_lzr_idnr;
+const QString kLpIdNr = LbsColumns::lbe_lp_idnr;
 
 std::int32_t IntegerOf(const TvykRecordRef& ARow, const QString& AFieldName) {
     return static_cast<std::int32_t>(ARow.Value(AFieldName).toLongLong());
@@ -58,9 +59,9 @@ QString TableText(const TvykMemTable& ATable) {
 double PackingSizeOf(const TvykMemTable& AdsPap, const QString& AArtikelNr) {
     std::optional<double> packingSize;
     AdsPap.ForEachRecord([&](const TvykRecordRef& row) {
-        if (!packingSize && row.Value(QStringLiteral("pap_artnr")).toString() == AArtikelNr &&
-            !row.IsNull(QStringLiteral("pap_artnr"))) {
-            packingSize = row.Value(QStringLiteral("al_bests")).toDouble();
+        if (!packingSize && row.Value(PapColumns::pap_artnr).toString() == AArtikelNr &&
+            !row.IsNull(PapColumns::pap_artnr)) {
+            packingSize = row.Value(PapColumns::al_bests).toDouble();
         }
     });
     return packingSize.value_or(0.0);
@@ -107,8 +108,8 @@ QString TvykLbsListe::MakeRestrictionZusatz(const QList<std::int32_t>& ALoIdNrs)
 }
 
 double TvykLbsListe::FreieMenge(const TvykRecordRef& ARow) {
-    return ARow.Value(QStringLiteral("menge_lbs_fv")).toDouble() -
-           ARow.Value(QStringLiteral("menge_kom")).toDouble();
+    return ARow.Value(LbsColumns::menge_lbs_fv).toDouble() -
+           ARow.Value(LbsColumns::menge_kom).toDouble();
 }
 
 void TvykLbsListe::ResetFigures() {
@@ -125,7 +126,7 @@ void TvykLbsListe::ResetFigures() {
 }
 
 void TvykLbsListe::OldestBatchStep(const TvykRecordRef& ARow) {
-    const QDate datum = ARow.Value(QStringLiteral("lew_datum")).toDate();
+    const QDate datum = ARow.Value(LbsColumns::lew_datum).toDate();
     if (FChargenDatumMin.isNull() || (datum.isValid() && datum < FChargenDatumMin)) {
         FChargenDatumMin = datum;
         FCharegeDatumMinLzr = IntegerOf(ARow, kLzrIdNr);
@@ -158,7 +159,7 @@ bool TvykLbsListe::Load(std::int32_t ALzrIdNr, std::int32_t ALoIdNr, std::int32_
     if (success) {
         FLzrIdNr = ALzrIdNr;
         FdsLbsDetail->First();
-        FArtikelNr = FdsLbsDetail->CurrentRecord().Value(QStringLiteral("lew_artnr")).toString();
+        FArtikelNr = FdsLbsDetail->CurrentRecord().Value(LbsColumns::lew_artnr).toString();
         if (!FsRestrictionZusatz.isEmpty()) {
             SumWithStoreRestriction(ALzrIdNr, ALoIdNr);
         } else {
@@ -191,7 +192,7 @@ void TvykLbsListe::SumWithStoreRestriction(std::int32_t ALzrIdNr, std::int32_t A
         if (store == ALoIdNr && IntegerOf(row, kLzrIdNr) == ALzrIdNr) {
             if (!place) {
                 place = IntegerOf(row, kLpIdNr);
-                FLpKz = row.Value(QStringLiteral("lp_kz")).toString();
+                FLpKz = row.Value(LbsColumns::lp_kz).toString();
             }
             FMengeFV_LzrGesamt += free;
             if (IntegerOf(row, kLpIdNr) == *place) {
@@ -210,7 +211,7 @@ void TvykLbsListe::SumWithoutStoreRestriction(std::int32_t ALzrIdNr, std::int32_
                 FMengeFV_LzrGesamt += free;
             }
             if (IntegerOf(row, kLpIdNr) == ALpIdNr) {
-                FLpKz = row.Value(QStringLiteral("lp_kz")).toString();
+                FLpKz = row.Value(LbsColumns::lp_kz).toString();
             } else {
                 free = 0.0;
             }
@@ -245,7 +246,7 @@ void TvykLbsListe::SetUsableBatchFilter(std::int32_t ALzrIdNr, std::int32_t ALoI
             FChargenDatumMin = QDate();
             FCharegeDatumMinLzr = 0;
             FdsLbsDetail->ForEachRecord([&](const TvykRecordRef& row) {
-                if (row.Value(QStringLiteral("menge_lbs_fv")).toDouble() >= packingSize &&
+                if (row.Value(LbsColumns::menge_lbs_fv).toDouble() >= packingSize &&
                     FreieMenge(row) > 0) {
                     OldestBatchStep(row);
                 }
@@ -266,7 +267,7 @@ void TvykLbsListe::SetUsableBatchFilter(std::int32_t ALzrIdNr, std::int32_t ALoI
 void TvykLbsListe::TakeFirstUsableBatch() {
     FdsLbs->First();
     const TvykRecordRef row = FdsLbs->CurrentRecord();
-    FLbsIdNr = IntegerOf(row, QStringLiteral("lbsidnr"));
+    FLbsIdNr = IntegerOf(row, LbsColumns::lbsidnr);
     FLpIdNr = IntegerOf(row, kLpIdNr);
 }
 

@@ -1,5 +1,6 @@
 #include "core/PaKopfListe.h"
 
+#include "core/DatasetColumns.h"
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
 
@@ -41,7 +42,7 @@ bool TvykPaKopfListe::Load(TViewModus AViewMode) {
     const bool success = DoAppServerCmdToDataSet(QStringLiteral("GetPaKopfListe_Dormak"),
                                                  TvykASCmdType::ctXml, params, FdsPak);
     if (success) {
-        const int field = FdsPak->FindField(QStringLiteral("pak_idnr"));
+        const int field = FdsPak->FindField(PakColumns::pak_idnr);
         FfldPak_Id = field >= 0 ? std::optional<int>(field) : std::nullopt;
         FdsPak->SetAfterScroll([this](TvykMemTable& table) { FdsPakAfterScroll(table); });
         // With the row count still 0 the handler clears the current order: after a
@@ -78,12 +79,12 @@ void TvykPaKopfListe::FdsPakAfterScroll(TvykMemTable& ADataSet) {
     }
     const TvykRecordRef row = ADataSet.CurrentRecord();
     FPakIdNr = static_cast<std::int32_t>(row.Value(*FfldPak_Id).toLongLong());
-    FArtikelNr = row.Value(QStringLiteral("pak_artnr")).toString();
-    FArtikelBez = row.Value(QStringLiteral("artbez")).toString();
-    FOhneKontrolle = row.Value(QStringLiteral("pr__wt_ok")).toBool();
-    FMitRKzAbfuell = row.Value(QStringLiteral("res_abf")).toBool();
-    FMitRkzMischen = row.Value(QStringLiteral("res_misch")).toBool();
-    FWiegungA = row.Value(QStringLiteral("wiegung_a")).toLongLong() > 0;
+    FArtikelNr = row.Value(PakColumns::pak_artnr).toString();
+    FArtikelBez = row.Value(PakColumns::artbez).toString();
+    FOhneKontrolle = row.Value(PakColumns::pr__wt_ok).toBool();
+    FMitRKzAbfuell = row.Value(PakColumns::res_abf).toBool();
+    FMitRkzMischen = row.Value(PakColumns::res_misch).toBool();
+    FWiegungA = row.Value(PakColumns::wiegung_a).toLongLong() > 0;
 }
 
 std::int32_t TvykPaKopfListe::GetStatus() const {
@@ -91,11 +92,11 @@ std::int32_t TvykPaKopfListe::GetStatus() const {
         return 0;
     }
     return static_cast<std::int32_t>(
-        FdsPak->CurrentRecord().Value(QStringLiteral("pak__ws_status")).toLongLong());
+        FdsPak->CurrentRecord().Value(PakColumns::pak__ws_status).toLongLong());
 }
 
 void TvykPaKopfListe::SpeichernStatus(std::int32_t AStatus) {
-    const int field = FdsPak->FindField(QStringLiteral("pak__ws_status"));
+    const int field = FdsPak->FindField(PakColumns::pak__ws_status);
     if (!FdsPak->Active() || FdsPak->RecNo() == 0 || field < 0) {
         return;
     }
@@ -127,9 +128,9 @@ void TvykPaKopfListe::MakeDummyDaten() {
 }
 
 TvykFieldValues TvykPaKopfListe::DummyWerte() {
-    return {{QStringLiteral("pak_idnr"), 91869},
-            {QStringLiteral("pak_nr"), QStringLiteral("1F2020123456789")},
-            {QStringLiteral("pak_artnr"), QStringLiteral("0112257")},
-            {QStringLiteral("artbez"), QStringLiteral("Weißwurst Combi AF")},
-            {QStringLiteral("art_einh"), QStringLiteral("kg")}};
+    return {{PakColumns::pak_idnr, 91869},
+            {PakColumns::pak_nr, QStringLiteral("1F2020123456789")},
+            {PakColumns::pak_artnr, QStringLiteral("0112257")},
+            {PakColumns::artbez, QStringLiteral("Weißwurst Combi AF")},
+            {PakColumns::art_einh, QStringLiteral("kg")}};
 }

@@ -1,5 +1,6 @@
 #include "core/PaPosDetailListe.h"
 
+#include "core/DatasetColumns.h"
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
 
@@ -22,12 +23,11 @@ TvykPaPosDetailListe::~TvykPaPosDetailListe() {
 }
 
 TvykRowFilter TvykPaPosDetailListe::WiegungenFilter() {
-    return TvykRowFilter::IntegerBelow(QStringLiteral("papd_wiegetyp"), kWiegetypKontrolle);
+    return TvykRowFilter::IntegerBelow(PapdColumns::papd_wiegetyp, kWiegetypKontrolle);
 }
 
 TvykRowFilter TvykPaPosDetailListe::WiegungFilter(std::int32_t APapdIdNr) {
-    return WiegungenFilter().And(
-        TvykRowFilter::IntegerEquals(QStringLiteral("papd_idnr"), APapdIdNr));
+    return WiegungenFilter().And(TvykRowFilter::IntegerEquals(PapdColumns::papd_idnr, APapdIdNr));
 }
 
 void TvykPaPosDetailListe::SetWiegungenFilter() {
@@ -69,18 +69,18 @@ void TvykPaPosDetailListe::SpeichernToPapdA(const QString& ABarcode, std::int32_
                            "Kontrolle nur auf dem Server"));
         return;
     }
-    vykAppendRowIfPresent(*FdsPapdA, {{QStringLiteral("papd_pak_idnr"), APakIdNr},
-                                      {QStringLiteral("papd_pap_idnr"), APapIdnr},
-                                      {QStringLiteral("papd_lzr_idnr"), ALzrIdnr},
-                                      {QStringLiteral("papd_barcode"), ABarcode},
-                                      {QStringLiteral("papd_wiegetyp"), kWiegetypKontrolle},
-                                      {QStringLiteral("papd_kontrolliert"), true}});
+    vykAppendRowIfPresent(*FdsPapdA, {{PapdColumns::papd_pak_idnr, APakIdNr},
+                                      {PapdColumns::papd_pap_idnr, APapIdnr},
+                                      {PapdColumns::papd_lzr_idnr, ALzrIdnr},
+                                      {PapdColumns::papd_barcode, ABarcode},
+                                      {PapdColumns::papd_wiegetyp, kWiegetypKontrolle},
+                                      {PapdColumns::papd_kontrolliert, true}});
 }
 
 std::int32_t TvykPaPosDetailListe::GetGanzeEinheitenKontrolliert(std::int32_t APapIdNr) const {
     const TvykRowFilter control =
-        TvykRowFilter::IntegerEquals(QStringLiteral("papd_wiegetyp"), kWiegetypKontrolle)
-            .And(TvykRowFilter::IntegerEquals(QStringLiteral("papd_pap_idnr"), APapIdNr));
+        TvykRowFilter::IntegerEquals(PapdColumns::papd_wiegetyp, kWiegetypKontrolle)
+            .And(TvykRowFilter::IntegerEquals(PapdColumns::papd_pap_idnr, APapIdNr));
     std::int32_t count = 0;
     FdsPapdA->ForEachRecord([&](const TvykRecordRef& row) {
         if (control.Accepts(row)) {
@@ -92,7 +92,7 @@ std::int32_t TvykPaPosDetailListe::GetGanzeEinheitenKontrolliert(std::int32_t AP
 
 QString TvykPaPosDetailListe::GetMengeOffenKontrolliert(std::int32_t APakIdNr) const {
     const TvykRowFilter ofOrder =
-        TvykRowFilter::IntegerEquals(QStringLiteral("papd_pak_idnr"), APakIdNr);
+        TvykRowFilter::IntegerEquals(PapdColumns::papd_pak_idnr, APakIdNr);
     std::int32_t controlled = 0;
     std::int32_t all = 0;
     FdsPapdA->ForEachRecord([&](const TvykRecordRef& row) {
@@ -100,7 +100,7 @@ QString TvykPaPosDetailListe::GetMengeOffenKontrolliert(std::int32_t APakIdNr) c
             return;
         }
         ++all;
-        const QVariant flag = row.Value(QStringLiteral("papd_kontrolliert"));
+        const QVariant flag = row.Value(PapdColumns::papd_kontrolliert);
         if (flag.isValid() && flag.toBool()) {
             ++controlled;
         }
@@ -120,21 +120,21 @@ void TvykPaPosDetailListe::MakeDummyDaten() {
 }
 
 TvykFieldValues TvykPaPosDetailListe::DummyWerte() {
-    return {{QStringLiteral("pak_artnr"), QStringLiteral("0212130")},
-            {QStringLiteral("pap_artnr"), QStringLiteral("ROHS000044")},
-            {QStringLiteral("papd_idnr"), 3},
-            {QStringLiteral("papd_pak_idnr"), 124},
-            {QStringLiteral("papd_pap_idnr"), 1655},
-            {QStringLiteral("papd_lzr_idnr"), 22404},
-            {QStringLiteral("papd_menge"), 5.349},
-            {QStringLiteral("papd_barcode"), QStringLiteral("100000000004910004")},
-            {QStringLiteral("papd_wiegetyp"), 2},
-            {QStringLiteral("papd_kontrolliert"), true},
-            {QStringLiteral("artbez_kopf"), QStringLiteral("Tiroler Spezial")},
-            {QStringLiteral("arteinh_kopf"), QStringLiteral("KG")},
-            {QStringLiteral("artbez_pos"), QStringLiteral("Ingwer klein")},
-            {QStringLiteral("arteinh_pos"), QStringLiteral("KG")},
-            {QStringLiteral("ch_wieget1"), 1},
-            {QStringLiteral("ch_wieget2"), 2},
-            {QStringLiteral("menge_wiegung"), 5.45}};
+    return {{PapdColumns::pak_artnr, QStringLiteral("0212130")},
+            {PapdColumns::pap_artnr, QStringLiteral("ROHS000044")},
+            {PapdColumns::papd_idnr, 3},
+            {PapdColumns::papd_pak_idnr, 124},
+            {PapdColumns::papd_pap_idnr, 1655},
+            {PapdColumns::papd_lzr_idnr, 22404},
+            {PapdColumns::papd_menge, 5.349},
+            {PapdColumns::papd_barcode, QStringLiteral("100000000004910004")},
+            {PapdColumns::papd_wiegetyp, 2},
+            {PapdColumns::papd_kontrolliert, true},
+            {PapdColumns::artbez_kopf, QStringLiteral("Tiroler Spezial")},
+            {PapdColumns::arteinh_kopf, QStringLiteral("KG")},
+            {PapdColumns::artbez_pos, QStringLiteral("Ingwer klein")},
+            {PapdColumns::arteinh_pos, QStringLiteral("KG")},
+            {PapdColumns::ch_wieget1, 1},
+            {PapdColumns::ch_wieget2, 2},
+            {PapdColumns::menge_wiegung, 5.45}};
 }

@@ -1,7 +1,9 @@
 #include "core/PaPosListe.h"
 
+#include "core/DatasetColumns.h"
 #include "core/RowFilter.h"
 #include "foundation/Consts.h"
+#include "foundation/GermanLocale.h"
 #include "foundation/MathFunctions.h"
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
@@ -15,8 +17,7 @@ namespace {
 
 // Operator texts use German number formats whatever the process locale is.
 const QLocale& GermanLocale() {
-    static const QLocale locale(QLocale::German, QLocale::Germany);
-    return locale;
+    return vykGermanLocale();
 }
 
 double FloatOf(const TvykRecordRef& ARow, const QString& AFieldName) {
@@ -105,25 +106,25 @@ void TvykPaPosListe::ClearPos() {
 bool TvykPaPosListe::SucheArtikel(const QString& AArtikelNr, const QString& ABarcode,
                                   std::int32_t ADezimalstellen) {
     FBarcode = ABarcode;
-    const bool found = LocateIn(*FdsPap, QStringLiteral("pap_artnr"), AArtikelNr);
+    const bool found = LocateIn(*FdsPap, PapColumns::pap_artnr, AArtikelNr);
     // The label prints the position from here.
-    LocateIn(*FdsPapDruck, QStringLiteral("pap_artnr"), AArtikelNr);
+    LocateIn(*FdsPapDruck, PapColumns::pap_artnr, AArtikelNr);
     if (found && !FBarcode.isEmpty()) {
         const TvykRecordRef row = FdsPap->CurrentRecord();
-        FPapIdNr = IntegerOf(row, QStringLiteral("pap_idnr"));
-        FPosGuid = row.Value(QStringLiteral("posguid")).toString();
-        FArtikelNr = row.Value(QStringLiteral("pap_artnr")).toString();
-        FArtBez = row.Value(QStringLiteral("artbez")).toString();
-        FArtEinh = row.Value(QStringLiteral("art_einh")).toString();
-        FMengeBedarf = TvykMathFunctions::Round(FloatOf(row, QStringLiteral("menge_wiegung")),
-                                                ADezimalstellen);
+        FPapIdNr = IntegerOf(row, PapColumns::pap_idnr);
+        FPosGuid = row.Value(PapColumns::posguid).toString();
+        FArtikelNr = row.Value(PapColumns::pap_artnr).toString();
+        FArtBez = row.Value(PapColumns::artbez).toString();
+        FArtEinh = row.Value(PapColumns::art_einh).toString();
+        FMengeBedarf =
+            TvykMathFunctions::Round(FloatOf(row, PapColumns::menge_wiegung), ADezimalstellen);
         FMengeGewogen =
-            TvykMathFunctions::Round(FloatOf(row, QStringLiteral("papd_menge")), ADezimalstellen);
-        FStueckelung = FloatOf(row, QStringLiteral("al_bests"));
-        FToleranzWert1 = FloatOf(row, QStringLiteral("ch_wieget1"));
-        FToleranzWert2 = FloatOf(row, QStringLiteral("ch_wieget2"));
-        FLpIdNrFix = IntegerOf(row, QStringLiteral("lp_idnr"));
-        FLpKz = row.Value(QStringLiteral("lp_kz")).toString();
+            TvykMathFunctions::Round(FloatOf(row, PapColumns::papd_menge), ADezimalstellen);
+        FStueckelung = FloatOf(row, PapColumns::al_bests);
+        FToleranzWert1 = FloatOf(row, PapColumns::ch_wieget1);
+        FToleranzWert2 = FloatOf(row, PapColumns::ch_wieget2);
+        FLpIdNrFix = IntegerOf(row, PapColumns::lp_idnr);
+        FLpKz = row.Value(PapColumns::lp_kz).toString();
     } else {
         ClearPos();
     }
@@ -242,10 +243,10 @@ bool TvykPaPosListe::SpeichernWiegung(double AGewicht, double ATara, double AKor
         const TvykCmdParamList& answer = result.FContentParamList;
         APapdIdNr = answer.ValueAsInteger(QStringLiteral("ResultId"), 0);
         const double serverTotal = answer.ValueAsDouble(QStringLiteral("MengeGesamt"), 0.0);
-        if (LocateIn(*FdsPap, QStringLiteral("pap_idnr"), FPapIdNr)) {
+        if (LocateIn(*FdsPap, PapColumns::pap_idnr, FPapIdNr)) {
             FdsPap->Edit();
-            vykSetFieldIfPresent(*FdsPap, QStringLiteral("papd_menge"), serverTotal);
-            vykSetFieldIfPresent(*FdsPap, QStringLiteral("pap__ws_status"), status);
+            vykSetFieldIfPresent(*FdsPap, PapColumns::papd_menge, serverTotal);
+            vykSetFieldIfPresent(*FdsPap, PapColumns::pap__ws_status, status);
             FdsPap->Post();
         }
         // A weighing the server did not take can be saved again with its barcode.
@@ -306,13 +307,13 @@ bool TvykPaPosListe::SpeichernKopfStatus(std::int32_t APakIdNr, std::int32_t& AP
 }
 
 QString TvykPaPosListe::GetGebindeOffenKontrolliert(std::int32_t APakIdNr) const {
-    const TvykRowFilter ofOrder = TvykRowFilter::IntegerEquals(QStringLiteral("pakidnr"), APakIdNr);
+    const TvykRowFilter ofOrder = TvykRowFilter::IntegerEquals(PapColumns::pakidnr, APakIdNr);
     qint64 kontrolliert = 0;
     qint64 gesamt = 0;
     FdsPapDruck->ForEachRecord([&](const TvykRecordRef& row) {
         if (ofOrder.Accepts(row)) {
-            kontrolliert += row.Value(QStringLiteral("kontrolliert_anzahl")).toLongLong();
-            gesamt += row.Value(QStringLiteral("anz_ge")).toLongLong();
+            kontrolliert += row.Value(PapColumns::kontrolliert_anzahl).toLongLong();
+            gesamt += row.Value(PapColumns::anz_ge).toLongLong();
         }
     });
     return QStringLiteral("  Gebinde: ") + QString::number(kontrolliert) + QStringLiteral(" / ") +
@@ -332,10 +333,10 @@ void TvykPaPosListe::MakeDummyDaten() {
 }
 
 TvykFieldValues TvykPaPosListe::DummyWerte() {
-    return {{QStringLiteral("pap_idnr"), -2},
-            {QStringLiteral("pap_artnr"), QStringLiteral("ROHS04119")},
-            {QStringLiteral("artbez"), QStringLiteral("Brätphosphat neutral")},
-            {QStringLiteral("art_einh"), QStringLiteral("kg")},
-            {QStringLiteral("menge_wiegung"), 5.346},
-            {QStringLiteral("papd_menge"), 5.349}};
+    return {{PapColumns::pap_idnr, -2},
+            {PapColumns::pap_artnr, QStringLiteral("ROHS04119")},
+            {PapColumns::artbez, QStringLiteral("Brätphosphat neutral")},
+            {PapColumns::art_einh, QStringLiteral("kg")},
+            {PapColumns::menge_wiegung, 5.346},
+            {PapColumns::papd_menge, 5.349}};
 }

@@ -1,5 +1,6 @@
 #include "foundation/VariantFunctions.h"
 
+#include "foundation/GermanLocale.h"
 #include "foundation/TypUmwandlung.h"
 
 #include <QLocale>
@@ -19,8 +20,7 @@ const QDate& DayCountBase() {
 }
 
 const QLocale& OperatorLocale() {
-    static const QLocale german(QLocale::German, QLocale::Germany);
-    return german;
+    return vykGermanLocale();
 }
 
 bool IsNull(const QVariant& value) {

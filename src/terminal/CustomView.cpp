@@ -6,18 +6,16 @@
 #include "core/KalvioModul.h"
 #include "core/PaKopfListe.h"
 #include "core/PaPosListe.h"
+#include "core/StepRules.h"
+#include "foundation/EventWait.h"
 #include "foundation/Trace.h"
 #include "terminal/ActionBinding.h"
-#include "terminal/StepRules.h"
 
-#include <QElapsedTimer>
 #include <QEvent>
-#include <QEventLoop>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QScopedValueRollback>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -256,22 +254,9 @@ void TCustomView::ShowMessagePanel(const QString& AText, bool AConfirm) {
 
     const qint64 timeoutMs =
         Config() != nullptr ? qint64(Config()->MessageHideTimeout) * 1000 : 5000;
-    QElapsedTimer started;
-    started.start();
-    QEventLoop wait;
-    QTimer step;
-    step.setInterval(kMessageStepMs);
-    connect(&step, &QTimer::timeout, &wait, [&] {
-        if (!AConfirm && started.elapsed() >= timeoutMs) {
-            FResetMessage = true;
-        }
-        if (FResetMessage || m_messagesAborted) {
-            wait.quit();
-        }
-    });
-    step.start();
     // Returns also when the application quits: the message then ends unanswered.
-    wait.exec();
+    vykWaitPumping([this] { return FResetMessage || m_messagesAborted; }, AConfirm ? -1 : timeoutMs,
+                   kMessageStepMs);
 
     m_messageWaiting = false;
     pnlWorkspace->show();

@@ -2,10 +2,10 @@
 
 #include "controls/CurrencyEdit.h"
 #include "controls/TextEdit.h"
+#include "core/InputCodes.h"
 #include "core/KalvioModul.h"
 #include "foundation/Trace.h"
 #include "platform/touchkeyboard/TouchKeyboard.h"
-#include "terminal/InputCodes.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,3 +1,4 @@
+#include "terminal/KontrollView.h"
 #include "terminal/PesoraMainForm.h"
 #include "terminal/PositionenView.h"
 #include "terminal/ProduktionenView.h"
@@ -18,10 +19,13 @@ TPesoraViewFactory DefaultViewFactory() {
             case TStepView::Produktionen:
                 return new TProduktionenView(AOwner, AWiegeModul, std::move(AOnPreview),
                                              std::move(AOnNext));
+            case TStepView::Kontrolle:
+                return new TKontrollView(AOwner, AWiegeModul, std::move(AOnPreview),
+                                         std::move(AOnNext));
             default:
                 break;
         }
-        // Stand-in until the control and BigBag views are wired.
+        // Stand-in until the BigBag view is wired.
         return new TCustomView(AOwner, AWiegeModul, std::move(AOnPreview), std::move(AOnNext));
     };
 }

@@ -9,6 +9,7 @@
 #include "core/PaKopfListe.h"
 #include "foundation/Trace.h"
 #include "terminal/ActionBinding.h"
+#include "terminal/ConfigForm.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -189,6 +190,8 @@ QWidget* TPesoraMainForm::PageOf(TStepView AView) const {
     return nullptr;
 }
 
+TvykQdsAsyncCore* gQdsAsyncCore = nullptr;
+
 void TPesoraMainForm::AsyncCoreCreate() {
     gQdsAsyncCore = new TvykQdsAsyncCore();
 }
@@ -330,8 +333,14 @@ void TPesoraMainForm::actConfigExecute() {
     if (!ConfigAllowed(FStep)) {
         return;
     }
-    if (OnConfigExecute) {
-        OnConfigExecute();
+    {
+        // The views do not refresh behind the configuration window.
+        const TCustomView::TBusyScope paused;
+        if (OnConfigExecute) {
+            OnConfigExecute();
+        } else {
+            TfrmConfig::Execute(*FWiegeModul);
+        }
     }
     close();  // the program always ends after the configuration window
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "controls/IndividualForm.h"
+#include "core/StepRules.h"
 #include "terminal/CustomView.h"
-#include "terminal/StepRules.h"
 
 #include <QMainWindow>
 
@@ -25,6 +25,11 @@ using TPesoraViewFactory =
 // The terminal's views.
 TPesoraViewFactory DefaultViewFactory();
 
+class TvykQdsAsyncCore;
+// The process-wide asynchronous-work hub; the program's start-up makes it and
+// its shut-down frees it (first of all). None before and after.
+extern TvykQdsAsyncCore* gQdsAsyncCore;
+
 // The terminal's main window: the views on hidden tab pages, the step machine
 // that switches between them (0 order list, 1 work on an order, 2 weighing),
 // the connection state and view mode in the status bar, the BigBag line's
@@ -38,7 +43,7 @@ public:
                              const TPesoraViewFactory& AViewFactory = DefaultViewFactory());
     ~TPesoraMainForm() override;
 
-    // The process-wide asynchronous-work hub (gQdsAsyncCore).
+    // Make and free gQdsAsyncCore.
     static void AsyncCoreCreate();
     static void AsyncCoreDestroy();
 
@@ -60,9 +65,10 @@ public:
     // Kiosk display (no border, whole screen) or a window of 1280 x 1024.
     void sbFooterClick();
     bool Kiosk() const;
-    // Opens the configuration window (when one is set), then closes the main window.
+    // Opens the configuration window, then closes the main window.
     void actConfigExecute();
-    // The configuration window; the program ends after it whatever it returns.
+    // Replaces the configuration window (tests); the program ends after it
+    // whatever it returns.
     std::function<void()> OnConfigExecute;
 
     QLabel* OnlinePanel() const { return m_onlinePanel; }

@@ -3,18 +3,19 @@
 #include "controls/ActionList.h"
 #include "controls/Button.h"
 #include "controls/GridCursorLink.h"
+#include "core/BatchStock.h"
 #include "core/Config.h"
+#include "core/DatasetColumns.h"
 #include "core/KalvioModul.h"
 #include "core/LbsListe.h"
 #include "core/PaKopfListe.h"
 #include "core/PaPosListe.h"
 #include "core/RowFilter.h"
+#include "core/ScanRules.h"
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
-#include "terminal/BatchStock.h"
 #include "terminal/InputForm.h"
 #include "terminal/PapGridModel.h"
-#include "terminal/ScanRules.h"
 
 #include <QDate>
 #include <QGroupBox>
@@ -182,7 +183,7 @@ void TPositionenView::ViewActivate() {
                                           : nullptr;
             const double pakMenge =
                 pak != nullptr && pak->Active() && !pak->IsEmpty()
-                    ? pak->CurrentRecord().Value(QStringLiteral("pak_menge")).toDouble()
+                    ? pak->CurrentRecord().Value(PakColumns::pak_menge).toDouble()
                     : 0.0;
             if (pakMenge < config->Device2AutoUnderWeight) {
                 config->DeviceNrActive = 2;
@@ -215,8 +216,8 @@ bool TPositionenView::LoadInternal() {
     if (result && pos != nullptr && pos->dsPap() != nullptr) {
         const TvykRowFilter filter =
             FMode == TvykPosAnzeigeModus::pamOffen
-                ? TvykRowFilter::IntegerBelow(QStringLiteral("pap__ws_status"), 2)
-                : TvykRowFilter::IntegerEquals(QStringLiteral("pap__ws_status"), 2);
+                ? TvykRowFilter::IntegerBelow(PapColumns::pap__ws_status, 2)
+                : TvykRowFilter::IntegerEquals(PapColumns::pap__ws_status, 2);
         filter.ApplyTo(*pos->dsPap());
         gbData->setTitle(GroupCaption(FMode));
         m_model->SetDataSet(pos->dsPap());
@@ -343,10 +344,10 @@ int TPositionenView::OrderWeighingStatus() {
     // Read from the order's own row, wherever the cursor stands.
     TvykMemTable* pak = modul->PaKopfListe()->dsPak();
     const QString field = modul->Config().ViewModus() == TViewModus::vmCWiegung
-                              ? QStringLiteral("status_wt_c")
-                              : QStringLiteral("status_wt_b");
+                              ? PakColumns::status_wt_c
+                              : PakColumns::status_wt_b;
     if (pak != nullptr && pak->Active() &&
-        pak->Locate(QStringLiteral("pak_idnr"), {modul->PaKopfListe()->PakIdNr()})) {
+        pak->Locate(PakColumns::pak_idnr, {modul->PaKopfListe()->PakIdNr()})) {
         return pak->CurrentRecord().Value(field).toInt();
     }
     return 0;
@@ -424,13 +425,13 @@ std::optional<TPositionenView::TGepruefterScan> TPositionenView::PruefeReferenz(
     if (gefunden) {
         // The row SucheArtikel located; nothing reloads the list until the scan ends.
         const TvykRecordRef row = pos.dsPap()->CurrentRecord();
-        scan.Allergen = row.Value(QStringLiteral("allergen")).toString();
-        scan.WsStatus = row.Value(QStringLiteral("pap__ws_status")).toInt();
-        scan.ArtBez = row.Value(QStringLiteral("artbez")).toString();
+        scan.Allergen = row.Value(PapColumns::allergen).toString();
+        scan.WsStatus = row.Value(PapColumns::pap__ws_status).toInt();
+        scan.ArtBez = row.Value(PapColumns::artbez).toString();
         if (pos.LpIdNrFix() > 0) {
             lbs.AddFilter(
-                TvykRowFilter::IntegerEquals(QStringLiteral("lbe_lp_idnr"), pos.LpIdNrFix())
-                    .And(TvykRowFilter::IntegerEquals(QStringLiteral("lbs_lzr_idnr"), ALzrIdNr)));
+                TvykRowFilter::IntegerEquals(LbsColumns::lbe_lp_idnr, pos.LpIdNrFix())
+                    .And(TvykRowFilter::IntegerEquals(LbsColumns::lbs_lzr_idnr, ALzrIdNr)));
         }
     }
     const TChargenBestand bestand = LeseChargenBestand(lbs, pos);

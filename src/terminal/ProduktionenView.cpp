@@ -6,14 +6,15 @@
 #include "controls/GridCursorLink.h"
 #include "controls/MemTableModel.h"
 #include "core/Config.h"
+#include "core/DatasetColumns.h"
 #include "core/KalvioModul.h"
 #include "core/Lagerbestaende.h"
 #include "core/PaKopfListe.h"
 #include "core/PaPosDetailListe.h"
 #include "core/PaPosListe.h"
+#include "core/StepRules.h"
 #include "foundation/Trace.h"
 #include "terminal/ActionBinding.h"
-#include "terminal/StepRules.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -124,16 +125,16 @@ void TProduktionenView::BuildGrid() {
     m_model = new TPakGridModel(this);
     m_model->SetColumns({
         {QStringLiteral("kw"), QStringLiteral("KW"), {}},
-        {QStringLiteral("pak_datum"), QStringLiteral("Datum"), {}},
-        {QStringLiteral("pak_idnr"), QStringLiteral("Pa-ID"), {}},
-        {QStringLiteral("pak_artnr"), QStringLiteral("Artikel-Nr"), {}},
-        {QStringLiteral("artbez"), QStringLiteral("Artikelbezeichnung"), {}},
-        {QStringLiteral("pak_menge"), QStringLiteral("Menge"), {}},
-        {QStringLiteral("allergen"), QStringLiteral("Allergen"), {}},
-        {QStringLiteral("art_einh"), QStringLiteral("Einh"), {}},
-        {QStringLiteral("pak_menge"), QStringLiteral("Menge"), {}},
-        {QStringLiteral("artmerkmal"), QStringLiteral("Merkm."), {}},
-        {QStringLiteral("pr__wt_ok"), QStringLiteral("kk"), {}},
+        {PakColumns::pak_datum, QStringLiteral("Datum"), {}},
+        {PakColumns::pak_idnr, QStringLiteral("Pa-ID"), {}},
+        {PakColumns::pak_artnr, QStringLiteral("Artikel-Nr"), {}},
+        {PakColumns::artbez, QStringLiteral("Artikelbezeichnung"), {}},
+        {PakColumns::pak_menge, QStringLiteral("Menge"), {}},
+        {PakColumns::allergen, QStringLiteral("Allergen"), {}},
+        {PakColumns::art_einh, QStringLiteral("Einh"), {}},
+        {PakColumns::pak_menge, QStringLiteral("Menge"), {}},
+        {PakColumns::artmerkmal, QStringLiteral("Merkm."), {}},
+        {PakColumns::pr__wt_ok, QStringLiteral("kk"), {}},
     });
     m_model->SetDataSource(dsoPak);
 
@@ -284,7 +285,7 @@ int TProduktionenView::TakeSelectedOrder() {
     if (table == nullptr || liste == nullptr || !table->Active() || table->RecNo() < 1) {
         return 0;
     }
-    const int rowOrder = table->CurrentRecord().Value(QStringLiteral("pak_idnr")).toInt();
+    const int rowOrder = table->CurrentRecord().Value(PakColumns::pak_idnr).toInt();
     if (rowOrder != 0 && liste->PakIdNr() != rowOrder) {
         // Right after a load no order is current: the list takes the row it
         // shows selected, through its own scroll handler.
@@ -303,7 +304,7 @@ void TProduktionenView::actNextExecute() {
         return;
     }
     const QVariant rowId = table->Active() && table->RecNo() > 0
-                               ? table->CurrentRecord().Value(QStringLiteral("pak_idnr"))
+                               ? table->CurrentRecord().Value(PakColumns::pak_idnr)
                                : QVariant();
     Pesora().EnterMethod(QStringLiteral("TfraPpsKopfListView.actNextExecute dsPak: ") +
                          rowId.toString() + QStringLiteral(" PakIdnr: ") +
@@ -315,12 +316,12 @@ void TProduktionenView::actNextExecute() {
     }
     const TvykRecordRef row = table->CurrentRecord();
     TArticleFlags flags;
-    flags.Bio = row.Value(QStringLiteral("art__bio")).toBool();
-    flags.Ogt = row.Value(QStringLiteral("art__ogt")).toBool();
-    flags.Haram = row.Value(QStringLiteral("art__haram")).toBool();
-    flags.Halal = row.Value(QStringLiteral("art__halal")).toBool();
-    flags.Futtermittel = row.Value(QStringLiteral("art__futtermittel")).toBool();
-    flags.ArtStatus = row.Value(QStringLiteral("art_status")).toString();
+    flags.Bio = row.Value(PakColumns::art__bio).toBool();
+    flags.Ogt = row.Value(PakColumns::art__ogt).toBool();
+    flags.Haram = row.Value(PakColumns::art__haram).toBool();
+    flags.Halal = row.Value(PakColumns::art__halal).toBool();
+    flags.Futtermittel = row.Value(PakColumns::art__futtermittel).toBool();
+    flags.ArtStatus = row.Value(PakColumns::art_status).toString();
     for (const QString& warning : ArticleWarnings(flags)) {
         ShowMessagePanel(warning, true);
     }
@@ -410,12 +411,12 @@ void TProduktionenView::Timer1Timer() {
     TBusyScope busy;
     TvykMemTable* table = dsoPak->DataSet();
     const QString guid = table != nullptr && table->Active() && table->RecNo() > 0
-                             ? table->CurrentRecord().Value(QStringLiteral("vykguid")).toString()
+                             ? table->CurrentRecord().Value(PakColumns::vykguid).toString()
                              : QString();
     actPrevExecute();
     table = dsoPak->DataSet();
     if (!guid.isEmpty() && table != nullptr && table->Active()) {
-        table->Locate(QStringLiteral("vykguid"), {guid});
+        table->Locate(PakColumns::vykguid, {guid});
     }
     ShowBigBagNote();
 }

@@ -55,10 +55,21 @@ int TTerminalProgram::Run() {
     QApplication::setQuitOnLastWindowClosed(false);
 
     TPesoraMainForm::AsyncCoreCreate();
-    gQdsAppl = new TvykQdsAppl(gQdsAsyncCore, m_options.IniFileName);
+    auto appl = std::make_unique<TvykQdsAppl>(gQdsAsyncCore, m_options.IniFileName);
     TKalvioModulEnvironment environment;
     environment.ConfigFileName = m_options.IniFileName;
     environment.ProgramFolder = m_options.ProgramFolder;
+    // The label-template commands use the application object's server and a
+    // fresh token; after shut-down has freed it they fail with a clear error.
+    environment.LabelCmdParams = [&appl] {
+        if (!appl) {
+            TvykAppServerCmdParams none;
+            none.InitVykUserMode();
+            return none;
+        }
+        return appl->AppServerCore().MakeDefaultCmdParams(QString());
+    };
+    environment.AsyncCore = [] { return gQdsAsyncCore; };
     // Labels go to the default printer or the preview window; the output outlives
     // the module that prints through it.
     TvykLabelWindowsOutput labelOutput;
@@ -87,8 +98,7 @@ int TTerminalProgram::Run() {
     // dialog, the main window with its views, last the weighing module that they
     // use until they are gone.
     TPesoraMainForm::AsyncCoreDestroy();
-    delete gQdsAppl;
-    gQdsAppl = nullptr;
+    appl.reset();
     TInputForm::FreeInstance();
     mainForm.reset();
     modul.reset();

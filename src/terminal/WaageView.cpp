@@ -2,29 +2,27 @@
 
 #include "controls/ActionList.h"
 #include "controls/Button.h"
+#include "core/BatchStock.h"
 #include "core/Config.h"
 #include "core/KalvioModul.h"
 #include "core/LbsListe.h"
 #include "core/PaKopfListe.h"
 #include "core/PaPosListe.h"
+#include "core/ScanRules.h"
+#include "core/WeighingRules.h"
 #include "core/windows/DeviceSimulator.h"
+#include "foundation/EventWait.h"
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
-#include "terminal/BatchStock.h"
 #include "terminal/InputForm.h"
-#include "terminal/ScanRules.h"
-#include "terminal/WeighingRules.h"
 
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineSeries>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -77,18 +75,6 @@ QLabel* AddValueRow(QWidget* APanel, const QString& ACaption, const QString& ANa
 QLabel* AddValue(QWidget* APanel, const QString& ACaption, const QString& AName,
                  const QColor& AColour = Qt::white) {
     return AddValueRow(APanel, ACaption, AName, Qt::white, AColour, 18);
-}
-
-// Waits, pumping events, until ADone holds or AMaxMs have passed.
-template <class TDone>
-void WaitUntil(TDone ADone, int AMaxMs) {
-    QElapsedTimer started;
-    started.start();
-    while (!ADone() && started.elapsed() < AMaxMs) {
-        QEventLoop loop;
-        QTimer::singleShot(kPollStepMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
 }
 
 }  // namespace
@@ -202,7 +188,7 @@ void TWaageView::DoStartWaage() {
     // The tare check must judge a reading taken after this start.
     FDeviceUse->Start(config->DeviceSimulation);
     TvykDeviceMettlerV1* device = FDeviceUse;
-    WaitUntil([device] { return device->HasValue(); }, kStartWaitMs);
+    vykWaitPumping([device] { return device->HasValue(); }, kStartWaitMs, kPollStepMs);
 }
 
 TvykFunctionResult TWaageView::DoCanGoToWaageView() {

@@ -2,9 +2,9 @@
 #include "controls/CurrencyEdit.h"
 #include "controls/EditStyles.h"
 #include "controls/ErpButtonEdit.h"
-#include "controls/NumberFormat.h"
 #include "controls/TextEdit.h"
 #include "foundation/GuiFunctions.h"
+#include "foundation/NumberFormat.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -4,8 +4,11 @@
 #include "controls/TextEdit.h"
 #include "support/ArticleTable.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QSignalSpy>
+
+#include <memory>
 
 namespace {
 
@@ -22,6 +25,9 @@ protected:
         m_grid.SetDataSource(&m_source);
         m_grid.resize(400, 300);
         ASSERT_TRUE(ShowActive(m_grid));
+        // Checks every change the model announces against Qt's model contract.
+        m_tester = std::make_unique<QAbstractItemModelTester>(
+            m_grid.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
 
     int GridRow() const { return m_grid.selectionModel()->currentIndex().row(); }
@@ -44,6 +50,7 @@ protected:
     TvykMemTable m_table;
     TvykDataSource m_source;
     TvykDBGrid m_grid;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
 };
 
 TEST_F(Grid, FollowsTheCursorBothWays) {
@@ -268,6 +275,7 @@ TEST(GridModel, ShowsNullZeroNumbersAndDatesForTheOperator) {
     table.Post();
 
     TvykMemTableModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.SetDataSet(&table);
     const auto text = [&](int row, int column) {
         return model.index(row, column).data().toString();

@@ -3,6 +3,8 @@
 #include "controls/GridColumnRule.h"
 #include "controls/SmallControls.h"
 
+#include <QLayout>
+#include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -69,6 +71,16 @@ TEST(RadioGroup, ReportsTheSelectedCaption) {
     EXPECT_EQ(group.vykGetSelectedCaption(), QStringLiteral("C-Verwiegung"));
     group.SetItemIndex(-1);
     EXPECT_EQ(group.ItemIndex(), -1);
+
+    // Four items in two columns: two rows, filled row by row.
+    group.SetItems({"a", "b", "c", "d"});
+    group.SetColumns(2);
+    group.resize(group.sizeHint());
+    group.layout()->activate();  // places the items now
+    EXPECT_EQ(group.Item(1)->y(), group.Item(0)->y());
+    EXPECT_GT(group.Item(1)->x(), group.Item(0)->x());
+    EXPECT_GT(group.Item(2)->y(), group.Item(0)->y());
+    EXPECT_EQ(group.Item(2)->x(), group.Item(0)->x());
 }
 
 // A grid over a model whose columns are the given fields.

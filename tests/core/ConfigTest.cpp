@@ -33,6 +33,9 @@ TEST_F(ConfigTest, MissingFileGivesEveryDefault) {
     EXPECT_FALSE(config.BigBagStatus);
     EXPECT_FALSE(config.BigBagTestOhneAnlage);
     EXPECT_EQ(config.BigBagLp1 + config.BigBagLp2 + config.BigBagLp3 + config.BigBagLp4, 0);
+    EXPECT_EQ(config.BigBagOpcUaEndpoint, "opc.tcp://127.0.0.1:4840");
+    EXPECT_EQ(config.BigBagManuellZielLpB, 1045);
+    EXPECT_EQ(config.BigBagManuellZielLpC, 5140);
     EXPECT_EQ(config.XmlServer, "https://localhost:8002");
     EXPECT_EQ(config.ViewModus(), TViewModus::vmBWiegung);
     EXPECT_EQ(config.ViewModusText(), "B-Wiegung");
@@ -156,6 +159,8 @@ TEST_P(ConfigLocaleTest, SaveAndReloadGiveTheSameValues) {
         TConfig config(IniPath());
         config.BigBagStatus = true;
         config.BigBagLp3 = 4711;
+        config.BigBagOpcUaEndpoint = "opc.tcp://plc.example:4840";
+        config.BigBagManuellZielLpC = 6001;
         config.XmlServer = "https://server.example:9000";
         config.SetViewModus(TViewModus::vmKontolle);
         config.MinimumTara = 0.125;
@@ -183,6 +188,9 @@ TEST_P(ConfigLocaleTest, SaveAndReloadGiveTheSameValues) {
     TConfig reloaded(IniPath());
     EXPECT_TRUE(reloaded.BigBagStatus);
     EXPECT_EQ(reloaded.BigBagLp3, 4711);
+    EXPECT_EQ(reloaded.BigBagOpcUaEndpoint, "opc.tcp://plc.example:4840");
+    EXPECT_EQ(reloaded.BigBagManuellZielLpB, 1045);
+    EXPECT_EQ(reloaded.BigBagManuellZielLpC, 6001);
     EXPECT_EQ(reloaded.XmlServer, "https://server.example:9000");
     EXPECT_EQ(reloaded.ViewModus(), TViewModus::vmKontolle);
     EXPECT_DOUBLE_EQ(reloaded.MinimumTara, 0.125);

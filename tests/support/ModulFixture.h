@@ -2,6 +2,7 @@
 
 #include "appserver/AppServerAuth.h"
 #include "appserver/AppServerFunctions.h"
+#include "appserver/QdsAppl.h"
 #include "core/KalvioModul.h"
 #include "platform/inifile/MemIniFile.h"
 #include "support/AppServerSim.h"
@@ -64,6 +65,22 @@ protected:
     }
 
     QString ConfigFile() const { return m_dir.filePath(QStringLiteral("terminal.ini")); }
+
+    // Gives the module the label-template commands' server and token of an
+    // application object that the test may make after the module (none yet: no
+    // server), and the hub that hears when label work ends.
+    static void UseApplication(TKalvioModulEnvironment& environment,
+                               const std::unique_ptr<TvykQdsAppl>& appl, TvykQdsAsyncCore& hub) {
+        environment.LabelCmdParams = [&appl] {
+            TvykAppServerCmdParams params;
+            if (appl) {
+                return appl->AppServerCore().MakeDefaultCmdParams(QString());
+            }
+            params.InitVykUserMode();
+            return params;
+        };
+        environment.AsyncCore = [&hub] { return &hub; };
+    }
 
     AppServerSim m_sim;
     QTemporaryDir m_dir;

@@ -59,6 +59,11 @@ private:
 // The terminal in B-weighing with scale 1 simulated, on its order list.
 class WeighingViewsTest : public TerminalTest {
 protected:
+    void PrepareEnvironment(TKalvioModulEnvironment& environment) override {
+        TerminalTest::PrepareEnvironment(environment);
+        UseApplication(environment, m_appl, m_hub);
+    }
+
     void SetUp() override {
         TerminalTest::SetUp();
         // The operator: notes every message and taps it away (after m_holdMs).
@@ -99,7 +104,6 @@ protected:
         m_form.reset();
         TfrmDeviceSimulator::FreeInstance();
         TerminalTest::TearDown();
-        gQdsAppl = nullptr;
         m_appl.reset();
     }
 
@@ -114,7 +118,6 @@ protected:
         TKalvioModul& modul = MakeModul(settings);
         // The application object fetches the label templates; labels go to PDF files.
         m_appl = std::make_unique<TvykQdsAppl>(&m_hub, ConfigFile());
-        gQdsAppl = m_appl.get();
         modul.SetLabelOutput(&m_printer);
         ASSERT_TRUE(modul.IsUserOk(QStringLiteral("demo"), QStringLiteral("demo")));
         m_form = std::make_unique<TPesoraMainForm>(modul);

@@ -1,8 +1,8 @@
 #include "core/windows/DeviceSimulator.h"
 
 #include "controls/CurrencyEdit.h"
-#include "controls/NumberFormat.h"
 #include "core/DeviceMettlerV1.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/Trace.h"
 
 #include <QFont>

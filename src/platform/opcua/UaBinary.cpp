@@ -499,11 +499,20 @@ TvykUaVariant TvykUaBinaryReader::ReadVariantAt(int depth) {
     variant.Value = elements;
     if ((mask & kVariantDimensionsFlag) != 0) {
         const std::int32_t dimensions = ReadArrayLength(4);
+        // Any product above the limit cannot match an element count; saturating
+        // there keeps the multiplication from overflowing.
+        constexpr qint64 kProductLimit = qint64{1} << 40;
         qint64 product = 1;
         for (std::int32_t i = 0; i < dimensions && Ok(); ++i) {
             const std::int32_t length = ReadInt32();
             variant.ArrayDimensions.append(length);
-            product = length < 0 ? -1 : std::min<qint64>(product * length, qint64{1} << 40);
+            if (length < 0 || product < 0) {
+                product = -1;
+            } else if (length != 0 && product > kProductLimit / length) {
+                product = kProductLimit;
+            } else {
+                product *= length;
+            }
         }
         if (Ok() && dimensions > 0 && product != count) {
             Fail(QStringLiteral("Array dimensions do not match %1 elements").arg(count));

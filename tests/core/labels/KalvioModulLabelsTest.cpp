@@ -54,15 +54,14 @@ private:
 
 class LabelsTest : public ModulTest {
 protected:
-    void SetUp() override {
-        ModulTest::SetUp();
-        gQdsAppl = nullptr;
+    void PrepareEnvironment(TKalvioModulEnvironment& environment) override {
+        ModulTest::PrepareEnvironment(environment);
+        UseApplication(environment, m_appl, m_hub);
     }
     void TearDown() override {
         ModulTest::TearDown();
         gAppServerCmdsDefaultParamsHandler = nullptr;
         m_appl.reset();
-        gQdsAppl = nullptr;
     }
 
     // The module after log-in and CreateData, with the application object that
@@ -71,7 +70,6 @@ protected:
         settings.emplace_back("Main", "Server", m_sim.HttpUrl());
         TKalvioModul& modul = MakeModul(settings);
         m_appl = std::make_unique<TvykQdsAppl>(&m_hub, ConfigFile());
-        gQdsAppl = m_appl.get();
         modul.SetLabelOutput(&m_output);
         EXPECT_TRUE(modul.IsUserOk("meister", "waage123"));
         modul.CreateData();
@@ -205,8 +203,24 @@ TEST_F(LabelsTest, PrinterErrorUnreadableOrEmptyTemplateAreReportedNeverPrintedB
         << printed.Info.toStdString();
     // The designer is not opened on it either: saving would overwrite the stored layout.
     EXPECT_FALSE(modul.DesignReportKontrollEtikett().Success);
+    QString asked;
+    const auto refuse = [&asked](const QString& AReason) {
+        asked = AReason;
+        return false;
+    };
+    EXPECT_FALSE(modul.DesignReportKontrollEtikett(refuse).Success);
+    EXPECT_TRUE(asked.contains(QStringLiteral("kein Etikettenformat"))) << asked.toStdString();
     EXPECT_TRUE(m_output.Calls.isEmpty());
+    // With the operator's yes the designer starts on a new layout; closed
+    // without saving, the stored one stays as it is.
+    const auto agree = [](const QString&) { return true; };
+    ASSERT_TRUE(modul.DesignReportKontrollEtikett(agree).Success);
+    EXPECT_EQ(m_output.Calls, QStringList{QStringLiteral("design:DORMAK_KONTROLL_ETIKETT")});
+    EXPECT_TRUE(m_output.LastJob.Template.Elements.isEmpty());
+    EXPECT_EQ(Templates().FieldByName(QStringLiteral("mri_template")).AsBytes(),
+              QByteArray("TPF0\x0bTppReport\x00"));
     EXPECT_TRUE(m_sim.Requests(QStringLiteral("ReportFilePost")).isEmpty());
+    m_output.Calls.clear();
 
     SetStoredTemplate(QStringLiteral("DORMAK_KONTROLL_ETIKETT"), QByteArray());
     printed = modul.DruckKontrollEtikett();
@@ -269,13 +283,14 @@ TEST_F(LabelsTest, DesignerGetsSampleRowsAndTheSavedLayoutRoundTripsByteForByte)
     // The sample rows stay out of the live lists.
     TvykMemTable* orders = modul.PaKopfListe()->dsPak();
     EXPECT_TRUE(!orders->Active() || orders->RecordCount() == 0);
-    // Closed without saving: the row is sent as it was.
-    ASSERT_EQ(m_sim.Requests(QStringLiteral("ReportFilePost")).size(), 1);
+    // Closed without saving: nothing goes to the server.
+    EXPECT_TRUE(m_sim.Requests(QStringLiteral("ReportFilePost")).isEmpty());
 
     TvykLabelTemplate layout = m_output.LastJob.Template;
     layout.Elements[1].Text = QStringLiteral("Wägung {PosDetail.pak_nr} – ½");
     m_output.DesignSaves = layout;
     ASSERT_TRUE(modul.DesignReportWiegeEtikett().Success);
+    ASSERT_EQ(m_sim.Requests(QStringLiteral("ReportFilePost")).size(), 1);
     const QByteArray stored = Templates().FieldByName(QStringLiteral("mri_template")).AsBytes();
     EXPECT_EQ(stored, layout.ToJson());
 
@@ -291,6 +306,7 @@ TEST_F(LabelsTest, RejectedSaveIsReportedAndANewTemplateRowIsCreatedAndSent) {
     TKalvioModul& modul = Start();
     m_sim.AddFault(
         {{"command", "ReportFilePost"}, {"kind", "error"}, {"code", "P05"}, {"text", "abgelehnt"}});
+    m_output.DesignSaves = TvykLabelTemplate();
     TvykFunctionResult designed = modul.DesignReportKontrollEtikett();
     EXPECT_FALSE(designed.Success);
     EXPECT_TRUE(designed.Info.contains(QStringLiteral("P05 - abgelehnt")))

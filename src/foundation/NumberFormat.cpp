@@ -1,4 +1,4 @@
-#include "controls/NumberFormat.h"
+#include "foundation/NumberFormat.h"
 
 #include <QStringList>
 

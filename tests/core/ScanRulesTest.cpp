@@ -1,4 +1,4 @@
-#include "terminal/ScanRules.h"
+#include "core/ScanRules.h"
 
 #include <gtest/gtest.h>
 

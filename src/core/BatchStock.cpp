@@ -1,5 +1,6 @@
-#include "terminal/BatchStock.h"
+#include "core/BatchStock.h"
 
+#include "core/DatasetColumns.h"
 #include "core/LbsListe.h"
 #include "core/PaPosListe.h"
 #include "foundation/Consts.h"
@@ -35,9 +36,9 @@ TChargenBestand LeseChargenBestand(TvykLbsListe& ALbs, const TvykPaPosListe& APo
     // Read without moving the cursor: the save books the batch it stands on.
     lbs->ForEachRecord([&](const TvykRecordRef& row) {
         if (first) {
-            bestand.LewDatum = DateOf(row.Value(QStringLiteral("lew_datum")));
+            bestand.LewDatum = DateOf(row.Value(LbsColumns::lew_datum));
             if (bestand.AmFixplatz) {
-                bestand.LpKz = row.Value(QStringLiteral("lp_kz")).toString();
+                bestand.LpKz = row.Value(LbsColumns::lp_kz).toString();
             }
             first = false;
         }

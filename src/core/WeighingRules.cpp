@@ -1,8 +1,9 @@
-#include "terminal/WeighingRules.h"
+#include "core/WeighingRules.h"
 
 #include "core/PaPosListe.h"
+#include "core/ScanRules.h"
+#include "foundation/GermanLocale.h"
 #include "foundation/MathFunctions.h"
-#include "terminal/ScanRules.h"
 
 #include <QLocale>
 
@@ -86,8 +87,7 @@ QString MsgKeineWaage(bool AActive1, bool AActive2) {
 }
 
 QString MsgBestandReichtNicht(double AMengeFV) {
-    QLocale german(QLocale::German, QLocale::Germany);
-    german.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QLocale& german = vykGermanLocaleWithoutGrouping();
     return QStringLiteral("Lagerbestand %1 reicht nicht!")
         .arg(german.toString(AMengeFV, 'f', 3), 8);
 }

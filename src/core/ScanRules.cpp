@@ -1,18 +1,14 @@
-#include "terminal/ScanRules.h"
+#include "core/ScanRules.h"
 
-#include "controls/NumberFormat.h"
+#include "foundation/GermanLocale.h"
+#include "foundation/NumberFormat.h"
 
 #include <QLocale>
 
 namespace {
 
 const QLocale& German() {
-    static const QLocale locale = [] {
-        QLocale l(QLocale::German, QLocale::Germany);
-        l.setNumberOptions(QLocale::OmitGroupSeparator);
-        return l;
-    }();
-    return locale;
+    return vykGermanLocaleWithoutGrouping();
 }
 
 QString Quoted(const QString& AText) {
@@ -125,8 +121,7 @@ QString MsgBereitsGewogen(const QString& AArtBez) {
 }
 
 QString FormatMenge(double AValue) {
-    return TvykNumberFormat::Format(AValue, QStringLiteral(",0.000"),
-                                    QLocale(QLocale::German, QLocale::Germany));
+    return TvykNumberFormat::Format(AValue, QStringLiteral(",0.000"), vykGermanLocale());
 }
 
 QString FormatZahlKurz(double AValue) {

@@ -1,5 +1,5 @@
-#include "terminal/InputCodes.h"
-#include "terminal/StepRules.h"
+#include "core/InputCodes.h"
+#include "core/StepRules.h"
 
 #include <gtest/gtest.h>
 

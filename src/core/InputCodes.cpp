@@ -1,4 +1,4 @@
-#include "terminal/InputCodes.h"
+#include "core/InputCodes.h"
 
 #include "foundation/StringFunctions.h"
 

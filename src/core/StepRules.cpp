@@ -1,4 +1,4 @@
-#include "terminal/StepRules.h"
+#include "core/StepRules.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "terminal/WeighingRules.h"
+#include "core/WeighingRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,465 @@
+#include "TerminalTestSupport.h"
+
+#include "appserver/QdsAppl.h"
+#include "appserver/QdsAsyncCore.h"
+#include "controls/ActionList.h"
+#include "controls/CurrencyEdit.h"
+#include "controls/TextEdit.h"
+#include "core/PaKopfListe.h"
+#include "core/PaPosDetailListe.h"
+#include "core/PaPosListe.h"
+#include "platform/memtable/MemTable.h"
+#include "platform/report/LabelOutput.h"
+#include "platform/report/LabelRenderer.h"
+#include "terminal/KontrollGrid.h"
+#include "terminal/KontrollView.h"
+#include "terminal/PesoraMainForm.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+// The label printer of the tests: each printed label becomes a PDF file.
+class PdfLabelPrinter : public IvykLabelOutput {
+public:
+    explicit PdfLabelPrinter(QString AFolder) : m_folder(std::move(AFolder)) {}
+
+    TvykReportResult Print(const TvykLabelJob& AJob) override {
+        if (Fail) {
+            return TvykReportResult::Failed(QStringLiteral("Drucker nicht bereit"));
+        }
+        Jobs << AJob;
+        Files << m_folder + QStringLiteral("/label%1.pdf").arg(Files.size() + 1);
+        return TvykLabelRenderer::RenderToPdf(AJob.Template, AJob.Data, Files.last()).Result;
+    }
+    TvykReportResult Preview(const TvykLabelJob& AJob) override { return Print(AJob); }
+    TvykLabelDesignResult Design(const TvykLabelJob&) override { return {}; }
+
+    bool Fail = false;
+    QList<TvykLabelJob> Jobs;
+    QStringList Files;
+
+private:
+    QString m_folder;
+};
+
+// Order 7001 is weighed (state 3): two weighings, and two positions of whole
+// containers (two of T3001, one of T3002). Order 7002 still waits for a
+// weighing (state 1). Lots of T3001: 3000001 (oldest), 3000002 (newer),
+// 3000005 (less than one container); of T3002: 3000003 (expired yesterday),
+// 3000004 (expires today).
+QJsonObject KontrollDaten() {
+    const auto article = [](const char* AArtNr, const char* ABez, double ABests) {
+        return QJsonObject{{"artnr", AArtNr},    {"artbez", ABez},  {"art_einh", "kg"},
+                           {"al_bests", ABests}, {"ch_wieget1", 1}, {"ch_wieget2", 2}};
+    };
+    const auto lot = [](int ALbs, int ALzr, const char* AArtNr, int APlace, const char* ADate,
+                        double AMenge) {
+        return QJsonObject{{"lbsidnr", ALbs},   {"lbs_lzr_idnr", ALzr}, {"artnr", AArtNr},
+                           {"lp_idnr", APlace}, {"lew_datum", ADate},   {"menge_lbs_fv", AMenge}};
+    };
+    const auto position = [](int APap, int APos, const char* AKind, const char* AArtNr,
+                             const char* AKey, double AValue) {
+        return QJsonObject{{"pap_idnr", APap},
+                           {"pap_pos", APos},
+                           {"kind", AKind},
+                           {"pap_artnr", AArtNr},
+                           {AKey, AValue}};
+    };
+    const auto weighing = [](int APap, int ALbs, double AMenge) {
+        return QJsonObject{
+            {"pap_idnr", APap}, {"lbsidnr", ALbs}, {"menge", AMenge}, {"tara", 0.4}, {"kind", 1}};
+    };
+    const auto order = [](int APak, QJsonArray APositions, QJsonArray AWeighings) {
+        return QJsonObject{{"pak_idnr", APak},        {"pak_nr", QStringLiteral("PA-%1").arg(APak)},
+                           {"bereich", "1"},          {"pak_artnr", "P2004"},
+                           {"pak_menge", 300},        {"pr__wt_ok", false},
+                           {"res_abf", false},        {"res_misch", true},
+                           {"positions", APositions}, {"weighings", AWeighings}};
+    };
+    return QJsonObject{
+        {"articles",
+         QJsonArray{article("T3001", "Kartoffelstärke", 10), article("T3002", "Trockenhefe", 5)}},
+        {"stock", QJsonArray{lot(301, 3000001, "T3001", 12, "today+30", 100),
+                             lot(302, 3000002, "T3001", 12, "today+60", 100),
+                             lot(303, 3000003, "T3002", 13, "today-1", 50),
+                             lot(304, 3000004, "T3002", 13, "today", 50),
+                             lot(305, 3000005, "T3001", 12, "today+90", 8)}},
+        {"orders",
+         QJsonArray{order(7001,
+                          QJsonArray{position(70011, 10, "B", "R1004", "menge_wiegung", 2.0),
+                                     position(70012, 20, "B", "R1008", "menge_wiegung", 1.0),
+                                     position(70013, 30, "A", "T3001", "anz_ge", 2),
+                                     position(70014, 40, "A", "T3002", "anz_ge", 1)},
+                          QJsonArray{weighing(70011, 30, 2.0), weighing(70012, 70, 1.0)}),
+                    order(7002,
+                          QJsonArray{position(70021, 10, "B", "R1004", "menge_wiegung", 2.0),
+                                     position(70022, 20, "B", "R1005", "menge_wiegung", 0.5)},
+                          QJsonArray{weighing(70021, 30, 2.0)})}},
+    };
+}
+
+// The terminal in production control, on its order list, with the orders above.
+class KontrollViewTest : public TerminalTest {
+protected:
+    void PrepareEnvironment(TKalvioModulEnvironment& environment) override {
+        TerminalTest::PrepareEnvironment(environment);
+        UseApplication(environment, m_appl, m_hub);
+    }
+
+    void SetUp() override {
+        TerminalTest::SetUp();
+        // The controller: notes every message and taps it away.
+        m_tapper.setInterval(20);
+        QObject::connect(&m_tapper, &QTimer::timeout, [this] {
+            for (TStepView kind : {TStepView::Produktionen, TStepView::Kontrolle}) {
+                TCustomView* view = m_form != nullptr ? m_form->View(kind) : nullptr;
+                if (view == nullptr || !view->MessageWaiting()) {
+                    continue;
+                }
+                // A tapped message ends with the next step of its wait (25 ms);
+                // what stands after that is a new message.
+                if (view == m_tapped && m_tappedAt.elapsed() < 100) {
+                    continue;
+                }
+                m_messages << view->MessageLabel()->text();
+                m_tapped = view;
+                m_tappedAt.start();
+                view->pnlMessageClick();
+            }
+        });
+    }
+
+    void TearDown() override {
+        m_tapper.stop();
+        m_form.reset();
+        if (TInputForm::InstanceExists()) {
+            TInputForm::FreeInstance();
+        }
+        TerminalTest::TearDown();
+        m_appl.reset();
+    }
+
+    void Start() {
+        ASSERT_TRUE(m_sim.Seed(KontrollDaten()));
+        TKalvioModul& modul = MakeModul({{"Main", "Mode", "2"}});
+        m_appl = std::make_unique<TvykQdsAppl>(&m_hub, ConfigFile());
+        modul.SetLabelOutput(&m_printer);
+        ASSERT_TRUE(modul.IsUserOk(QStringLiteral("kontrolle"), QStringLiteral("pruefen")));
+        m_form = std::make_unique<TPesoraMainForm>(modul);
+        m_tapper.start();
+        m_form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->CurrentView() != nullptr; }));
+        ASSERT_EQ(m_form->Step(), 0);
+    }
+
+    // Picks the order on the order list and goes on, as the controller does.
+    void PickOrder(int APakIdNr) {
+        TvykMemTable& pak = *m_modul->PaKopfListe()->dsPak();
+        ASSERT_TRUE(pak.Locate(QStringLiteral("pak_idnr"), {APakIdNr}));
+        m_form->View(TStepView::Produktionen)->NextAction()->trigger();
+        ASSERT_EQ(m_form->Step(), 1);
+        ASSERT_EQ(m_form->CurrentView(), Kontrolle());
+    }
+
+    TKontrollView* Kontrolle() const {
+        return static_cast<TKontrollView*>(m_form->View(TStepView::Kontrolle));
+    }
+
+    // Types the code into the barcode field as a scanner does, ending with Enter.
+    // Returns the messages shown meanwhile (each is tapped away).
+    QStringList Scan(const QString& ACode) {
+        const qsizetype before = m_messages.size();
+        TvykcxTextEdit& field = *Kontrolle()->BarcodeEdit();
+        field.setFocus();
+        QTest::keyClicks(&field, ACode);
+        QTest::keyClick(&field, Qt::Key_Return);
+        return m_messages.mid(before);
+    }
+
+    QStringList Confirm() {
+        const qsizetype before = m_messages.size();
+        Kontrolle()->NextAction()->trigger();
+        return m_messages.mid(before);
+    }
+
+    // The weighing ids of an order as the server holds them, oldest first.
+    QList<int> WeighingIds(int APakIdNr) const {
+        QList<int> ids;
+        for (const QJsonValue& row : m_sim.State(QStringLiteral("weighings"))) {
+            if (row[QStringLiteral("papd_pak_idnr")].toInt() == APakIdNr) {
+                ids << row[QStringLiteral("papd_idnr")].toInt();
+            }
+        }
+        return ids;
+    }
+
+    // The values of one column of a grid, top to bottom.
+    static QStringList Column(const QTableView& AGrid, int AColumn) {
+        QStringList values;
+        for (int row = 0; row < AGrid.model()->rowCount(); ++row) {
+            values << AGrid.model()->index(row, AColumn).data().toString();
+        }
+        return values;
+    }
+
+    static QString WeighingCode(int APapdIdNr) {
+        return QStringLiteral("99%1").arg(APapdIdNr, 10, 10, QLatin1Char('0'));
+    }
+
+    TvykQdsAsyncCore m_hub;
+    std::unique_ptr<TvykQdsAppl> m_appl;
+    PdfLabelPrinter m_printer{m_dir.path()};
+    std::unique_ptr<TPesoraMainForm> m_form;
+    QTimer m_tapper;
+    QStringList m_messages;
+    TCustomView* m_tapped = nullptr;
+    QElapsedTimer m_tappedAt;
+};
+
+TEST_F(KontrollViewTest, ControlsAWeighedOrderAndPostsItsStock) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(7001));
+    const QList<int> weighings = WeighingIds(7001);
+    ASSERT_EQ(weighings.size(), 2);
+    TKontrollView& view = *Kontrolle();
+    QTableView& links = *view.WiegungenGrid();
+    QTableView& rechts = *view.GebindeGrid();
+
+    EXPECT_EQ(view.AnzeigeModus(), TvykKontrollAnzeigeModus::kamOffen);
+    EXPECT_EQ(view.FilterAction()->text(), QStringLiteral("Positionen\r\nnicht kontrolliert"));
+    EXPECT_EQ(view.HeaderLabel()->text(), QStringLiteral("Produktionskontrolle"));
+    EXPECT_EQ(view.InfoLabel()->text(), QStringLiteral("Wiegungen: 0 / 2  Gebinde: 0 / 3"));
+    EXPECT_EQ(Column(links, 0),
+              QStringList({QString::number(weighings.at(0)), QString::number(weighings.at(1))}));
+    EXPECT_EQ(links.model()->index(0, 0).data(TKontrollGridModel::PreviewRole).toString(),
+              QStringLiteral("Gewürzmischung Wiener"));
+    // Only the positions of whole containers, with their article text under each.
+    EXPECT_EQ(Column(rechts, 0), QStringList({"T3001", "T3002"}));
+    EXPECT_EQ(Column(rechts, 2), QStringList({"10,000 kg", "5,000 kg"}));
+    EXPECT_EQ(Column(rechts, 3), QStringList({"20,000 kg", "5,000 kg"}));
+    EXPECT_EQ(rechts.model()->index(0, 0).data(TKontrollGridModel::PreviewRole).toString(),
+              QStringLiteral("Kartoffelstärke"));
+    // Weighed completely: the control can be confirmed.
+    EXPECT_TRUE(view.NextAction()->isEnabled());
+    EXPECT_EQ(view.NextAction()->text(), QStringLiteral("Bestätigung mit \r\nKontrolletikett"));
+
+    // The first weighing scanned, the second typed in by hand.
+    EXPECT_TRUE(Scan(WeighingCode(weighings.at(0))).isEmpty());
+    WhenInputFormShows([&](TInputForm& AForm) {
+        AForm.edtWiegeNr->SetValue(weighings.at(1));
+        AForm.Confirm();
+    });
+    view.lblBarCodeClick();
+    const QJsonArray weighingControls = m_sim.Requests(QStringLiteral("DormakSavePpsPosKontrolle"));
+    ASSERT_EQ(weighingControls.size(), 2);
+    EXPECT_EQ(vykRequestParamNames(weighingControls.at(1)),
+              QStringList({"PakIdNr", "PapdIdNr", "Bereich"}));
+    EXPECT_EQ(vykRequestParam(weighingControls.at(1), QStringLiteral("PapdIdNr")),
+              QString::number(weighings.at(1)));
+    EXPECT_EQ(links.model()->rowCount(), 0) << "controlled weighings leave the open filter";
+    EXPECT_EQ(view.InfoLabel()->text(), QStringLiteral("Wiegungen: 2 / 2  Gebinde: 0 / 3"));
+
+    // Two containers of T3001, one of T3002 (a lot that expires today).
+    for (const char* code : {"100003000001910001", "100003000001910002", "100003000004910001"}) {
+        EXPECT_TRUE(Scan(QString::fromLatin1(code)).isEmpty()) << code;
+    }
+    const QJsonArray controls = m_sim.Requests(QStringLiteral("DormakSavePpsPosKontrolle"));
+    ASSERT_EQ(controls.size(), 5);
+    EXPECT_EQ(vykRequestParam(controls.at(2), QStringLiteral("PapIdNr")), QStringLiteral("70013"));
+    EXPECT_EQ(vykRequestParam(controls.at(2), QStringLiteral("LzrIdnr")),
+              QStringLiteral("3000001"));
+    EXPECT_EQ(vykRequestParam(controls.at(2), QStringLiteral("Lagerplatz")), QStringLiteral("12"));
+    EXPECT_EQ(vykRequestParam(controls.at(2), QStringLiteral("Menge")), QStringLiteral("10"));
+    EXPECT_EQ(vykRequestParam(controls.at(2), QStringLiteral("Barcode")),
+              QStringLiteral("100003000001910001"));
+    EXPECT_EQ(vykRequestParam(controls.at(4), QStringLiteral("PapIdNr")), QStringLiteral("70014"));
+    EXPECT_EQ(rechts.model()->rowCount(), 0);
+    EXPECT_EQ(view.InfoLabel()->text(), QStringLiteral("Wiegungen: 5 / 5  Gebinde: 3 / 3"));
+    int serverControls = 0;
+    for (const QJsonValue& row : m_sim.State(QStringLiteral("weighings"))) {
+        serverControls += row[QStringLiteral("papd_pak_idnr")].toInt() == 7001 &&
+                          row[QStringLiteral("papd_kontrolliert")].toInt() == 1;
+    }
+    EXPECT_EQ(serverControls, 5);
+
+    // The confirm posts the stock and prints the control label.
+    EXPECT_TRUE(Confirm().isEmpty());
+    const QJsonArray postings = m_sim.Requests(QStringLiteral("DormakDoLagerbuchen"));
+    ASSERT_EQ(postings.size(), 1);
+    EXPECT_EQ(vykRequestParam(postings.at(0), QStringLiteral("PakIdNr")), QStringLiteral("7001"));
+    EXPECT_EQ(vykRequestParam(postings.at(0), QStringLiteral("Abgang")), QStringLiteral("True"));
+    EXPECT_EQ(vykRequestParam(postings.at(0), QStringLiteral("Zugang")), QStringLiteral("True"));
+    ASSERT_EQ(m_printer.Jobs.size(), 1);
+    QVariant printedOrder;
+    ASSERT_TRUE(m_printer.Jobs.at(0).Data.Find(QStringLiteral("Kopf"), QStringLiteral("pak_idnr"),
+                                               printedOrder));
+    EXPECT_EQ(printedOrder.toInt(), 7001);
+    QFile pdf(m_printer.Files.at(0));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+    EXPECT_EQ(m_form->Step(), 0) << "back to the order list";
+    EXPECT_FALSE(m_modul->PaKopfListe()->dsPak()->Locate(QStringLiteral("pak_idnr"), {7001}))
+        << "a posted order leaves the list";
+}
+
+TEST_F(KontrollViewTest, RefusedScansShowTheirMessagesAndFiltersShowTheirRows) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(7001));
+    const QList<int> weighings = WeighingIds(7001);
+    const QList<int> otherOrder = WeighingIds(7002);
+    ASSERT_EQ(weighings.size(), 2);
+    ASSERT_EQ(otherOrder.size(), 1);
+    const QString yesterday =
+        QLocale(QLocale::German).toString(QDate::currentDate().addDays(-1), "dd.MM.yyyy");
+    const QString first = WeighingCode(weighings.at(0));
+    const QString second = WeighingCode(weighings.at(1));
+
+    struct Case {
+        QString code;
+        QString message;  // empty: accepted
+        int saves;        // control saves the server records for the scan
+        QJsonObject fault = {};
+    };
+    const auto step = [&](const Case& c) {
+        if (!c.fault.isEmpty()) {
+            m_sim.AddFault(c.fault);
+        }
+        const qsizetype before = m_sim.Requests(QStringLiteral("DormakSavePpsPosKontrolle")).size();
+        const QStringList messages = Scan(c.code);
+        EXPECT_EQ(messages.join(" | ").toStdString(), c.message.toStdString())
+            << c.code.toStdString();
+        EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakSavePpsPosKontrolle")).size() - before,
+                  c.saves)
+            << c.code.toStdString();
+        EXPECT_EQ(m_form->Step(), 1) << c.code.toStdString();
+    };
+    const QJsonObject refuseControl{{"command", "DormakSavePpsPosKontrolle"},
+                                    {"kind", "error"},
+                                    {"code", "K99"},
+                                    {"text", "Auftrag gesperrt"}};
+    const QJsonObject stockFails{{"command", "GetLagerbestandDetail"},
+                                 {"kind", "error"},
+                                 {"code", "S99"},
+                                 {"text", "Lager nicht erreichbar"}};
+    const Case open[] = {
+        {"990000000000", "Wiegereferenz (0) nicht gefunden!", 0},
+        {"99ABC", "Wiegereferenz (0) nicht gefunden!", 0},
+        {"999999999999", "Wiegereferenz (9999999999) nicht gefunden!", 0},
+        {WeighingCode(otherOrder.at(0)),
+         QStringLiteral("Wiegereferenz (%1) nicht in Rezeptur vorhanden!").arg(otherOrder.at(0)),
+         0},
+        {first, "", 1},
+        {first,
+         QStringLiteral("Wiegereferenz (%1) nicht in Rezeptur vorhanden!").arg(weighings.at(0)), 0},
+        {second, "Die Kontrolle konnte nicht gespeichert werden!\r\nK99 - Auftrag gesperrt", 1,
+         refuseControl},
+        {"100009999999910001", "Kein Bestand für diese Lagerzugangsreferenz!", 0},
+        {"100003000005910001", "Kein Bestand für diese Lagerzugangsreferenz!", 0},
+        {"100003000001910001", "Lagerzugangsreferenz nicht gefunden / lagernd!", 0, stockFails},
+        {"100001000001910001", "Artikel R1001 ist in Rezeptur nicht vorhanden!", 0},
+        {"100003000003910001", "LZR-ID ist abgelaufen!\r\n" + yesterday, 0},
+        {"100003000002910001", "Es gibt Referenzen (LZR-ID: 3000001) mit einem geringeren Datum!",
+         0},
+        {"100003000001910001", "", 1},
+        {"100003000001910001", "Referenz und Stk-Id wurden schon erfasst!", 0},
+        {"100003000001910002", "", 1},
+        {"100003000001910003", "Artikel T3001 ist in Rezeptur nicht vorhanden!", 0},
+        {"4711", "", 0},
+    };
+    for (const Case& c : open) {
+        step(c);
+    }
+
+    // The refused control left its weighing open: the filters show each part.
+    TKontrollView& view = *Kontrolle();
+    struct Filter {
+        TvykKontrollAnzeigeModus modus;
+        QString caption;
+        QStringList weighings;
+        QStringList positions;
+    };
+    const Filter filters[] = {
+        {TvykKontrollAnzeigeModus::kamOffen,
+         "Positionen\r\nnicht kontrolliert",
+         {QString::number(weighings.at(1))},
+         {"T3002"}},
+        {TvykKontrollAnzeigeModus::kamErledit,
+         "Positionen\r\nkontrolliert",
+         {QString::number(weighings.at(0))},
+         {"T3001"}},
+        {TvykKontrollAnzeigeModus::kamAlle,
+         "alle\r\nPosition",
+         {QString::number(weighings.at(0)), QString::number(weighings.at(1))},
+         {"T3001", "T3002"}},
+    };
+    for (const Filter& f : filters) {
+        EXPECT_EQ(view.AnzeigeModus(), f.modus);
+        EXPECT_EQ(view.FilterAction()->text(), f.caption);
+        EXPECT_EQ(Column(*view.WiegungenGrid(), 0), f.weighings) << f.caption.toStdString();
+        EXPECT_EQ(Column(*view.GebindeGrid(), 0), f.positions) << f.caption.toStdString();
+        view.FilterAction()->trigger();
+    }
+    // Back on Alle: what the open filter hid is refused for what it is.
+    view.SetAnzeigeModus(TvykKontrollAnzeigeModus::kamAlle);
+    const Case all[] = {
+        {"100003000001910003", "Es wurden schon genug Gebinde erfasst!", 0},
+        {first, "Die Wiegung wurde bereits registriert!", 0},
+    };
+    for (const Case& c : all) {
+        step(c);
+    }
+    EXPECT_EQ(view.InfoLabel()->text(), QStringLiteral("Wiegungen: 3 / 4  Gebinde: 2 / 3"));
+
+    // Every visit starts with the open filter.
+    view.PrevAction()->trigger();
+    ASSERT_EQ(m_form->Step(), 0);
+    ASSERT_NO_FATAL_FAILURE(PickOrder(7001));
+    EXPECT_EQ(view.AnzeigeModus(), TvykKontrollAnzeigeModus::kamOffen);
+}
+
+TEST_F(KontrollViewTest, ControlOfAnOrderStillAtTheScalesGoesBack) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(7002));
+    EXPECT_FALSE(Kontrolle()->NextAction()->isEnabled()) << "state 1: nothing to confirm yet";
+    const QList<int> weighings = WeighingIds(7002);
+    ASSERT_EQ(weighings.size(), 1);
+    EXPECT_EQ(Scan(WeighingCode(weighings.at(0))).join(" | ").toStdString(),
+              "Es fehlen Wiegungen! Produktion befindet sich wieder bei den Waagen!");
+    EXPECT_EQ(m_form->Step(), 0);
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakSavePpsPosKontrolle")).size(), 1);
+}
+
+TEST_F(KontrollViewTest, RefusedPostingKeepsTheViewForASecondConfirm) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(7001));
+    m_sim.AddFault(QJsonObject{{"command", "DormakDoLagerbuchen"},
+                               {"kind", "error"},
+                               {"code", "B99"},
+                               {"text", "Buchungsperiode gesperrt"}});
+    EXPECT_EQ(Confirm().join(" | ").toStdString(),
+              "Der Lagerbestand konnte nicht gebucht werden!\r\nB99 - Buchungsperiode gesperrt");
+    EXPECT_EQ(m_form->Step(), 1) << "the controller may try again";
+    EXPECT_TRUE(Kontrolle()->NextAction()->isEnabled());
+    EXPECT_TRUE(m_printer.Jobs.isEmpty()) << "no label without a posting";
+
+    // The second confirm posts; a label that fails is reported, and the view
+    // still goes back: the stock is posted.
+    m_printer.Fail = true;
+    EXPECT_EQ(Confirm().join(" | ").toStdString(),
+              "Kontrolletikett konnte nicht gedruckt werden!\r\nDrucker nicht bereit");
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakDoLagerbuchen")).size(), 2);
+    bool posted = false;
+    for (const QJsonValue& row : m_sim.State(QStringLiteral("orders"))) {
+        posted = posted || (row[QStringLiteral("pak_idnr")].toInt() == 7001 &&
+                            row[QStringLiteral("posted")].toInt() == 1);
+    }
+    EXPECT_TRUE(posted);
+    EXPECT_EQ(m_form->Step(), 0);
+}
+
+}  // namespace

@@ -38,7 +38,8 @@ std::vector<bool> ListedOut(const TvykMemTable& table, const QStringList* fieldL
 
 // Appends XML text to a byte buffer with the escapes pugixml's output uses: in
 // text "&", "<", ">" and control characters; in attributes also '"' and every
-// control character.
+// control character. Unlike pugixml it also escapes a carriage return in text,
+// which every XML parser would otherwise turn into a line feed.
 class XmlText {
 public:
     // std::string appends small pieces at a fraction of QByteArray's cost.
@@ -58,9 +59,9 @@ public:
             if (*escape != '\0') {
                 Raw(escape);
             } else {
-                Raw("&#");
-                Raw(std::to_string(static_cast<unsigned char>(text[i])));
-                Raw(';');
+                const int code = static_cast<unsigned char>(text[i]);
+                const char number[] = {'&', '#', char('0' + code / 10), char('0' + code % 10), ';'};
+                Raw(std::string_view(number, sizeof number));
             }
             plain = i + 1;
         }
@@ -105,8 +106,9 @@ private:
                 return attribute ? "&quot;" : nullptr;
             case '\t':
             case '\n':
-            case '\r':
                 return attribute ? "" : nullptr;
+            case '\r':
+                return "";
             default:
                 return c < 0x20 ? "" : nullptr;
         }
@@ -181,6 +183,12 @@ private:
 
     template <typename Text>
     static void Element(XmlText& xml, std::string_view name, const Text& text) {
+        if (text.size() == 0) {
+            xml.Raw('<');
+            xml.Raw(name);
+            xml.Raw("/>");
+            return;
+        }
         Open(xml, name);
         xml.Escaped(text, false);
         Close(xml, name);

@@ -114,6 +114,65 @@ TEST(XmlWriter, FieldListNullsAndCurrentRecordOptions) {
     TvykXmlFunctions::WriteDatasetToXmlNode(nullptr, pugi::xml_node(), nullptr, {});  // no-op
 }
 
+// The direct writer must produce what pugixml would print for the same content:
+// the node form and the server's parsers see one text. Field names are element
+// names in the normal layout and attribute values in the compact one.
+TEST(XmlWriter, DirectTextEqualsTheDocumentPrintOfIt) {
+    BerlinTime berlin;
+    const QString texts[] = {QString(),
+                             "plain",
+                             "Öl & <Fett> \"zu\" 'x'",
+                             QString("Tab\tNeu\nZeile"),
+                             QString("ctl") + QChar(1) + "x",
+                             QString::fromUtf8("€ 😀")};
+    const struct {
+        const char* name;
+        TvykDatasetToOptions options;
+    } cases[] = {{"Text", dtoIncludeFieldDefs},
+                 {"Text", dtoIncludeNullValues},
+                 {"Te\"x<t>&\t'", dtoVYKCompactFormat}};
+    for (const auto& c : cases) {
+        TvykMemTable table;
+        table.AddFieldDef("Nr", TFieldType::ftInteger);
+        table.AddFieldDef(c.name, TFieldType::ftString, 40);
+        table.Open();
+        int nr = 0;
+        for (const QString& text : texts) {
+            table.Append();
+            table.FieldByName("Nr").SetValue(++nr);
+            table.FieldByName(c.name).SetValue(text);
+            table.Post();
+        }
+        QByteArray direct;
+        TvykXmlFunctions::WriteDatasetXml(&table, nullptr, c.options, direct);
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_buffer(direct.constData(), std::size_t(direct.size()))) << c.name;
+        EXPECT_EQ(direct.toStdString(), TvykXmlFunctions::WriteXmlString(doc, false).toStdString())
+            << c.name;
+        EXPECT_EQ("<r>" + direct.toStdString() + "</r>", Write(table, c.options).toStdString())
+            << c.name;
+    }
+}
+
+// A parser turns a literal carriage return into a line feed; escaped, it stays.
+TEST(XmlWriter, CarriageReturnSurvivesTheWayToAParser) {
+    TvykMemTable table;
+    table.AddFieldDef("Text", TFieldType::ftString, 40);
+    table.Open();
+    table.Append();
+    table.FieldByName("Text").SetValue("Zeile 1\r\nZeile 2\r");
+    table.Post();
+    QByteArray direct;
+    TvykXmlFunctions::WriteDatasetXml(&table, nullptr, dtoIncludeFieldDefs, direct);
+    pugi::xml_document doc;
+    ASSERT_TRUE(TvykXmlFunctions::LoadFromBytesInPlace(direct, doc));
+    TvykMemTable read;
+    const TvykFunctionResult result =
+        TvykXmlFunctions::ReadNodeValueAsDataset(doc.document_element(), "", &read, true);
+    ASSERT_TRUE(result.Success) << result.Info.toStdString();
+    EXPECT_EQ(read.FieldByName("Text").AsString(), "Zeile 1\r\nZeile 2\r");
+}
+
 TEST(XmlDocument, NodesPathsAndRename) {
     pugi::xml_document doc;
     ASSERT_TRUE(TvykXmlFunctions::LoadFromString(

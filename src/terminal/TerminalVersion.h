@@ -4,5 +4,5 @@
 
 // The name under which the terminal runs; its ini file carries the same name.
 inline QString TerminalProgramName() {
-    return QStringLiteral("vykPesoraDormak64");
+    return QStringLiteral(VYK_PROGRAM_NAME);
 }

@@ -402,6 +402,25 @@ TEST(UaClientCorruptedServer, ReassemblesAnswersSentInSeveralChunks) {
     EXPECT_EQ(read.Values.at(0).Value->Value.toList(), (QVariantList{0, 1, 2}));
 }
 
+// An array length whose bytes would not fit a 32-bit size is still beyond the
+// message: in the 32-bit build the check must not wrap around.
+TEST(UaBinaryReader, RefusesArrayLengthsBeyondTheMessageWhateverTheirByteCount) {
+    const struct {
+        std::int32_t length;
+        qsizetype elementSize;
+    } cases[] = {{0x10000000, 16}, {0x40000000, 4}, {0x7FFFFFFF, 2}, {100, 1}};
+    for (const auto& c : cases) {
+        TvykUaBinaryWriter writer;
+        writer.WriteInt32(c.length);
+        writer.WriteByteString(QByteArray(64, '\0'));  // room, but not enough
+        TvykUaBinaryReader reader(writer.Data());
+        reader.ReadArrayLength(c.elementSize);
+        EXPECT_FALSE(reader.Ok()) << c.length << " x " << c.elementSize;
+        EXPECT_TRUE(reader.Error().startsWith(QStringLiteral("Invalid array length")))
+            << reader.Error().toStdString();
+    }
+}
+
 // Every prefix and every single-byte corruption of a rich answer decodes to a
 // result or an error, never beyond the buffer (checked by the sanitizer build).
 TEST(UaBinaryReader, SurvivesEveryTruncationAndByteCorruption) {

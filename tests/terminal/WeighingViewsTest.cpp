@@ -495,6 +495,56 @@ TEST_F(WeighingViewsTest, StockFollowsTheFixedPlace) {
               QStringLiteral("0.2"));
 }
 
+// References are 32-bit integers on the wire and in both builds: the largest one
+// goes from the scan through the stock lookup into the saved weighing as it is;
+// the next one cannot be a reference and finds nothing, like any unknown one.
+TEST_F(WeighingViewsTest, LargestReferenceIsKeptAndTheNextOneFindsNothing) {
+    ASSERT_TRUE(
+        m_sim.Seed(QJsonObject{{"stock", QJsonArray{QJsonObject{{"lbsidnr", 93},
+                                                                {"lbs_lzr_idnr", 2147483647},
+                                                                {"artnr", "R1001"},
+                                                                {"lp_idnr", 11},
+                                                                {"lew_datum", "today+120"},
+                                                                {"menge_lbs_fv", 200}}}}}));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+
+    const QStringList refused = Scan(QStringLiteral("102147483648"));
+    EXPECT_EQ(refused.join(" | "),
+              QStringLiteral("Referenznummer \"102147483648\" nicht gefunden!"));
+    EXPECT_EQ(m_form->Step(), 1);
+    QJsonArray lookups = m_sim.Requests(QStringLiteral("GetLagerbestandDetail"));
+    ASSERT_EQ(lookups.size(), 1);
+    EXPECT_EQ(vykRequestParam(lookups.at(0), QStringLiteral("LzrIdnr")), QStringLiteral("0"));
+    EXPECT_TRUE(m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock")).isEmpty());
+
+    const QStringList messages = Scan(QStringLiteral("102147483647"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+    ASSERT_EQ(m_form->Step(), 2);
+    lookups = m_sim.Requests(QStringLiteral("GetLagerbestandDetail"));
+    ASSERT_EQ(lookups.size(), 2);
+    EXPECT_EQ(vykRequestParam(lookups.at(1), QStringLiteral("LzrIdnr")),
+              QStringLiteral("2147483647"));
+    PutOnScale(13.0);
+    ASSERT_TRUE(WaitForNet(12.5));
+    const QStringList confirmMessages = Confirm();
+    EXPECT_TRUE(confirmMessages.isEmpty()) << confirmMessages.join(" | ").toStdString();
+    const QJsonArray saves = m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail"));
+    ASSERT_EQ(saves.size(), 1);
+    EXPECT_EQ(vykRequestParam(saves.at(0), QStringLiteral("LzrIdnr")),
+              QStringLiteral("2147483647"));
+    EXPECT_EQ(vykRequestParam(saves.at(0), QStringLiteral("LbsIdnr")), QStringLiteral("93"));
+    EXPECT_EQ(vykRequestParam(saves.at(0), QStringLiteral("Barcode")),
+              QStringLiteral("102147483647"));
+    bool stored = false;
+    for (const QJsonValue& row : m_sim.State(QStringLiteral("weighings"))) {
+        stored = stored ||
+                 row.toObject().value(QStringLiteral("papd_lzr_idnr")).toDouble() == 2147483647.0;
+    }
+    EXPECT_TRUE(stored) << "the stand-in server holds the weighing with the reference";
+}
+
 TEST_F(WeighingViewsTest, SavedWithoutLabelSaysSoAndGoesOn) {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(PickOrder(5001));

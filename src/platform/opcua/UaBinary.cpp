@@ -581,7 +581,8 @@ std::int32_t TvykUaBinaryReader::ReadArrayLength(qsizetype minElementSize) {
     if (!Ok() || length == -1) {
         return 0;
     }
-    if (length < -1 || static_cast<qsizetype>(length) * minElementSize > Remaining()) {
+    // In 64 bits: a length times the element size overflows a 32-bit qsizetype.
+    if (length < -1 || qint64{length} * minElementSize > Remaining()) {
         Fail(QStringLiteral("Invalid array length %1 at byte %2").arg(length).arg(m_pos - 4));
         return 0;
     }

@@ -123,6 +123,10 @@ void TCustomBarcodeView::lblBarCodeClick() {
     TimerFocus.start();
 }
 
+void TCustomBarcodeView::MessageClosed() {
+    TimerFocusTimer();
+}
+
 void TCustomBarcodeView::TimerFocusTimer() {
     // A hidden view or an open modal window cannot take the focus; the next
     // tick tries again.

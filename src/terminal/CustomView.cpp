@@ -241,13 +241,16 @@ void TCustomView::actPrevExecute() {
     }
 }
 
-void TCustomView::ShowMessagePanel(const QString& AText, bool AConfirm) {
+void TCustomView::ShowMessagePanel(const QString& AText, bool AConfirm, TMeldungsArt AArt) {
     Pesora().LogValue(QStringLiteral("ShowMessagePanel"), AText);
     if (m_messagesAborted) {
         return;  // the window closes: nobody is there to tap
     }
     TBusyScope busy;
     lblMessage->setText(AText);
+    QPalette palette = lblMessage->palette();
+    palette.setColor(QPalette::WindowText, AArt == TMeldungsArt::maInfo ? Qt::white : Qt::red);
+    lblMessage->setPalette(palette);
     lblMessageConfirm->setVisible(AConfirm);
     pnlWorkspace->hide();
     pnlMessage->show();
@@ -278,6 +281,7 @@ void TCustomView::ShowMessagePanel(const QString& AText, bool AConfirm) {
     pnlMessage->hide();
     gpFooterWidget->setEnabled(true);
     FResetMessage = false;
+    MessageClosed();
 }
 
 void TCustomView::AbortMessages() {

@@ -35,6 +35,9 @@ const TvykTraceChannel& Pesora() {
 }
 
 const QString kNullText = QStringLiteral("0,000 KG");
+const QString kKeineVerbindung = QStringLiteral("Keine Verbindung zur Waage");
+const QString kWarteAufWaage = QStringLiteral("Warte auf Waage");
+const QString kKeinWert = QStringLiteral("–");
 const QColor kYellow(0xFF, 0xFF, 0x00);
 const QColor kLightBlue(0x81, 0x99, 0xF3);
 const QColor kViolet(0xC9, 0x58, 0xC6);
@@ -172,12 +175,18 @@ std::unique_ptr<TvykDeviceMettlerV1> TWaageView::MakeDevice(const QString& AName
 void TWaageView::UseDevice(TvykDeviceMettlerV1* AUse, TvykDeviceMettlerV1* AOther) {
     if (AOther != nullptr) {
         AOther->StopStreaming();
-        disconnect(AOther, &TvykDeviceMettlerV1::OnValue, this, nullptr);
+        disconnect(AOther, nullptr, this, nullptr);
     }
     FDeviceUse = AUse;
-    disconnect(AUse, &TvykDeviceMettlerV1::OnValue, this, nullptr);
+    disconnect(AUse, nullptr, this, nullptr);
     connect(AUse, &TvykDeviceMettlerV1::OnValue, this,
             [this](TvykDeviceMettlerV1* ADevice, double AValue) { DoValue(ADevice, AValue); });
+    connect(AUse, &TvykDeviceMettlerV1::OnValueLost, this,
+            [this](TvykDeviceMettlerV1* ADevice) { DoValueLost(ADevice); });
+    connect(AUse, &TvykDeviceMettlerV1::OnOutOfRange, this,
+            [this](TvykDeviceMettlerV1* ADevice, TvykDeviceMettler1Range ARange) {
+                DoOutOfRange(ADevice, ARange);
+            });
 }
 
 void TWaageView::DoStartWaage() {
@@ -235,6 +244,13 @@ bool TWaageView::LoadInternal() {
     FAktuelleKorrektur = 0.0;
     actPrint->setEnabled(false);
     TakeTara();
+    if (m_taraGenommen) {
+        // Shown at once, not only with the next reading (2.5 s in simulation).
+        DoValue(FDeviceUse, FDeviceUse->DeviceValue().ValueInUnit(TWeightUnit::wu_kg));
+    } else {
+        ShowOhneLesung(FDeviceUse != nullptr && FDeviceUse->ValueLost() ? kKeineVerbindung
+                                                                        : kWarteAufWaage);
+    }
     return result;
 }
 
@@ -285,6 +301,11 @@ void TWaageView::DoValue(TvykDeviceMettlerV1* ADevice, double AValue) {
     }
     if (m_active && !m_taraGenommen) {
         TakeTara();
+        if (!m_taraGenommen) {
+            // No tare yet, so no net weight: nothing to judge.
+            ShowOhneLesung(kWarteAufWaage);
+            return;
+        }
     }
     const double tara = ADevice->vykTaraWert();
     Pesora().LogMessage(QStringLiteral("TWaageView.DoValue AValue : %1 Tara: %2 Toleranz: %3")
@@ -321,7 +342,7 @@ void TWaageView::DoValue(TvykDeviceMettlerV1* ADevice, double AValue) {
     }
     SetBackground(*gpWiegung, bewertung.Hintergrund);
 
-    const double diff = bewertung.Toleranz.Differenz.value_or(0.0);
+    const double diff = AnzeigeDifferenz(lesung.Position, FAktuellerWert);
     lblTargetValue->setText(pos->MakeWertEinh(pos->MengeBedarf()));
     lblMengeGewogen->setText(pos->MakeWertEinh(pos->MengeGewogen()));
     lblMengeOffen->setText(pos->MakeWertEinh(pos->MengeOffen()));
@@ -337,6 +358,62 @@ void TWaageView::DoValue(TvykDeviceMettlerV1* ADevice, double AValue) {
     lblBestandC->setText(pos->MakeWertEinh(lbs->MengeFV_C()));
     UpdateChart(bewertung.Toleranz.Farbe);
     actPrint->setEnabled(CanPrint());
+}
+
+void TWaageView::ShowOhneLesung(const QString& AWaageText) {
+    FAktuellerWert = 0.0;
+    FAktuelleKorrektur = 0.0;
+    actPrint->setEnabled(false);
+    lblLagerbestandwarnung->hide();
+    SetBackground(*gpWiegung, TWiegeFarben::Schwarz);
+    lblAktuellerWert->setText(AWaageText);
+    lblBruttoValue->setText(kKeinWert);
+    lblNettoValue->setText(kKeinWert);
+    TvykPaPosListe* pos = WiegeModul() != nullptr ? WiegeModul()->PaPosListe() : nullptr;
+    if (pos == nullptr) {
+        return;
+    }
+    const TPositionsMengen mengen{pos->MengeBedarf(), pos->MengeGewogen(), pos->ToleranzMin(),
+                                  pos->ToleranzMax()};
+    const double diff = AnzeigeDifferenz(mengen, 0.0);
+    lblTargetValue->setText(pos->MakeWertEinh(pos->MengeBedarf()));
+    lblMengeGewogen->setText(pos->MakeWertEinh(pos->MengeGewogen()));
+    lblMengeOffen->setText(pos->MakeWertEinh(pos->MengeOffen()));
+    lblToleranz->setText(pos->Toleranzbereich());
+    lblDiffValue2->setText(pos->MakeWertEinh(diff));
+    lblBedarf->setText(pos->MakeWertEinhDezimalstellen(pos->MengeOffen(), FiDezimalstellen));
+    lblDiffValue->setText(pos->MakeWertEinhDezimalstellen(diff, FiDezimalstellen));
+    UpdateChart(TWiegeFarben::Schwarz);
+}
+
+void TWaageView::DoValueLost(TvykDeviceMettlerV1* ADevice) {
+    if (ADevice == nullptr || ADevice != FDeviceUse) {
+        return;
+    }
+    Pesora().LogError(QStringLiteral("TWaageView: no connection to the scale ") +
+                      ADevice->objectName());
+    ShowOhneLesung(kKeineVerbindung);
+    if (m_active) {
+        // Not inside the device's poll: the message waits for a tap, and the
+        // polls must go on meanwhile to find the scale again.
+        QTimer::singleShot(0, this, [this] { MeldeKeineVerbindung(); });
+    }
+}
+
+void TWaageView::MeldeKeineVerbindung() {
+    if (!m_active || MessageWaiting() || FDeviceUse == nullptr || !FDeviceUse->ValueLost()) {
+        return;
+    }
+    ShowMessagePanel(QStringLiteral("Keine Verbindung zur Waage!\r\nBitte Waage und Kabel prüfen."),
+                     true);
+}
+
+void TWaageView::DoOutOfRange(TvykDeviceMettlerV1* ADevice, TvykDeviceMettler1Range ARange) {
+    if (ADevice == nullptr || ADevice != FDeviceUse) {
+        return;
+    }
+    ShowOhneLesung(ARange == TvykDeviceMettler1Range::rgOverload ? QStringLiteral("Überlast")
+                                                                 : QStringLiteral("Unterlast"));
 }
 
 bool TWaageView::CanPrint() {
@@ -394,8 +471,16 @@ void TWaageView::actPrintExecute() {
         actPrint->setEnabled(CanPrint());
         return;
     }
-    if (!saved.Success()) {
-        // Saved, but its label or posting failed: the operator is told and goes on.
+    if (saved.Status == TWiegungSpeicherStatus::wssEtikettFehler) {
+        // Nothing is lost: the label can be printed again from the positions.
+        ShowMessagePanel(
+            (saved.Info.isEmpty() ? QStringLiteral("Die Wiegung ist gespeichert, das Etikett "
+                                                   "konnte aber nicht gedruckt werden.")
+                                  : saved.Info) +
+                QStringLiteral("\r\nBitte mit \"Letzte Wiegung drucken\" nachdrucken."),
+            true, TMeldungsArt::maInfo);
+    } else if (!saved.Success()) {
+        // Saved, but its posting failed: the operator is told and goes on.
         ShowMessagePanel(saved.Info.isEmpty()
                              ? QStringLiteral("Die Wiegung ist gespeichert, aber nicht vollständig "
                                               "verbucht.")

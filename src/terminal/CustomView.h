@@ -121,6 +121,8 @@ protected:
 
 private:
     void BuildFrame();
+    // The largest message font (up to the design's) at which the text fits.
+    void FitMessageFont();
 
     TViewStepMethod FOnPreview;
     int FStep = -1;

@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineSeries>
+#include <QLocale>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -588,7 +589,18 @@ void TWaageView::BuildWorkspace() {
 
     m_chart = new QChart();
     m_chart->legend()->hide();
+    // Little room around the plot, so that the axis labels and title are never cut.
+    m_chart->setMargins(QMargins(8, 0, 16, 0));
+    m_chart->setBackgroundRoundness(0);
+    // Axis figures as every operator text: German decimal comma.
+    m_chart->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    m_chart->setLocalizeNumbers(true);
     m_axisX = new QValueAxis(m_chart);
+    QFont axisFont = m_axisX->labelsFont();
+    axisFont.setPixelSize(12);
+    m_axisX->setLabelsFont(axisFont);
+    m_axisX->setTitleFont(axisFont);
+    m_axisX->setLabelFormat(QStringLiteral("%.1f"));
     m_axisY = new QValueAxis(m_chart);
     m_axisY->setRange(-0.25, 1.25);
     m_axisY->setVisible(false);
@@ -616,7 +628,10 @@ void TWaageView::BuildWorkspace() {
     }
     cMain = new QChartView(m_chart, pnlWorkspace);
     cMain->setObjectName(QStringLiteral("cMain"));
-    cMain->setFixedHeight(72 * 2);
-    workspace->addWidget(cMain);
+    // Tall where there is room, lower on a small screen.
+    cMain->setMinimumHeight(96);
+    cMain->setMaximumHeight(72 * 2);
+    cMain->setContentsMargins(0, 0, 0, 0);
+    workspace->addWidget(cMain, 1);
     workspace->addWidget(lblLagerbestandwarnung);
 }

@@ -47,6 +47,8 @@ bool TvykDeviceMettlerV1::Start(bool ASimulate) {
         if (started) {
             FState = TvykDeviceMettler1State::dsConnected;
             StartStreaming();
+        } else {
+            LoseValue();  // no scale behind the port: say so, as for a silent one
         }
     }
     if (ASimulate) {

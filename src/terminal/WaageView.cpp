@@ -44,6 +44,8 @@ const QColor kLightBlue(0x81, 0x99, 0xF3);
 const QColor kViolet(0xC9, 0x58, 0xC6);
 const QColor kSummaryBlue(0x00, 0x00, 0xFF);
 constexpr int kPollStepMs = 25;
+constexpr int kGrossePixel = 48;   // the large lines of the weighing
+constexpr int kZustandPixel = 30;  // a state in place of the weight
 
 void SetBackground(QWidget& AWidget, const QColor& AColour) {
     QPalette palette = AWidget.palette();
@@ -353,7 +355,7 @@ void TWaageView::DoValue(TvykDeviceMettlerV1* ADevice, double AValue) {
     lblTaraValue->setText(pos->MakeWertEinh(tara));
     lblNettoValue->setText(pos->MakeWertEinh(AValue - tara));
     lblBedarf->setText(pos->MakeWertEinhDezimalstellen(pos->MengeOffen(), FiDezimalstellen));
-    lblAktuellerWert->setText(pos->MakeWertEinhDezimalstellen(FAktuellerWert, FiDezimalstellen));
+    SetWaageText(pos->MakeWertEinhDezimalstellen(FAktuellerWert, FiDezimalstellen), true);
     lblDiffValue->setText(pos->MakeWertEinhDezimalstellen(diff, FiDezimalstellen));
     lblBestandB->setText(pos->MakeWertEinh(lbs->MengeFV_B()));
     lblBestandC->setText(pos->MakeWertEinh(lbs->MengeFV_C()));
@@ -367,7 +369,7 @@ void TWaageView::ShowOhneLesung(const QString& AWaageText) {
     actPrint->setEnabled(false);
     lblLagerbestandwarnung->hide();
     SetBackground(*gpWiegung, TWiegeFarben::Schwarz);
-    lblAktuellerWert->setText(AWaageText);
+    SetWaageText(AWaageText, false);
     lblBruttoValue->setText(kKeinWert);
     lblNettoValue->setText(kKeinWert);
     TvykPaPosListe* pos = WiegeModul() != nullptr ? WiegeModul()->PaPosListe() : nullptr;
@@ -385,6 +387,15 @@ void TWaageView::ShowOhneLesung(const QString& AWaageText) {
     lblBedarf->setText(pos->MakeWertEinhDezimalstellen(pos->MengeOffen(), FiDezimalstellen));
     lblDiffValue->setText(pos->MakeWertEinhDezimalstellen(diff, FiDezimalstellen));
     UpdateChart(TWiegeFarben::Schwarz);
+}
+
+void TWaageView::SetWaageText(const QString& AText, bool AGewicht) {
+    // A state such as "Keine Verbindung zur Waage" in the weight's large font
+    // would not fit a small screen.
+    QFont font = lblAktuellerWert->font();
+    font.setPixelSize(AGewicht ? kGrossePixel : kZustandPixel);
+    lblAktuellerWert->setFont(font);
+    lblAktuellerWert->setText(AText);
 }
 
 void TWaageView::DoValueLost(TvykDeviceMettlerV1* ADevice) {
@@ -573,7 +584,7 @@ void TWaageView::BuildWorkspace() {
     new QGridLayout(gpWiegung);
     // The large lines of the weighing: caption and value in one colour.
     auto addLine = [this](const QString& ACaption, const QString& AName, const QColor& AColour) {
-        return AddValueRow(gpWiegung, ACaption, AName, AColour, AColour, 48);
+        return AddValueRow(gpWiegung, ACaption, AName, AColour, AColour, kGrossePixel);
     };
     lblBedarf = addLine(QStringLiteral("Bedarf:"), QStringLiteral("lblBedarf"), kLightBlue);
     lblAktuellerWert =

@@ -88,6 +88,8 @@ private:
     void DoValueLost(TvykDeviceMettlerV1* ADevice);
     void DoOutOfRange(TvykDeviceMettlerV1* ADevice, TvykDeviceMettler1Range ARange);
     void MeldeKeineVerbindung();
+    // The weight line: a weight in the large font, a state in a smaller one.
+    void SetWaageText(const QString& AText, bool AGewicht);
     void UnlockPosition();
     void UpdateChart(const QColor& ACurrentColour);
     void BuildWorkspace();

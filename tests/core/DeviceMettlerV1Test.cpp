@@ -279,6 +279,8 @@ TEST_F(DeviceMettlerV1Test, PortThatCannotBeOpenedFailsStartWithoutPolling) {
     EXPECT_NO_THROW(started = device.Start(false));
     EXPECT_FALSE(started);
     EXPECT_EQ(device.State(), TvykDeviceMettler1State::dsDisconnected);
+    EXPECT_TRUE(device.ValueLost());
+    EXPECT_EQ(lost.count(), 1);
 }
 
 TEST_F(DeviceMettlerV1Test, TareAnswerBecomesTheScaleTareAndZeroesTheReading) {

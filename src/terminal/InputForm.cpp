@@ -244,21 +244,30 @@ void TInputForm::PrepareInput() {
         case TvykEingabeTyp::etUser:
             pcEingaben->setCurrentWidget(tsUser);
             TouchKeyboard1->SetLayoutName(QString::fromLatin1(TvykTouchKeyboard::kStandard));
-            resize(kUserWidth, height());
             break;
         case TvykEingabeTyp::etGewicht:
             pcEingaben->setCurrentWidget(tsGewicht);
             TouchKeyboard1->SetLayoutName(QString::fromLatin1(TvykTouchKeyboard::kNumPad));
-            resize(kNumPadWidth, height());
             break;
         case TvykEingabeTyp::etLzrNr:
         case TvykEingabeTyp::etLzrNrWiegeNr:
             pcEingaben->setCurrentWidget(tsLagerzugangsreferenz);
             TouchKeyboard1->SetLayoutName(QString::fromLatin1(TvykTouchKeyboard::kNumPad));
-            resize(kNumPadWidth, height());
             break;
     }
     edtWiegeNr->setEnabled(FEingabeTyp == TvykEingabeTyp::etLzrNrWiegeNr);
+    // Only the page shown sets the dialog's least size: the weight page is not
+    // as wide as the reference page needs to be.
+    for (int index = 0; index < pcEingaben->count(); ++index) {
+        QWidget* page = pcEingaben->widget(index);
+        page->setSizePolicy(
+            page == pcEingaben->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+            QSizePolicy::Preferred);
+    }
+    pcEingaben->layout()->invalidate();
+    pcEingaben->updateGeometry();
+    layout()->activate();
+    resize(FEingabeTyp == TvykEingabeTyp::etUser ? kUserWidth : kNumPadWidth, height());
 }
 
 void TInputForm::AfterShow() {

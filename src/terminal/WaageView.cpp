@@ -212,7 +212,9 @@ void TWaageView::DoStartWaage() {
         return;  // no scale in use: the entry check tells the operator
     }
     // The tare check must judge a reading taken after this start.
-    FDeviceUse->Start(config->DeviceSimulation);
+    if (!FDeviceUse->Start(config->DeviceSimulation)) {
+        return;  // no port: no reading will come; the entry check tells the operator
+    }
     TvykDeviceMettlerV1* device = FDeviceUse;
     WaitUntil([device] { return device->HasValue(); }, kStartWaitMs);
 }

@@ -121,7 +121,9 @@ TEST(InputFormCodes, ClassFunctionsBuildTheScannerCodes) {
     QString code;
     WhenInputFormShows([](TInputForm& AForm) {
         EXPECT_EQ(AForm.TouchKeyboard1->LayoutName(), QStringLiteral("NumPad"));
-        EXPECT_EQ(AForm.width(), 540);
+        // The numeric pad's width, or what the ten digits of a reference need.
+        EXPECT_GE(AForm.width(), 540);
+        EXPECT_LE(AForm.width(), 700);
         EXPECT_FALSE(AForm.edtWiegeNr->isEnabled());
         AForm.edtLagerzugangsreferenz->SetValue(1234567);
         AForm.edtLfdNr->SetValue(12);
@@ -157,6 +159,7 @@ TEST(InputFormCodes, ClassFunctionsBuildTheScannerCodes) {
     double gewicht = 1.5;
     WhenInputFormShows([](TInputForm& AForm) {
         EXPECT_DOUBLE_EQ(AForm.edtGewicht->vykValue(), 1.5);
+        EXPECT_EQ(AForm.width(), 540) << "the weight page keeps the numeric pad's width";
         AForm.close();
     });
     EXPECT_FALSE(TInputForm::ExecuteGewicht(gewicht));

@@ -1,6 +1,7 @@
 #include "core/DeviceMettler1Value.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include "foundation/GermanLocale.h"
 
 #include <array>
@@ -74,14 +75,24 @@ void TvykDeviceMettler1Value::Build(const QString& AData) {
     if (!CarriesWeight(FCommand)) {
         return;
     }
-    bool isNumber = false;
-    const double value = line.mid(3, 12).trimmed().toDouble(&isNumber);
-    if (!isNumber || !std::isfinite(value)) {
-        FResult = TvykDeviceMettler1Result::drUnknown;
-    } else {
-        FValue = value;
+    if (line.mid(3).trimmed().isEmpty()) {
+        const QChar marker = line.mid(2, 1).isEmpty() ? QChar() : line.at(2);
+        if (marker == QLatin1Char('+')) {
+            FRange = TvykDeviceMettler1Range::rgOverload;
+        } else if (marker == QLatin1Char('-')) {
+            FRange = TvykDeviceMettler1Range::rgUnderload;
+        }
     }
-    FUnit = TUnitUtils::WeightUnitFromString(line.mid(15, 2).trimmed());
+    // Exactly the scale's number form: "1e300" or "0x10" are no weights.
+    static const QRegularExpression kWeight(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$"));
+    const QString weight = line.mid(3, 12).trimmed();
+    if (kWeight.match(weight).hasMatch()) {
+        FValue = weight.toDouble();
+    } else {
+        FResult = TvykDeviceMettler1Result::drUnknown;
+    }
+    // The unit ends the line: "kgXYZ" names no unit.
+    FUnit = TUnitUtils::WeightUnitFromString(line.mid(15).trimmed());
 }
 
 void TvykDeviceMettler1Value::Build(TWeightUnit ALoadUnit, double AValue,

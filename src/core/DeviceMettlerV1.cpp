@@ -34,6 +34,8 @@ bool TvykDeviceMettlerV1::Start(bool ASimulate) {
     FState = TvykDeviceMettler1State::dsDisconnected;
     m_simulating = ASimulate;
     m_missedPolls = 0;
+    m_range = TvykDeviceMettler1Range::rgInRange;
+    m_reopen = false;
     // A reading from before this start may be long out of date.
     FDeviceValue.Reset();
     bool started = true;
@@ -45,6 +47,8 @@ bool TvykDeviceMettlerV1::Start(bool ASimulate) {
         if (started) {
             FState = TvykDeviceMettler1State::dsConnected;
             StartStreaming();
+        } else {
+            LoseValue();  // no scale behind the port: say so, as for a silent one
         }
     }
     if (ASimulate) {
@@ -55,7 +59,7 @@ bool TvykDeviceMettlerV1::Start(bool ASimulate) {
     return started;
 }
 
-bool TvykDeviceMettlerV1::OpenPort() {
+bool TvykDeviceMettlerV1::OpenPort(bool AReportFailure) {
     if (m_port.isOpen()) {
         return true;
     }
@@ -65,6 +69,9 @@ bool TvykDeviceMettlerV1::OpenPort() {
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (m_port.open(QIODevice::ReadWrite)) {
         return true;
+    }
+    if (!AReportFailure) {
+        return false;
     }
     Trace().LogError(QStringLiteral("TvykDeviceMettlerV1.Start: port %1 (%2 baud) not opened: %3")
                          .arg(m_port.portName())
@@ -86,6 +93,7 @@ void TvykDeviceMettlerV1::StopStreaming() {
 
 bool TvykDeviceMettlerV1::Stop() {
     StopStreaming();
+    m_reopen = false;
     if (m_port.isOpen()) {
         m_port.close();
     }
@@ -163,6 +171,11 @@ void TvykDeviceMettlerV1::TimerAbfrageTimer() {
     TvykTraceScope scope(Trace(), QStringLiteral("TvykDeviceMettlerV1.TimerAbfrageTimer"));
     // The timer is off while sending, so that ticks never overlap.
     FTimerAbfrage.stop();
+    if (m_reopen && !m_port.isOpen() && OpenPort(false)) {
+        m_reopen = false;
+        Trace().LogMessage(
+            QStringLiteral("TvykDeviceMettlerV1: port %1 open again").arg(m_port.portName()));
+    }
     CountMissedPoll();
     SendCommand(TvykDeviceCommandMettler1::dcSendImmediateValue);
     FTimerAbfrage.start();
@@ -176,13 +189,23 @@ void TvykDeviceMettlerV1::CountMissedPoll() {
         Trace().LogError(QStringLiteral("TvykDeviceMettlerV1: no reading from port %1 for %2 polls")
                              .arg(m_port.portName())
                              .arg(kMaxMissedPolls));
-        FDeviceValue.Reset();
-        emit OnValueLost(this);
+        LoseValue();
+        return;
     }
     // Counting stops past the limit, so the loss is reported once per silence.
     if (m_missedPolls <= kMaxMissedPolls) {
         ++m_missedPolls;
     }
+}
+
+void TvykDeviceMettlerV1::LoseValue() {
+    if (ValueLost()) {
+        return;
+    }
+    m_missedPolls = kMaxMissedPolls + 1;
+    m_range = TvykDeviceMettler1Range::rgInRange;
+    FDeviceValue.Reset();
+    emit OnValueLost(this);
 }
 
 void TvykDeviceMettlerV1::TimerSimulatorTimer() {
@@ -210,12 +233,26 @@ void TvykDeviceMettlerV1::DoReceive() {
 void TvykDeviceMettlerV1::NewData(const QString& line) {
     TvykDeviceMettler1Value value;
     value.Build(line);
+    if (value.OutOfRange()) {
+        // The scale answers, but what lies on it cannot be weighed: the last
+        // reading must not stay bookable.
+        m_missedPolls = 0;
+        FDeviceValue.Reset();
+        if (m_range != value.FRange) {
+            m_range = value.FRange;
+            Trace().LogError(QStringLiteral("TvykDeviceMettlerV1.NewData: out of range: ") +
+                             line.trimmed());
+            emit OnOutOfRange(this, m_range);
+        }
+        return;
+    }
     if (!value.IsReading()) {
         Trace().LogError(QStringLiteral("TvykDeviceMettlerV1.NewData: no reading, line dropped: ") +
                          line.trimmed());
         return;
     }
     m_missedPolls = 0;
+    m_range = TvykDeviceMettler1Range::rgInRange;
     FDeviceValue = value;
     if (FDeviceValue.FCommand == TvykDeviceCommandMettler1::dcSetTara) {
         // The scale answers a tare command with the tare; its reading is then 0.
@@ -240,9 +277,12 @@ void TvykDeviceMettlerV1::OnPortError(QSerialPort::SerialPortError error) {
     Trace().LogError(QStringLiteral("TvykDeviceMettlerV1: port %1: %2")
                          .arg(m_port.portName(), m_port.errorString()));
     // The device is gone (e.g. unplugged): close it instead of reading from a
-    // dead handle; polling goes on without sending and reports the silence.
+    // dead handle, report the loss at once, and let the polls open it again.
     if (error == QSerialPort::ResourceError && m_port.isOpen()) {
         m_port.close();
+        FReceiveBuffer.clear();
+        m_reopen = !m_simulating;
+        LoseValue();
     }
 }
 

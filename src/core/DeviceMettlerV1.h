@@ -13,9 +13,11 @@
 // While streaming, the device asks for the current weight ("SI") every 250 ms and
 // reports each reading in kilograms through OnValue. In simulation it opens no
 // port and reports the simulated value every 2.5 s instead.
-// A scale that stays silent (or sends only unusable lines) for a few polls loses
-// its reading: DeviceValue is reset and OnValueLost fires, so that no stale
-// weight can be used.
+// A scale that stays silent (or sends only unusable lines) for a few polls, or
+// whose port disappears, loses its reading: DeviceValue is reset and OnValueLost
+// fires, so that no stale weight can be used. A port that disappeared is opened
+// again by the polling until the scale is back. An overload or underload answer
+// clears the reading at once and fires OnOutOfRange.
 // The port is 8 data bits, no parity, 1 stop bit, no flow control; port name and
 // baud rate are set before Start. Main thread only.
 class TvykDeviceMettlerV1 : public QObject {
@@ -50,6 +52,7 @@ public:
     void SetTara_vyk();
     // The value (kg) the simulation reports.
     void SetSimulatedValue(double value) { FSimulatedValue = value; }
+    double SimulatedValue() const { return FSimulatedValue; }
     // Zeroes the scale and clears both tares.
     void SetNull();
     // Lets the scale tare itself (zeroes it when the reading is negative).
@@ -61,6 +64,10 @@ public:
     const TvykDeviceMettler1Value& DeviceValue() const { return FDeviceValue; }
     // False before the first reading and after the scale fell silent.
     bool HasValue() const { return FDeviceValue.FUnit != TWeightUnit::wuNone; }
+    // True from a loss (silence or a vanished port) until the next reading.
+    bool ValueLost() const { return m_missedPolls > kMaxMissedPolls; }
+    // The range of the last answer; out of range until the scale weighs again.
+    TvykDeviceMettler1Range Range() const { return m_range; }
     // The tare the scale reported in its answer to a tare command.
     const TvykDeviceMettler1Value& TaraValue() const { return FTaraValue; }
     // The software tare in kg.
@@ -77,6 +84,9 @@ signals:
     void OnValue(TvykDeviceMettlerV1* ADevice, double AValue);
     // The scale stopped delivering readings; DeviceValue holds none until it does again.
     void OnValueLost(TvykDeviceMettlerV1* ADevice);
+    // The scale answers overload or underload; DeviceValue holds no reading.
+    // Fired when the range changes, not for every such answer.
+    void OnOutOfRange(TvykDeviceMettlerV1* ADevice, TvykDeviceMettler1Range ARange);
 
 private:
     void SendCommand(TvykDeviceCommandMettler1 command);
@@ -87,7 +97,8 @@ private:
     void NewData(const QString& line);
     void DoValue();
     void CountMissedPoll();
-    bool OpenPort();
+    void LoseValue();
+    bool OpenPort(bool AReportFailure = true);
     void OnPortError(QSerialPort::SerialPortError error);
     void ResetTaraValue();
 
@@ -103,4 +114,6 @@ private:
     double FvykTaraWert = 0.0;
     bool m_simulating = false;
     int m_missedPolls = 0;  // polls sent since the last reading
+    TvykDeviceMettler1Range m_range = TvykDeviceMettler1Range::rgInRange;
+    bool m_reopen = false;  // the port vanished while streaming: the polls reopen it
 };

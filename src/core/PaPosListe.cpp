@@ -242,10 +242,18 @@ bool TvykPaPosListe::SpeichernWiegung(double AGewicht, double ATara, double AKor
     if (success) {
         const TvykCmdParamList& answer = result.FContentParamList;
         APapdIdNr = answer.ValueAsInteger(QStringLiteral("ResultId"), 0);
-        const double serverTotal = answer.ValueAsDouble(QStringLiteral("MengeGesamt"), 0.0);
+        // The server's total of the position; the terminal's own sum when it sends none.
+        const bool serverKnowsTotal =
+            !answer.FindValue(QStringLiteral("MengeGesamt"), QString()).isEmpty();
+        const double serverTotal =
+            serverKnowsTotal ? answer.ValueAsDouble(QStringLiteral("MengeGesamt"), total) : total;
         if (LocateIn(*FdsPap, PapColumns::pap_idnr, FPapIdNr)) {
+            const double demand =
+                FdsPap->CurrentRecord().Value(PapColumns::menge_wiegung).toDouble();
             FdsPap->Edit();
             vykSetFieldIfPresent(*FdsPap, PapColumns::papd_menge, serverTotal);
+            // "Verbleibend" shows what is open now, not before this weighing.
+            vykSetFieldIfPresent(*FdsPap, PapColumns::menge_wiegung_offen, demand - serverTotal);
             vykSetFieldIfPresent(*FdsPap, PapColumns::pap__ws_status, status);
             FdsPap->Post();
         }

@@ -19,6 +19,10 @@ TToleranzErgebnis PruefeToleranz(const TPositionsMengen& APos, double ANetto) {
     return ergebnis;
 }
 
+double AnzeigeDifferenz(const TPositionsMengen& APos, double ANetto) {
+    return APos.MengeBedarf - (APos.MengeGewogen + ANetto);
+}
+
 double BestandsGrenze(double AMengeFV, double AToleranzBestand) {
     return TvykMathFunctions::Round(AMengeFV + AToleranzBestand + 0.0001, 4);
 }

@@ -34,6 +34,10 @@ struct TToleranzErgebnis {
     QColor Farbe = TWiegeFarben::Weiss;
 };
 
+// What "Differenz" shows: the demand minus the total with this net weight. With
+// no net weight yet it is what is still open, never a false "reached".
+double AnzeigeDifferenz(const TPositionsMengen& APos, double ANetto);
+
 // Judges a net weight against the band: the weighed total (so far plus this)
 // within both bounds, inclusive, is green, else red; exactly 0 is not judged.
 TToleranzErgebnis PruefeToleranz(const TPositionsMengen& APos, double ANetto);

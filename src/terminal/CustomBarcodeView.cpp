@@ -45,6 +45,11 @@ TCustomBarcodeView::TCustomBarcodeView(QWidget* AOwner, TKalvioModul* AWiegeModu
         QStringLiteral("Eingabe"), [this] { lblBarCodeClick(); }, gpBarcode);
     lblBarCode->setObjectName(QStringLiteral("lblBarCode"));
     lblBarCode->setAlignment(Qt::AlignCenter);
+    // It opens the manual entry: it must look like something to tap.
+    lblBarCode->setCursor(Qt::PointingHandCursor);
+    lblBarCode->setStyleSheet(QStringLiteral(
+        "QLabel { border: 1px solid #8f8f91; border-radius: 4px; font-weight: bold;"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f6f7fa, stop:1 #dadbde); }"));
     edtBarcode = new TvykcxTextEdit(gpBarcode);
     edtBarcode->setObjectName(QStringLiteral("edtBarcode"));
     edtBarcode->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -121,6 +126,10 @@ void TCustomBarcodeView::lblBarCodeClick() {
         HandleCode(code);
     }
     TimerFocus.start();
+}
+
+void TCustomBarcodeView::MessageClosed() {
+    TimerFocusTimer();
 }
 
 void TCustomBarcodeView::TimerFocusTimer() {

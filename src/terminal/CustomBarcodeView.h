@@ -39,6 +39,8 @@ public:
 
 protected:
     bool LoadInternal() override;
+    // The next scan must not be lost: the field takes the focus at once.
+    void MessageClosed() override;
 
     // Asks the operator for a code by hand; true when confirmed.
     virtual bool DoInputEingabe(QString& ABarcode) = 0;

@@ -25,6 +25,8 @@ const TvykTraceChannel& Pesora() {
 }
 
 constexpr int kMessageStepMs = 25;
+constexpr int kMessagePixels = 64;
+constexpr int kMessageMinPixels = 20;
 
 QLabel* MakeLine(QWidget* AParent, int AFontPixels, const QColor& ABackground, int AHeight) {
     auto* frame = new QFrame(AParent);
@@ -121,8 +123,11 @@ void TCustomView::BuildFrame() {
     SetBackground(pnlMessageSub, Qt::black);
     messageLayout->addWidget(pnlMessageSub);
     auto* subLayout = new QVBoxLayout(pnlMessageSub);
-    lblMessage = MakeMessageLabel(pnlMessageSub, QString(), 64, Qt::red);
+    lblMessage = MakeMessageLabel(pnlMessageSub, QString(), kMessagePixels, Qt::red);
     lblMessage->setWordWrap(true);
+    // A long message must not push the window beyond the screen: the label
+    // takes the room there is, and its font shrinks until the text fits.
+    lblMessage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     lblMessageConfirm =
         MakeMessageLabel(pnlMessageSub, QStringLiteral("BESTÄTIGUNG"), 27, Qt::green);
     subLayout->addWidget(lblMessage, 1);
@@ -156,7 +161,30 @@ void TCustomView::BuildFrame() {
     btnNext = AddFooterButton(actNext, 6);
 }
 
+void TCustomView::FitMessageFont() {
+    const QRect room = lblMessage->contentsRect();
+    if (room.isEmpty()) {
+        return;
+    }
+    QFont font = lblMessage->font();
+    int pixels = kMessagePixels;
+    for (; pixels > kMessageMinPixels; pixels -= 4) {
+        font.setPixelSize(pixels);
+        const QRect needed = QFontMetrics(font).boundingRect(
+            QRect(0, 0, room.width(), 0), Qt::AlignCenter | Qt::TextWordWrap, lblMessage->text());
+        if (needed.height() <= room.height() && needed.width() <= room.width()) {
+            break;
+        }
+    }
+    font.setPixelSize(pixels);
+    lblMessage->setFont(font);
+}
+
 bool TCustomView::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    if (AWatched == lblMessage && AEvent->type() == QEvent::Resize) {
+        FitMessageFont();
+        return false;
+    }
     if (AEvent->type() == QEvent::MouseButtonPress) {
         pnlMessageClick();
         return true;
@@ -239,13 +267,17 @@ void TCustomView::actPrevExecute() {
     }
 }
 
-void TCustomView::ShowMessagePanel(const QString& AText, bool AConfirm) {
+void TCustomView::ShowMessagePanel(const QString& AText, bool AConfirm, TMeldungsArt AArt) {
     Pesora().LogValue(QStringLiteral("ShowMessagePanel"), AText);
     if (m_messagesAborted) {
         return;  // the window closes: nobody is there to tap
     }
     TBusyScope busy;
     lblMessage->setText(AText);
+    QPalette palette = lblMessage->palette();
+    palette.setColor(QPalette::WindowText, AArt == TMeldungsArt::maInfo ? Qt::white : Qt::red);
+    lblMessage->setPalette(palette);
+    FitMessageFont();
     lblMessageConfirm->setVisible(AConfirm);
     pnlWorkspace->hide();
     pnlMessage->show();
@@ -259,10 +291,13 @@ void TCustomView::ShowMessagePanel(const QString& AText, bool AConfirm) {
                    kMessageStepMs);
 
     m_messageWaiting = false;
-    pnlWorkspace->show();
+    // Never both at once: for that moment the window would have to hold both,
+    // and it would grow beyond the screen.
     pnlMessage->hide();
+    pnlWorkspace->show();
     gpFooterWidget->setEnabled(true);
     FResetMessage = false;
+    MessageClosed();
 }
 
 void TCustomView::AbortMessages() {

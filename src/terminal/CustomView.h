@@ -13,6 +13,9 @@ class TvykAction;
 class TvykActionList;
 class TvykcxButton;
 
+// How a message reads: a refusal or fault in red, a plain information in white.
+enum class TMeldungsArt { maFehler, maInfo };
+
 // The main window's step change that "Zurück" and "Weiter" of a view run.
 using TViewStepMethod = std::function<void(QObject* ASender)>;
 
@@ -49,7 +52,8 @@ public:
     // Shows the message in the panel over the workspace and waits, pumping
     // events, until it is tapped or, without AConfirm, until the configured
     // seconds have passed. Returns at once after AbortMessages.
-    void ShowMessagePanel(const QString& AText, bool AConfirm);
+    void ShowMessagePanel(const QString& AText, bool AConfirm,
+                          TMeldungsArt AArt = TMeldungsArt::maFehler);
     bool MessageWaiting() const { return m_messageWaiting; }
     // Ends a standing message as a tap does, and lets no later message wait:
     // the main window calls it when it closes.
@@ -91,6 +95,8 @@ protected:
     virtual void actPrevExecute();
 
     const TConfig* Config() const;
+    // Runs when a message has closed and the footer can be used again.
+    virtual void MessageClosed() {}
     // A press on the message panel or its labels is a tap.
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
@@ -115,6 +121,8 @@ protected:
 
 private:
     void BuildFrame();
+    // The largest message font (up to the design's) at which the text fits.
+    void FitMessageFont();
 
     TViewStepMethod FOnPreview;
     int FStep = -1;

@@ -10,7 +10,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -18,12 +21,14 @@
 #include <cmath>
 
 std::unique_ptr<TInputForm> TInputForm::s_instance;
+QPointer<QWidget> TInputForm::s_mainWindow;
 
 namespace {
 
 constexpr int kUserWidth = 850;
 constexpr int kNumPadWidth = 540;
 constexpr int kCaptionWidth = 170;
+constexpr int kCodeCaptionWidth = 60;  // room for a barcode prefix such as "(10)"
 const char* const kWholeNumberFormat = ",0.;- ,0.";
 
 void SetFieldFont(QWidget& AEdit) {
@@ -32,11 +37,16 @@ void SetFieldFont(QWidget& AEdit) {
     AEdit.setFont(font);
 }
 
-void SetCaption(TvykCustomEdit& AEdit, const QString& ACaption) {
+void SetCaption(TvykCustomEdit& AEdit, const QString& ACaption, int ARoom = kCaptionWidth) {
     TvykVorEditLabel& caption = AEdit.vykProperties().VorLabel();
     caption.SetText(ACaption);
-    caption.SetWidth(kCaptionWidth - 8);
+    caption.SetWidth(ARoom - 8);
     caption.SetVisible(true);
+}
+
+// A number field never hides digits: it is at least as wide as its largest value.
+void FitWidest(QWidget& AEdit, const QString& AWidest) {
+    AEdit.setMinimumWidth(AEdit.fontMetrics().horizontalAdvance(AWidest) + 24);
 }
 
 // A page whose fields sit right of a column kept free for their captions.
@@ -47,11 +57,12 @@ QGridLayout* FieldGrid(QWidget* APage) {
     return grid;
 }
 
-TvykcxCurrencyEdit* NumberField(QWidget* APage, const QString& ACaption, const char* AFormat) {
+TvykcxCurrencyEdit* NumberField(QWidget* APage, const QString& ACaption, const char* AFormat,
+                                int ACaptionRoom = kCaptionWidth) {
     auto* edit = new TvykcxCurrencyEdit(APage);
     edit->SetDisplayFormat(QString::fromLatin1(AFormat));
     SetFieldFont(*edit);
-    SetCaption(*edit, ACaption);
+    SetCaption(*edit, ACaption, ACaptionRoom);
     return edit;
 }
 
@@ -78,6 +89,20 @@ TInputForm::TInputForm(TKalvioModul* AWiegeModul) : FWiegeModul(AWiegeModul) {
     lblFehler->setPalette(red);
     lblFehler->setWordWrap(true);
     layout->addWidget(lblFehler);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    btnAbbrechen = new QPushButton(QStringLiteral("Abbrechen"), this);
+    btnAbbrechen->setObjectName(QStringLiteral("btnAbbrechen"));
+    // Tapped, never the target of Enter: Enter confirms.
+    btnAbbrechen->setAutoDefault(false);
+    btnAbbrechen->setFocusPolicy(Qt::NoFocus);
+    btnAbbrechen->setMinimumSize(160, 48);
+    QFont buttonFont(QStringLiteral("Tahoma"));
+    buttonFont.setPixelSize(20);
+    btnAbbrechen->setFont(buttonFont);
+    connect(btnAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(btnAbbrechen);
+    layout->addLayout(buttons);
     TouchKeyboard1 = new TvykTouchKeyboard(this);
     layout->addWidget(TouchKeyboard1, 1);
 
@@ -130,17 +155,28 @@ void TInputForm::BuildUserPage() {
 
 void TInputForm::BuildReferencePage() {
     tsLagerzugangsreferenz = new QWidget(pcEingaben);
-    QGridLayout* grid = FieldGrid(tsLagerzugangsreferenz);
-    edtLagerzugangsreferenz =
-        NumberField(tsLagerzugangsreferenz, QStringLiteral("(10)"), kWholeNumberFormat);
-    edtLfdNr = NumberField(tsLagerzugangsreferenz, QStringLiteral("(91)"), kWholeNumberFormat);
-    edtWiegeNr = NumberField(tsLagerzugangsreferenz, QStringLiteral("(99)"), kWholeNumberFormat);
-    edtLpIdNr = NumberField(tsLagerzugangsreferenz, QStringLiteral("(95)"), kWholeNumberFormat);
+    // Two fields a row, each after the room for its prefix caption.
+    auto* grid = new QGridLayout(tsLagerzugangsreferenz);
+    grid->setColumnMinimumWidth(0, kCodeCaptionWidth);
+    grid->setColumnMinimumWidth(2, kCodeCaptionWidth);
+    grid->setColumnStretch(1, 3);
+    grid->setColumnStretch(3, 2);
+    auto field = [this](const char* ACaption) {
+        return NumberField(tsLagerzugangsreferenz, QString::fromLatin1(ACaption),
+                           kWholeNumberFormat, kCodeCaptionWidth);
+    };
+    edtLagerzugangsreferenz = field("(10)");
+    edtLfdNr = field("(91)");
+    edtWiegeNr = field("(99)");
+    edtLpIdNr = field("(95)");
+    FitWidest(*edtLagerzugangsreferenz, QStringLiteral("9.999.999.999"));
+    FitWidest(*edtLfdNr, QStringLiteral("9.999"));
+    FitWidest(*edtWiegeNr, QStringLiteral("9.999.999.999"));
+    FitWidest(*edtLpIdNr, QStringLiteral("99.999.999"));
     grid->addWidget(edtLagerzugangsreferenz, 0, 1);
-    grid->addWidget(edtLfdNr, 0, 2);
-    grid->setColumnMinimumWidth(1, 60);
+    grid->addWidget(edtLfdNr, 0, 3);
     grid->addWidget(edtWiegeNr, 1, 1);
-    grid->addWidget(edtLpIdNr, 1, 2);
+    grid->addWidget(edtLpIdNr, 1, 3);
     pcEingaben->addWidget(tsLagerzugangsreferenz);
     for (TvykCustomEdit* edit :
          {static_cast<TvykCustomEdit*>(edtLfdNr), static_cast<TvykCustomEdit*>(edtWiegeNr),
@@ -208,24 +244,35 @@ void TInputForm::PrepareInput() {
         case TvykEingabeTyp::etUser:
             pcEingaben->setCurrentWidget(tsUser);
             TouchKeyboard1->SetLayoutName(QString::fromLatin1(TvykTouchKeyboard::kStandard));
-            resize(kUserWidth, height());
             break;
         case TvykEingabeTyp::etGewicht:
             pcEingaben->setCurrentWidget(tsGewicht);
             TouchKeyboard1->SetLayoutName(QString::fromLatin1(TvykTouchKeyboard::kNumPad));
-            resize(kNumPadWidth, height());
             break;
         case TvykEingabeTyp::etLzrNr:
         case TvykEingabeTyp::etLzrNrWiegeNr:
             pcEingaben->setCurrentWidget(tsLagerzugangsreferenz);
             TouchKeyboard1->SetLayoutName(QString::fromLatin1(TvykTouchKeyboard::kNumPad));
-            resize(kNumPadWidth, height());
             break;
     }
     edtWiegeNr->setEnabled(FEingabeTyp == TvykEingabeTyp::etLzrNrWiegeNr);
+    // Only the page shown sets the dialog's least size: the weight page is not
+    // as wide as the reference page needs to be.
+    for (int index = 0; index < pcEingaben->count(); ++index) {
+        QWidget* page = pcEingaben->widget(index);
+        page->setSizePolicy(
+            page == pcEingaben->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+            QSizePolicy::Preferred);
+    }
+    pcEingaben->layout()->invalidate();
+    pcEingaben->updateGeometry();
+    layout()->activate();
+    resize(FEingabeTyp == TvykEingabeTyp::etUser ? kUserWidth : kNumPadWidth, height());
 }
 
 void TInputForm::AfterShow() {
+    // Once shown, the frame is known: centre again with it.
+    CentreOnMainWindow();
     WMSetInputFocus();
 }
 
@@ -343,12 +390,30 @@ void TInputForm::ShowFehler(const QString& AText) {
 }
 
 int TInputForm::RunModal() {
-    // Centred on the window the operator works in.
-    QWidget* mainWindow = QApplication::activeWindow();
-    if (mainWindow != nullptr && mainWindow != this) {
-        move(mainWindow->geometry().center() - rect().center());
-    }
+    // The size the page needs, before it is centred.
+    layout()->activate();
+    resize(size().expandedTo(minimumSizeHint()));
+    CentreOnMainWindow();
     return exec();
+}
+
+void TInputForm::CentreOnMainWindow() {
+    // The main window, not whichever window happens to be active (the scale
+    // simulator, a preview): the operator looks at the main window.
+    QRect area;
+    if (s_mainWindow != nullptr && s_mainWindow->isVisible()) {
+        area = s_mainWindow->frameGeometry();
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+    }
+    if (area.isValid()) {
+        const QRect frame = frameGeometry();
+        move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
+    }
+}
+
+void TInputForm::SetMainWindow(QWidget* AMainWindow) {
+    s_mainWindow = AMainWindow;
 }
 
 // --- class functions ---

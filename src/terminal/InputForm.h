@@ -3,12 +3,14 @@
 #include "controls/IndividualForm.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 class TKalvioModul;
 class TvykCustomEdit;
@@ -50,6 +52,9 @@ public:
     static bool InstanceExists();
     // Frees the instance at program end.
     static void FreeInstance();
+    // The window the dialog is centred on, whichever window is active; none
+    // (before the log-in) centres it on the screen.
+    static void SetMainWindow(QWidget* AMainWindow);
 
     TLoginCheck LoginCheck;
 
@@ -69,6 +74,8 @@ public:
     QStackedWidget* pcEingaben = nullptr;
     // Why a confirmation was refused; empty otherwise.
     QLabel* lblFehler = nullptr;
+    // Cancels as Esc and the close button do.
+    QPushButton* btnAbbrechen = nullptr;
 
     // Confirms as Enter does (the dialog result OK, subject to the checks).
     void Confirm();
@@ -95,6 +102,7 @@ private:
     bool NumbersFit();
     void ShowFehler(const QString& AText);
     int RunModal();
+    void CentreOnMainWindow();
 
     TKalvioModul* FWiegeModul = nullptr;
     TvykEingabeTyp FEingabeTyp = TvykEingabeTyp::etUser;
@@ -104,4 +112,5 @@ private:
     bool m_linking = false;
 
     static std::unique_ptr<TInputForm> s_instance;
+    static QPointer<QWidget> s_mainWindow;
 };

@@ -10,12 +10,14 @@
 #include "foundation/Trace.h"
 #include "terminal/ActionBinding.h"
 #include "terminal/ConfigForm.h"
+#include "terminal/InputForm.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -55,12 +57,17 @@ TPesoraMainForm::TPesoraMainForm(TKalvioModul& AWiegeModul,
         bigBag->RegisterOnChangeData(this, &TPesoraMainForm::DoBigBagChangeData);
         m_bigBagRegistered = true;
         UpdateOnlineIndicator();
+    } else {
+        // Without a BigBag line a red indicator would read as an alarm.
+        m_onlinePanel->hide();
     }
     pcViews->setCurrentWidget(tsProduktionen);
     actConfig->setEnabled(ConfigAllowed(FStep));
+    TInputForm::SetMainWindow(this);
 }
 
 TPesoraMainForm::~TPesoraMainForm() {
+    TInputForm::SetMainWindow(nullptr);
     if (m_bigBagRegistered) {
         if (TvykWaageBigBag* bigBag = FWiegeModul->WaageBigBag()) {
             bigBag->UnRegisterOnChangeData(this, &TPesoraMainForm::DoBigBagChangeData);
@@ -110,7 +117,10 @@ void TPesoraMainForm::BuildWindow() {
     sbFooter->setFixedHeight(32);
     sbFooter->setSizeGripEnabled(false);
     m_onlinePanel = new QLabel(QStringLiteral("WaageBigBagOnline"), sbFooter);
-    m_onlinePanel->setFixedWidth(27);
+    // Wide enough for "offline"; shown only where there is a line to be online.
+    m_onlinePanel->setFixedWidth(
+        m_onlinePanel->fontMetrics().horizontalAdvance(QStringLiteral("offline")) + 16);
+    m_onlinePanel->setAlignment(Qt::AlignCenter);
     m_onlinePanel->setAutoFillBackground(true);
     SetPanelColour(*m_onlinePanel, Qt::red);
     m_statusPanel = new QLabel(QStringLiteral("Status:"), sbFooter);
@@ -118,7 +128,8 @@ void TPesoraMainForm::BuildWindow() {
     m_modusPanel->setFixedWidth(140);
     m_modusPanel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     btnConfig = new TvykcxButton(sbFooter);
-    btnConfig->setFixedWidth(75);
+    btnConfig->setFixedWidth(
+        std::max(75, btnConfig->fontMetrics().horizontalAdvance(actConfig->text()) + 24));
     btnConfig->setFocusPolicy(Qt::NoFocus);
     BindButtonToAction(*btnConfig, *actConfig);
     sbFooter->addWidget(m_onlinePanel);
@@ -295,6 +306,11 @@ void TPesoraMainForm::AfterShow() {
 
 void TPesoraMainForm::WMStartUp() {
     if (!FWiegeModul->RunInIde()) {
+        // Without a window manager (a kiosk session) nothing maximises the
+        // window: it takes the screen itself.
+        if (const QScreen* display = screen()) {
+            setGeometry(display->availableGeometry());
+        }
         setWindowState(windowState() | Qt::WindowMaximized);
     }
     ShowStep(0);

@@ -85,9 +85,9 @@ TPositionenView::TPositionenView(QWidget* AOwner, TKalvioModul* AWiegeModul,
     grPap->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grPap->setFocusPolicy(Qt::NoFocus);
     grPap->verticalHeader()->hide();
-    grPap->horizontalHeader()->setStretchLastSection(true);
     m_model = new TPapGridModel(this);
     grPap->setModel(m_model);
+    StyleGrid();
     new TvykGridCursorLink(*grPap, *m_model);  // child of the grid
     dataLayout->addWidget(grPap);
     workspace->addWidget(gbData, 1);
@@ -132,9 +132,15 @@ TPositionenView::TPositionenView(QWidget* AOwner, TKalvioModul* AWiegeModul,
     auto* arrows = new QWidget(gpFooterWidget);
     auto* arrowLayout = new QVBoxLayout(arrows);
     arrowLayout->setContentsMargins(0, 0, 0, 0);
+    arrowLayout->setSpacing(4);
     for (TvykAction* action : {actPapAuf, actPapAb}) {
         auto* button = new TvykcxButton(arrows);
         button->setFocusPolicy(Qt::NoFocus);
+        // Half the footer's height each: big enough for a finger.
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        QFont arrowFont = button->font();
+        arrowFont.setPixelSize(24);
+        button->setFont(arrowFont);
         button->setText(action->text());
         connect(button, &QPushButton::clicked, action, &QAction::trigger);
         arrowLayout->addWidget(button);
@@ -155,6 +161,31 @@ TPositionenView::TPositionenView(QWidget* AOwner, TKalvioModul* AWiegeModul,
 }
 
 TPositionenView::~TPositionenView() = default;
+
+void TPositionenView::StyleGrid() {
+    // As the order list: the same font and rows, the description takes the rest.
+    grPap->setShowGrid(false);
+    grPap->setAlternatingRowColors(true);
+    QPalette rows = grPap->palette();
+    rows.setColor(QPalette::AlternateBase, palette().color(QPalette::Button));
+    grPap->setPalette(rows);
+    grPap->setStyleSheet(QStringLiteral("QTableView::item { border-bottom: 1px solid #c0c0c0; }"));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(14);
+    grPap->setFont(font);
+    QHeaderView* header = grPap->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    constexpr int kArtBez = 2;
+    header->setSectionResizeMode(kArtBez, QHeaderView::Stretch);
+    // Pos, Artikel-Nr, -, LP-Kz, Menge, Abgewogen, Verbleibend, Merkm.
+    const int widths[] = {60, 110, 0, 110, 140, 140, 140, 80};
+    for (int column = 0; column < 8; ++column) {
+        if (column != kArtBez) {
+            grPap->setColumnWidth(column, widths[column]);
+        }
+    }
+}
 
 void TPositionenView::DataSourceConnect() {
     if (WiegeModul() != nullptr && WiegeModul()->PaPosListe() != nullptr) {

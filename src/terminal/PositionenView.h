@@ -80,6 +80,7 @@ private:
     // Locks the position, shows the warnings and goes on to the scale view.
     void SperrenUndWiegen(const TGepruefterScan& AScan, int ADezimalstellen);
     void UpdateModeAction();
+    void StyleGrid();
     // The order's weighing status of the current mode ("status_wt_b"/"_c").
     int OrderWeighingStatus();
     void ReloadPositions();

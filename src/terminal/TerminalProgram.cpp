@@ -13,6 +13,7 @@
 #include "terminal/CrashReport.h"
 #include "terminal/InputForm.h"
 #include "terminal/PesoraMainForm.h"
+#include "terminal/QtTranslations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,6 +53,9 @@ void TTerminalProgram::FinaliseUnits() {
 int TTerminalProgram::Run() {
     InitialiseUnits();
     TvykTrace::Main().LogMessage(QStringLiteral("Programmstart"));
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        InstallQtGermanTranslations(*app);
+    }
     QApplication::setQuitOnLastWindowClosed(false);
 
     TPesoraMainForm::AsyncCoreCreate();

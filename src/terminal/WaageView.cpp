@@ -23,6 +23,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineSeries>
+#include <QLocale>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -33,11 +35,16 @@ const TvykTraceChannel& Pesora() {
 }
 
 const QString kNullText = QStringLiteral("0,000 KG");
+const QString kKeineVerbindung = QStringLiteral("Keine Verbindung zur Waage");
+const QString kWarteAufWaage = QStringLiteral("Warte auf Waage");
+const QString kKeinWert = QStringLiteral("–");
 const QColor kYellow(0xFF, 0xFF, 0x00);
 const QColor kLightBlue(0x81, 0x99, 0xF3);
 const QColor kViolet(0xC9, 0x58, 0xC6);
 const QColor kSummaryBlue(0x00, 0x00, 0xFF);
 constexpr int kPollStepMs = 25;
+constexpr int kGrossePixel = 48;   // the large lines of the weighing
+constexpr int kZustandPixel = 30;  // a state in place of the weight
 
 void SetBackground(QWidget& AWidget, const QColor& AColour) {
     QPalette palette = AWidget.palette();
@@ -158,12 +165,18 @@ std::unique_ptr<TvykDeviceMettlerV1> TWaageView::MakeDevice(const QString& AName
 void TWaageView::UseDevice(TvykDeviceMettlerV1* AUse, TvykDeviceMettlerV1* AOther) {
     if (AOther != nullptr) {
         AOther->StopStreaming();
-        disconnect(AOther, &TvykDeviceMettlerV1::OnValue, this, nullptr);
+        disconnect(AOther, nullptr, this, nullptr);
     }
     FDeviceUse = AUse;
-    disconnect(AUse, &TvykDeviceMettlerV1::OnValue, this, nullptr);
+    disconnect(AUse, nullptr, this, nullptr);
     connect(AUse, &TvykDeviceMettlerV1::OnValue, this,
             [this](TvykDeviceMettlerV1* ADevice, double AValue) { DoValue(ADevice, AValue); });
+    connect(AUse, &TvykDeviceMettlerV1::OnValueLost, this,
+            [this](TvykDeviceMettlerV1* ADevice) { DoValueLost(ADevice); });
+    connect(AUse, &TvykDeviceMettlerV1::OnOutOfRange, this,
+            [this](TvykDeviceMettlerV1* ADevice, TvykDeviceMettler1Range ARange) {
+                DoOutOfRange(ADevice, ARange);
+            });
 }
 
 void TWaageView::DoStartWaage() {
@@ -186,7 +199,9 @@ void TWaageView::DoStartWaage() {
         return;  // no scale in use: the entry check tells the operator
     }
     // The tare check must judge a reading taken after this start.
-    FDeviceUse->Start(config->DeviceSimulation);
+    if (!FDeviceUse->Start(config->DeviceSimulation)) {
+        return;  // no port: no reading will come; the entry check tells the operator
+    }
     TvykDeviceMettlerV1* device = FDeviceUse;
     vykWaitPumping([device] { return device->HasValue(); }, kStartWaitMs, kPollStepMs);
 }
@@ -221,6 +236,13 @@ bool TWaageView::LoadInternal() {
     FAktuelleKorrektur = 0.0;
     actPrint->setEnabled(false);
     TakeTara();
+    if (m_taraGenommen) {
+        // Shown at once, not only with the next reading (2.5 s in simulation).
+        DoValue(FDeviceUse, FDeviceUse->DeviceValue().ValueInUnit(TWeightUnit::wu_kg));
+    } else {
+        ShowOhneLesung(FDeviceUse != nullptr && FDeviceUse->ValueLost() ? kKeineVerbindung
+                                                                        : kWarteAufWaage);
+    }
     return result;
 }
 
@@ -271,6 +293,11 @@ void TWaageView::DoValue(TvykDeviceMettlerV1* ADevice, double AValue) {
     }
     if (m_active && !m_taraGenommen) {
         TakeTara();
+        if (!m_taraGenommen) {
+            // No tare yet, so no net weight: nothing to judge.
+            ShowOhneLesung(kWarteAufWaage);
+            return;
+        }
     }
     const double tara = ADevice->vykTaraWert();
     Pesora().LogMessage(QStringLiteral("TWaageView.DoValue AValue : %1 Tara: %2 Toleranz: %3")
@@ -307,7 +334,7 @@ void TWaageView::DoValue(TvykDeviceMettlerV1* ADevice, double AValue) {
     }
     SetBackground(*gpWiegung, bewertung.Hintergrund);
 
-    const double diff = bewertung.Toleranz.Differenz.value_or(0.0);
+    const double diff = AnzeigeDifferenz(lesung.Position, FAktuellerWert);
     lblTargetValue->setText(pos->MakeWertEinh(pos->MengeBedarf()));
     lblMengeGewogen->setText(pos->MakeWertEinh(pos->MengeGewogen()));
     lblMengeOffen->setText(pos->MakeWertEinh(pos->MengeOffen()));
@@ -317,12 +344,77 @@ void TWaageView::DoValue(TvykDeviceMettlerV1* ADevice, double AValue) {
     lblTaraValue->setText(pos->MakeWertEinh(tara));
     lblNettoValue->setText(pos->MakeWertEinh(AValue - tara));
     lblBedarf->setText(pos->MakeWertEinhDezimalstellen(pos->MengeOffen(), FiDezimalstellen));
-    lblAktuellerWert->setText(pos->MakeWertEinhDezimalstellen(FAktuellerWert, FiDezimalstellen));
+    SetWaageText(pos->MakeWertEinhDezimalstellen(FAktuellerWert, FiDezimalstellen), true);
     lblDiffValue->setText(pos->MakeWertEinhDezimalstellen(diff, FiDezimalstellen));
     lblBestandB->setText(pos->MakeWertEinh(lbs->MengeFV_B()));
     lblBestandC->setText(pos->MakeWertEinh(lbs->MengeFV_C()));
     UpdateChart(bewertung.Toleranz.Farbe);
     actPrint->setEnabled(CanPrint());
+}
+
+void TWaageView::ShowOhneLesung(const QString& AWaageText) {
+    FAktuellerWert = 0.0;
+    FAktuelleKorrektur = 0.0;
+    actPrint->setEnabled(false);
+    lblLagerbestandwarnung->hide();
+    SetBackground(*gpWiegung, TWiegeFarben::Schwarz);
+    SetWaageText(AWaageText, false);
+    lblBruttoValue->setText(kKeinWert);
+    lblNettoValue->setText(kKeinWert);
+    TvykPaPosListe* pos = WiegeModul() != nullptr ? WiegeModul()->PaPosListe() : nullptr;
+    if (pos == nullptr) {
+        return;
+    }
+    const TPositionsMengen mengen{pos->MengeBedarf(), pos->MengeGewogen(), pos->ToleranzMin(),
+                                  pos->ToleranzMax()};
+    const double diff = AnzeigeDifferenz(mengen, 0.0);
+    lblTargetValue->setText(pos->MakeWertEinh(pos->MengeBedarf()));
+    lblMengeGewogen->setText(pos->MakeWertEinh(pos->MengeGewogen()));
+    lblMengeOffen->setText(pos->MakeWertEinh(pos->MengeOffen()));
+    lblToleranz->setText(pos->Toleranzbereich());
+    lblDiffValue2->setText(pos->MakeWertEinh(diff));
+    lblBedarf->setText(pos->MakeWertEinhDezimalstellen(pos->MengeOffen(), FiDezimalstellen));
+    lblDiffValue->setText(pos->MakeWertEinhDezimalstellen(diff, FiDezimalstellen));
+    UpdateChart(TWiegeFarben::Schwarz);
+}
+
+void TWaageView::SetWaageText(const QString& AText, bool AGewicht) {
+    // A state such as "Keine Verbindung zur Waage" in the weight's large font
+    // would not fit a small screen.
+    QFont font = lblAktuellerWert->font();
+    font.setPixelSize(AGewicht ? kGrossePixel : kZustandPixel);
+    lblAktuellerWert->setFont(font);
+    lblAktuellerWert->setText(AText);
+}
+
+void TWaageView::DoValueLost(TvykDeviceMettlerV1* ADevice) {
+    if (ADevice == nullptr || ADevice != FDeviceUse) {
+        return;
+    }
+    Pesora().LogError(QStringLiteral("TWaageView: no connection to the scale ") +
+                      ADevice->objectName());
+    ShowOhneLesung(kKeineVerbindung);
+    if (m_active) {
+        // Not inside the device's poll: the message waits for a tap, and the
+        // polls must go on meanwhile to find the scale again.
+        QTimer::singleShot(0, this, [this] { MeldeKeineVerbindung(); });
+    }
+}
+
+void TWaageView::MeldeKeineVerbindung() {
+    if (!m_active || MessageWaiting() || FDeviceUse == nullptr || !FDeviceUse->ValueLost()) {
+        return;
+    }
+    ShowMessagePanel(QStringLiteral("Keine Verbindung zur Waage!\r\nBitte Waage und Kabel prüfen."),
+                     true);
+}
+
+void TWaageView::DoOutOfRange(TvykDeviceMettlerV1* ADevice, TvykDeviceMettler1Range ARange) {
+    if (ADevice == nullptr || ADevice != FDeviceUse) {
+        return;
+    }
+    ShowOhneLesung(ARange == TvykDeviceMettler1Range::rgOverload ? QStringLiteral("Überlast")
+                                                                 : QStringLiteral("Unterlast"));
 }
 
 bool TWaageView::CanPrint() {
@@ -380,8 +472,16 @@ void TWaageView::actPrintExecute() {
         actPrint->setEnabled(CanPrint());
         return;
     }
-    if (!saved.Success()) {
-        // Saved, but its label or posting failed: the operator is told and goes on.
+    if (saved.Status == TWiegungSpeicherStatus::wssEtikettFehler) {
+        // Nothing is lost: the label can be printed again from the positions.
+        ShowMessagePanel(
+            (saved.Info.isEmpty() ? QStringLiteral("Die Wiegung ist gespeichert, das Etikett "
+                                                   "konnte aber nicht gedruckt werden.")
+                                  : saved.Info) +
+                QStringLiteral("\r\nBitte mit \"Letzte Wiegung drucken\" nachdrucken."),
+            true, TMeldungsArt::maInfo);
+    } else if (!saved.Success()) {
+        // Saved, but its posting failed: the operator is told and goes on.
         ShowMessagePanel(saved.Info.isEmpty()
                              ? QStringLiteral("Die Wiegung ist gespeichert, aber nicht vollständig "
                                               "verbucht.")
@@ -473,7 +573,7 @@ void TWaageView::BuildWorkspace() {
     new QGridLayout(gpWiegung);
     // The large lines of the weighing: caption and value in one colour.
     auto addLine = [this](const QString& ACaption, const QString& AName, const QColor& AColour) {
-        return AddValueRow(gpWiegung, ACaption, AName, AColour, AColour, 48);
+        return AddValueRow(gpWiegung, ACaption, AName, AColour, AColour, kGrossePixel);
     };
     lblBedarf = addLine(QStringLiteral("Bedarf:"), QStringLiteral("lblBedarf"), kLightBlue);
     lblAktuellerWert =
@@ -489,7 +589,18 @@ void TWaageView::BuildWorkspace() {
 
     m_chart = new QChart();
     m_chart->legend()->hide();
+    // Little room around the plot, so that the axis labels and title are never cut.
+    m_chart->setMargins(QMargins(8, 0, 16, 0));
+    m_chart->setBackgroundRoundness(0);
+    // Axis figures as every operator text: German decimal comma.
+    m_chart->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    m_chart->setLocalizeNumbers(true);
     m_axisX = new QValueAxis(m_chart);
+    QFont axisFont = m_axisX->labelsFont();
+    axisFont.setPixelSize(12);
+    m_axisX->setLabelsFont(axisFont);
+    m_axisX->setTitleFont(axisFont);
+    m_axisX->setLabelFormat(QStringLiteral("%.1f"));
     m_axisY = new QValueAxis(m_chart);
     m_axisY->setRange(-0.25, 1.25);
     m_axisY->setVisible(false);
@@ -517,7 +628,10 @@ void TWaageView::BuildWorkspace() {
     }
     cMain = new QChartView(m_chart, pnlWorkspace);
     cMain->setObjectName(QStringLiteral("cMain"));
-    cMain->setFixedHeight(72 * 2);
-    workspace->addWidget(cMain);
+    // Tall where there is room, lower on a small screen.
+    cMain->setMinimumHeight(96);
+    cMain->setMaximumHeight(72 * 2);
+    cMain->setContentsMargins(0, 0, 0, 0);
+    workspace->addWidget(cMain, 1);
     workspace->addWidget(lblLagerbestandwarnung);
 }

@@ -68,6 +68,8 @@ public:
     QWidget* WiegungPanel() const { return gpWiegung; }
     QLabel* Lagerbestandwarnung() const { return lblLagerbestandwarnung; }
     QLabel* NettoLabel() const { return lblNettoValue; }
+    QLabel* AktuellerWertLabel() const { return lblAktuellerWert; }
+    QLabel* DiffLabel() const { return lblDiffValue; }
     QChart* Chart() const { return m_chart; }
 
 protected:
@@ -78,6 +80,16 @@ private:
                                                     int ABaudOrdinal);
     void UseDevice(TvykDeviceMettlerV1* AUse, TvykDeviceMettlerV1* AOther);
     void TakeTara();
+    // The weighing area without a usable reading: the position's figures, what
+    // is still open as "Differenz", AWaageText in place of the weight, nothing
+    // to confirm and no judgement of the band.
+    void ShowOhneLesung(const QString& AWaageText);
+    // The scale in use stopped delivering or cannot weigh the load.
+    void DoValueLost(TvykDeviceMettlerV1* ADevice);
+    void DoOutOfRange(TvykDeviceMettlerV1* ADevice, TvykDeviceMettler1Range ARange);
+    void MeldeKeineVerbindung();
+    // The weight line: a weight in the large font, a state in a smaller one.
+    void SetWaageText(const QString& AText, bool AGewicht);
     void UnlockPosition();
     void UpdateChart(const QColor& ACurrentColour);
     void BuildWorkspace();

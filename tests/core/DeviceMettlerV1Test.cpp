@@ -3,15 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
 #include <vector>
 
 namespace {
 
 using Cmd = TvykDeviceCommandMettler1;
 using Res = TvykDeviceMettler1Result;
+using Range = TvykDeviceMettler1Range;
 
 // Generous upper bound for anything that crosses the event loop; never a timing
 // requirement.
@@ -35,6 +39,7 @@ TEST(DeviceMettler1ValueTest, ParsesAnswerLinesByCharacterPosition) {
         double value;
         TWeightUnit unit;
         bool reading;
+        Range range = Range::rgInRange;
     };
     const std::vector<Case> cases{
         {"S S     134.72 kg\r", Cmd::dcSendValue, Res::drStable, 134.72, TWeightUnit::wu_kg, true},
@@ -42,7 +47,18 @@ TEST(DeviceMettler1ValueTest, ParsesAnswerLinesByCharacterPosition) {
         {"s d      -0.25 KG", Cmd::dcSendValue, Res::drUnStable, -0.25, TWeightUnit::wu_kg, true},
         {"T S      25.00 g ", Cmd::dcSetTara, Res::drStable, 25, TWeightUnit::wu_g, true},
         {"ES", Cmd::dcUnknown, Res::drUnknown, 0, TWeightUnit::wuNone, false},
-        {"S +", Cmd::dcSendValue, Res::drUnknown, 0, TWeightUnit::wuNone, false},
+        {"S +", Cmd::dcSendValue, Res::drUnknown, 0, TWeightUnit::wuNone, false, Range::rgOverload},
+        {"S -\r", Cmd::dcSendValue, Res::drUnknown, 0, TWeightUnit::wuNone, false,
+         Range::rgUnderload},
+        {"S S     +12.50 kg", Cmd::dcSendValue, Res::drStable, 12.5, TWeightUnit::wu_kg, true},
+        {"S S        100 g", Cmd::dcSendValue, Res::drStable, 100, TWeightUnit::wu_g, true},
+        // Only the scale's own number form followed by a unit and nothing else.
+        {"S S      1e300 kg", Cmd::dcSendValue, Res::drUnknown, 0, TWeightUnit::wu_kg, false},
+        {"S S        1.5 kgXYZ", Cmd::dcSendValue, Res::drStable, 1.5, TWeightUnit::wuNone, false},
+        {"S S       1.5. kg", Cmd::dcSendValue, Res::drUnknown, 0, TWeightUnit::wu_kg, false},
+        {"S S        0x1 kg", Cmd::dcSendValue, Res::drUnknown, 0, TWeightUnit::wu_kg, false},
+        {"S S       1,50 kg", Cmd::dcSendValue, Res::drUnknown, 0, TWeightUnit::wu_kg, false},
+        {"S S          . kg", Cmd::dcSendValue, Res::drUnknown, 0, TWeightUnit::wu_kg, false},
         {"S S     134.72 lb", Cmd::dcSendValue, Res::drStable, 134.72, TWeightUnit::wuNone, false},
         {"S S     13x.72 kg", Cmd::dcSendValue, Res::drUnknown, 0, TWeightUnit::wu_kg, false},
         {"S S        inf kg", Cmd::dcSendValue, Res::drUnknown, 0, TWeightUnit::wu_kg, false},
@@ -58,6 +74,7 @@ TEST(DeviceMettler1ValueTest, ParsesAnswerLinesByCharacterPosition) {
         EXPECT_DOUBLE_EQ(value.FValue, c.value);
         EXPECT_EQ(value.FUnit, c.unit);
         EXPECT_EQ(value.IsReading(), c.reading);
+        EXPECT_EQ(value.FRange, c.range);
         EXPECT_EQ(value.Stable(), c.result == Res::drStable);
     }
 }
@@ -107,6 +124,7 @@ protected:
     TvykDeviceMettlerV1 device;
     QSignalSpy values{&device, &TvykDeviceMettlerV1::OnValue};
     QSignalSpy lost{&device, &TvykDeviceMettlerV1::OnValueLost};
+    QSignalSpy outOfRange{&device, &TvykDeviceMettlerV1::OnOutOfRange};
 };
 
 TEST_F(DeviceMettlerV1Test, ReplySplitOverTwoReadsGivesOneReading) {
@@ -137,14 +155,82 @@ TEST_F(DeviceMettlerV1Test, UnusableLinesAreDroppedAndKeepTheLastReading) {
     scale.Send("S S       2.00 kg\r\n");
     ASSERT_TRUE(WaitFor([&] { return values.count() == 1; }));
 
-    // Error answer, overload, underload, unknown unit, garbage; then a marker
-    // line, which arrives only after all of them were handled.
-    scale.Send("ES\r\nS +\r\nS -\r\nS S     134.72 lb\r\n@@@@\r\nS S     1x.00 kg\r\n");
+    // Error answer, unknown unit, garbage; then a marker line, which arrives
+    // only after all of them were handled.
+    scale.Send("ES\r\nS S     134.72 lb\r\n@@@@\r\nS S     1x.00 kg\r\nS S      1e300 kg\r\n");
     scale.Send("S S       3.00 kg\r\n");
     ASSERT_TRUE(WaitFor([&] { return values.count() >= 2; }));
     ASSERT_EQ(values.count(), 2);
     EXPECT_DOUBLE_EQ(Kilograms(values, 1), 3.0);
     EXPECT_TRUE(device.DeviceValue().Stable());
+}
+
+TEST_F(DeviceMettlerV1Test, OverloadAndUnderloadClearTheReadingAtOnce) {
+    StartWithoutPolling();
+    scale.Send("S S       2.00 kg\r\n");
+    ASSERT_TRUE(WaitFor([&] { return values.count() == 1; }));
+    ASSERT_TRUE(device.HasValue());
+
+    scale.Send("S +\r\n");
+    ASSERT_TRUE(WaitFor([&] { return outOfRange.count() == 1; }));
+    EXPECT_EQ(outOfRange.at(0).at(1).value<Range>(), Range::rgOverload);
+    EXPECT_FALSE(device.HasValue()) << "the last stable weight is gone at once";
+    EXPECT_FALSE(device.DeviceValue().Stable());
+    EXPECT_EQ(device.Range(), Range::rgOverload);
+
+    // A repeated answer is no new report; a change to underload is.
+    scale.Send("S +\r\nS -\r\n");
+    ASSERT_TRUE(WaitFor([&] { return outOfRange.count() == 2; }));
+    EXPECT_EQ(outOfRange.at(1).at(1).value<Range>(), Range::rgUnderload);
+
+    scale.Send("S S       3.00 kg\r\n");
+    ASSERT_TRUE(WaitFor([&] { return values.count() == 2; }));
+    EXPECT_TRUE(device.HasValue());
+    EXPECT_EQ(device.Range(), Range::rgInRange);
+    EXPECT_EQ(outOfRange.count(), 2);
+    EXPECT_EQ(values.count(), 2) << "no reading was reported for the range answers";
+    EXPECT_EQ(lost.count(), 0);
+}
+
+TEST_F(DeviceMettlerV1Test, OverloadingScaleAnswersAndIsNotSilent) {
+    scale.SetPollReply("S +\r\n");
+    ASSERT_TRUE(device.Start(false));
+    ASSERT_TRUE(WaitFor([&] { return outOfRange.count() == 1; }));
+    const qsizetype polls = scale.Commands().size();
+    ASSERT_TRUE(WaitFor([&] {
+        return scale.Commands().size() >= polls + 2 * TvykDeviceMettlerV1::kMaxMissedPolls;
+    }));
+    EXPECT_EQ(lost.count(), 0);
+    EXPECT_FALSE(device.ValueLost());
+    EXPECT_FALSE(device.HasValue());
+}
+
+TEST_F(DeviceMettlerV1Test, UnpluggedPortIsReportedAndOpenedAgainWhenTheScaleIsBack) {
+    // The port's name stays; the line behind it changes, as when a USB adapter
+    // is pulled and plugged in again.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("ttyScale"));
+    ASSERT_TRUE(QFile::link(scale.PortName(), link));
+    device.SetPort(link);
+    scale.SetPollReply("S S       5.00 kg\r\n");
+    ASSERT_TRUE(device.Start(false));
+    ASSERT_TRUE(WaitFor([&] { return values.count() >= 1; }));
+
+    scale.Unplug();
+    ASSERT_TRUE(WaitFor([&] { return lost.count() == 1; }));
+    EXPECT_FALSE(device.HasValue());
+    EXPECT_TRUE(device.ValueLost());
+
+    auto back = std::make_unique<TPtyScale>();
+    back->SetPollReply("S S       6.00 kg\r\n");
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(back->PortName(), link));
+    ASSERT_TRUE(WaitFor([&] { return device.HasValue(); }));
+    EXPECT_DOUBLE_EQ(device.DeviceValue().FValue, 6.0);
+    EXPECT_FALSE(device.ValueLost());
+    EXPECT_EQ(lost.count(), 1);
+    EXPECT_TRUE(back->Commands().contains("SI"));
 }
 
 TEST_F(DeviceMettlerV1Test, PollsWithSiAndReportsEveryAnswer) {
@@ -193,6 +279,8 @@ TEST_F(DeviceMettlerV1Test, PortThatCannotBeOpenedFailsStartWithoutPolling) {
     EXPECT_NO_THROW(started = device.Start(false));
     EXPECT_FALSE(started);
     EXPECT_EQ(device.State(), TvykDeviceMettler1State::dsDisconnected);
+    EXPECT_TRUE(device.ValueLost());
+    EXPECT_EQ(lost.count(), 1);
 }
 
 TEST_F(DeviceMettlerV1Test, TareAnswerBecomesTheScaleTareAndZeroesTheReading) {

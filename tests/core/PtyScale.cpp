@@ -30,12 +30,23 @@ TPtyScale::TPtyScale() {
 }
 
 TPtyScale::~TPtyScale() {
+    Unplug();
+}
+
+void TPtyScale::Unplug() {
     m_notifier.reset();
-    close(m_slave);
-    close(m_master);
+    for (int* fd : {&m_slave, &m_master}) {
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+    }
 }
 
 void TPtyScale::Send(const QByteArray& bytes) {
+    if (m_master < 0) {
+        return;  // unplugged: nothing reaches the device
+    }
     if (write(m_master, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size()) {
         ADD_FAILURE() << "write to the pseudo-terminal failed";
     }
@@ -43,6 +54,9 @@ void TPtyScale::Send(const QByteArray& bytes) {
 
 int TPtyScale::PendingForDevice() const {
     int count = 0;
+    if (m_slave < 0) {
+        return 0;
+    }
     ioctl(m_slave, FIONREAD, &count);
     return count;
 }

@@ -27,6 +27,8 @@ public:
     int PendingForDevice() const;
     // Reply to every poll; empty: the scale stays silent.
     void SetPollReply(const QByteArray& reply) { m_pollReply = reply; }
+    // Pulls the plug: the scale's end closes, the device's end of the line dies.
+    void Unplug();
     // The command lines received so far, without CR LF.
     const QList<QByteArray>& Commands() const { return m_commands; }
 

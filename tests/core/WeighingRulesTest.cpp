@@ -34,6 +34,23 @@ TEST(WeighingRules, ToleranceColours) {
     }
 }
 
+TEST(WeighingRules, DifferenzWithoutNetWeightIsWhatIsStillOpen) {
+    struct Case {
+        TPositionsMengen pos;
+        double netto;
+        double differenz;
+    };
+    const Case cases[] = {
+        {kPosition, 0.0, 6.0},                     // nothing on the scale yet
+        {{12.5, 0.0, 12.375, 12.625}, 0.0, 12.5},  // nothing weighed before either
+        {kPosition, 6.0, 0.0},
+        {kPosition, 7.0, -1.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(AnzeigeDifferenz(c.pos, c.netto), c.differenz, 1e-9) << c.netto;
+    }
+}
+
 TEST(WeighingRules, ReadingGivesNetStockAndBackground) {
     struct Case {
         const char* name;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -60,6 +61,22 @@ TEST(CustomBarcodeView, ManualEntryIsHandledLikeAScan) {
     view.lblBarCodeClick();
     EXPECT_EQ(view.Codes.size(), 1);
     EXPECT_TRUE(view.FocusTimer().isActive());
+}
+
+TEST(CustomBarcodeView, FieldHasTheFocusAsSoonAsAMessageIsTappedAway) {
+    NotingBarcodeView view;
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.FocusTimer().stop();  // not the focus keeper: the end of the message
+    view.BarcodeEdit()->setFocus();
+    ASSERT_TRUE(view.BarcodeEdit()->hasFocus());
+    QTimer::singleShot(50, &view, [&] {
+        EXPECT_FALSE(view.BarcodeEdit()->hasFocus()) << "the footer is disabled meanwhile";
+        view.pnlMessageClick();
+    });
+    view.ShowMessagePanel(QStringLiteral("Hinweis"), true);
+    EXPECT_TRUE(view.BarcodeEdit()->hasFocus());
 }
 
 }  // namespace

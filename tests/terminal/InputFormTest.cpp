@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -61,6 +62,47 @@ TEST_F(InputFormTest, LogInMovesFromUserToPasswordAndStaysOpenWhenRefused) {
     EXPECT_EQ(modul.UserId(), 1);
 }
 
+TEST_F(InputFormTest, CentredOnTheMainWindowWhicheverWindowIsActive) {
+    QWidget mainWindow;
+    mainWindow.setGeometry(200, 120, 1000, 700);
+    mainWindow.show();
+    QWidget simulator;  // another window has the focus, as the scale simulator may
+    simulator.setGeometry(0, 0, 400, 80);
+    ASSERT_TRUE(ShowActive(simulator));
+    TInputForm::SetMainWindow(&mainWindow);
+
+    QRect dialog;
+    QString shownReference;
+    int referenceRoom = 0;
+    bool abbrechenVisible = false;
+    WhenInputFormShows([&](TInputForm& AForm) {
+        QTest::qWait(100);  // the dialog settles after it is shown
+        dialog = AForm.frameGeometry();
+        abbrechenVisible = AForm.btnAbbrechen->isVisible();
+        // All ten digits of a reference fit the field.
+        AForm.edtLagerzugangsreferenz->SetValue(9999999999.0);
+        AForm.edtLfdNr->setFocus();
+        shownReference = AForm.edtLagerzugangsreferenz->text();
+        referenceRoom =
+            AForm.edtLagerzugangsreferenz->contentsRect().width() -
+            AForm.edtLagerzugangsreferenz->fontMetrics().horizontalAdvance(shownReference);
+        QTest::mouseClick(AForm.btnAbbrechen, Qt::LeftButton);
+    });
+    QString code;
+    EXPECT_FALSE(TInputForm::ExecuteLagerreferenz(code));
+    TInputForm::SetMainWindow(nullptr);
+    TInputForm::FreeInstance();
+
+    EXPECT_LE((dialog.center() - mainWindow.frameGeometry().center()).manhattanLength(), 2)
+        << "dialog " << dialog.x() << "," << dialog.y() << " " << dialog.width() << "x"
+        << dialog.height();
+    EXPECT_TRUE(abbrechenVisible);
+    EXPECT_TRUE(code.isEmpty()) << "Abbrechen cancels";
+    EXPECT_TRUE(shownReference.contains(QStringLiteral("9.999.999.999")))
+        << shownReference.toStdString();
+    EXPECT_GT(referenceRoom, 0) << shownReference.toStdString();
+}
+
 TEST_F(InputFormTest, EscCancelsAndNeverConfirms) {
     TInputForm form(nullptr);
     bool asked = false;
@@ -79,7 +121,9 @@ TEST(InputFormCodes, ClassFunctionsBuildTheScannerCodes) {
     QString code;
     WhenInputFormShows([](TInputForm& AForm) {
         EXPECT_EQ(AForm.TouchKeyboard1->LayoutName(), QStringLiteral("NumPad"));
-        EXPECT_EQ(AForm.width(), 540);
+        // The numeric pad's width, or what the ten digits of a reference need.
+        EXPECT_GE(AForm.width(), 540);
+        EXPECT_LE(AForm.width(), 700);
         EXPECT_FALSE(AForm.edtWiegeNr->isEnabled());
         AForm.edtLagerzugangsreferenz->SetValue(1234567);
         AForm.edtLfdNr->SetValue(12);
@@ -115,6 +159,7 @@ TEST(InputFormCodes, ClassFunctionsBuildTheScannerCodes) {
     double gewicht = 1.5;
     WhenInputFormShows([](TInputForm& AForm) {
         EXPECT_DOUBLE_EQ(AForm.edtGewicht->vykValue(), 1.5);
+        EXPECT_EQ(AForm.width(), 540) << "the weight page keeps the numeric pad's width";
         AForm.close();
     });
     EXPECT_FALSE(TInputForm::ExecuteGewicht(gewicht));

@@ -125,6 +125,7 @@ TEST_F(MainFormTest, StatusBarSaysWhenTheServerIsGone) {
     EXPECT_EQ(form.StatusPanel()->text(), QStringLiteral("Status: Keine Verbindung zum Server!"));
     EXPECT_EQ(form.CurrentView(), form.View(TStepView::Produktionen));
     EXPECT_EQ(form.OnlinePanel()->text(), QStringLiteral("WaageBigBagOnline"));
+    EXPECT_FALSE(form.OnlinePanel()->isVisibleTo(&form)) << "no BigBag line: no red alarm";
 }
 
 TEST_F(MainFormTest, StepChangeAskedDuringAChangeRunsAfterIt) {
@@ -182,6 +183,9 @@ TEST_F(MainFormTest, BigBagModeShowsTheLineStateFromTheStart) {
     const QString state = form.OnlinePanel()->text();
     EXPECT_TRUE(state == QStringLiteral("online") || state == QStringLiteral("offline"))
         << state.toStdString();
+    EXPECT_TRUE(form.OnlinePanel()->isVisibleTo(&form));
+    EXPECT_GE(form.OnlinePanel()->contentsRect().width(),
+              form.OnlinePanel()->fontMetrics().horizontalAdvance(QStringLiteral("offline")));
     EXPECT_NE(form.View(TStepView::WaageBigBag), nullptr);
     EXPECT_EQ(form.View(TStepView::Waage), nullptr);
 }

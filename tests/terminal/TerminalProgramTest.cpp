@@ -7,14 +7,20 @@
 #include "terminal/InputForm.h"
 #include "terminal/PesoraMainForm.h"
 #include "terminal/ProduktionenView.h"
+#include "terminal/QtTranslations.h"
 #include "terminal/TerminalProgram.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 namespace {
 
@@ -52,8 +58,13 @@ TEST_F(TerminalProgramTest, LogInOrderListModeSwitchAndBeenden) {
     });
     QStringList modes;
     int rows = -1;
+    QRect window;
+    QRect screen;
     program.OnMainFormShown = [&](TPesoraMainForm& AForm) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return AForm.CurrentView() != nullptr; }));
+        // Also where no window manager maximises it, the window fills the screen.
+        window = AForm.geometry();
+        screen = AForm.screen()->availableGeometry();
         auto& view = *static_cast<TProduktionenView*>(AForm.View(TStepView::Produktionen));
         rows = view.grPak->model()->rowCount();
         modes << AForm.ModusPanel()->text();
@@ -65,6 +76,7 @@ TEST_F(TerminalProgramTest, LogInOrderListModeSwitchAndBeenden) {
     EXPECT_TRUE(program.MainFormCreated());
     EXPECT_GT(rows, 0);
     EXPECT_EQ(modes, QStringList({"Modus:B-Wiegung", "Modus:C-Wiegung"}));
+    EXPECT_TRUE(window.contains(screen)) << window.width() << "x" << window.height();
     EXPECT_FALSE(TKalvioModul::InstanceExists());
     // The label templates came at start-up through the application object.
     const QJsonArray templates = m_sim.Requests(QStringLiteral("ReportFileListGet"));
@@ -73,6 +85,22 @@ TEST_F(TerminalProgramTest, LogInOrderListModeSwitchAndBeenden) {
     const QJsonArray logins = m_sim.Requests(QStringLiteral("LoginAppServer"));
     ASSERT_EQ(logins.size(), 1);
     EXPECT_EQ(vykRequestParam(logins.first(), "User"), QStringLiteral("MEISTER"));
+}
+
+TEST(QtTranslations, QtsOwnButtonsSpeakGermanAndMissingFilesAreNoError) {
+    EXPECT_EQ(InstallQtGermanTranslations(*qApp, QStringLiteral("/nonexistent/vyk-translations")),
+              nullptr);
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                       QStringLiteral("/qtbase_de.qm"))) {
+        GTEST_SKIP() << "Qt's German translations are not installed";
+    }
+    QTranslator* translator = InstallQtGermanTranslations(*qApp);
+    ASSERT_NE(translator, nullptr);
+    QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Close);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(box.button(QDialogButtonBox::Close)->text(), QStringLiteral("Schließen"));
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
 }
 
 TEST(CrashReport, EditValidationErrorsAreNotReported) {

@@ -19,8 +19,12 @@
 #include "terminal/PositionenView.h"
 #include "terminal/WaageView.h"
 
+#include <QAbstractItemModel>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -268,6 +272,41 @@ TEST_F(WeighingViewsTest, ScanWeighAndConfirmSavesTheWeighing) {
     EXPECT_EQ(reprinted.toInt(), printed.toInt());
 }
 
+// The "Verbleibend" text of the grid row of the position, empty when not shown.
+QString Verbleibend(const QTableView& AGrid, const QString& AArtikelNr) {
+    const QAbstractItemModel& model = *AGrid.model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.index(row, 1).data().toString() == AArtikelNr) {
+            return model.index(row, 6).data().toString();
+        }
+    }
+    return {};
+}
+
+TEST_F(WeighingViewsTest, VerbleibendAfterASaveIsWhatIsStillOpen) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    ASSERT_EQ(Positionen()->Grid()->model()->headerData(6, Qt::Horizontal).toString(),
+              QStringLiteral("Verbleibend"));
+    const QString artikel =
+        m_modul->PaPosListe()->dsPap()->Locate(QStringLiteral("pap_idnr"), {50011})
+            ? m_modul->PaPosListe()
+                  ->dsPap()
+                  ->CurrentRecord()
+                  .Value(QStringLiteral("pap_artnr"))
+                  .toString()
+            : QString();
+    ASSERT_EQ(Verbleibend(*Positionen()->Grid(), artikel), QStringLiteral("12,500 kg"));
+    PutOnScale(0.5);
+    ASSERT_TRUE(Scan(QStringLiteral("100001000001")).isEmpty());
+    ASSERT_EQ(m_form->Step(), 2);
+    PutOnScale(5.5);  // 5 kg of 12.5: the position stays open
+    ASSERT_TRUE(WaitForNet(5.0));
+    ASSERT_TRUE(Confirm().isEmpty());
+    ASSERT_EQ(m_form->Step(), 1);
+    EXPECT_EQ(Verbleibend(*Positionen()->Grid(), artikel), QStringLiteral("7,500 kg"));
+}
+
 TEST_F(WeighingViewsTest, RefusedScansShowTheirMessages) {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
@@ -415,6 +454,77 @@ TEST_F(WeighingViewsTest, SerialScaleTareInKilogramsAndStableReadings) {
     EXPECT_EQ(vykRequestParam(saves.at(0), QStringLiteral("Menge")), QStringLiteral("12.5"));
 }
 
+TEST_F(WeighingViewsTest, ScaleViewWithoutUsableReadingShowsItAndBooksNothing) {
+    // The port's name stays while the line behind it is pulled and plugged in.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString port = dir.filePath(QStringLiteral("ttyScale"));
+    auto scale = std::make_unique<TPtyScale>();
+    ASSERT_TRUE(QFile::link(scale->PortName(), port));
+    scale->SetPollReply(ScaleLine("D", 0.7, "kg"));  // moving: no tare yet
+    ASSERT_NO_FATAL_FAILURE(Start({{"Device", "Simulation", "0"},
+                                   {"Device1", "Port", port},
+                                   {"Device1", "BaudRate", "7"},
+                                   {"Main", "MinimumTara", "0.6"}}));
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    ASSERT_TRUE(Scan(QStringLiteral("100001000001")).isEmpty());
+    ASSERT_EQ(m_form->Step(), 2);
+
+    // Before the first stable reading: neutral, and "Differenz" is the open demand.
+    EXPECT_FALSE(Waage()->TaraGenommen());
+    EXPECT_EQ(Waage()->WiegungPanel()->palette().color(QPalette::Window), QColor(Qt::black));
+    EXPECT_EQ(Waage()->DiffLabel()->text(), QStringLiteral("12,500 kg"));
+    EXPECT_EQ(Waage()->AktuellerWertLabel()->text(), QStringLiteral("Warte auf Waage"));
+    EXPECT_FALSE(Waage()->PrintAction()->isEnabled());
+
+    // Tare taken, nothing added yet: still what is open, not a false "reached".
+    scale->SetPollReply(ScaleLine("S", 0.7, "kg"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Waage()->TaraGenommen(); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Waage()->AktuellerWertLabel()->text() == QStringLiteral("0,000 kg"); }));
+    EXPECT_EQ(Waage()->DiffLabel()->text(), QStringLiteral("12,500 kg"));
+
+    scale->SetPollReply(ScaleLine("S", 13.2, "kg"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Waage()->PrintAction()->isEnabled(); }));
+
+    // Overload: the bookable weight is gone with the first such answer.
+    scale->SetPollReply("S +\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Waage()->PrintAction()->isEnabled(); }));
+    EXPECT_EQ(Waage()->AktuellerWertLabel()->text(), QStringLiteral("Überlast"));
+    EXPECT_DOUBLE_EQ(Waage()->AktuellerWert(), 0.0);
+    scale->SetPollReply(ScaleLine("S", 13.2, "kg"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Waage()->PrintAction()->isEnabled(); }));
+
+    // Silence: the view says so, and the operator is told.
+    m_holdMs = 300;
+    const qsizetype before = m_messages.size();
+    scale->SetPollReply({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_messages.size() > before; }));
+    EXPECT_EQ(m_messages.last(),
+              QStringLiteral("Keine Verbindung zur Waage!\r\nBitte Waage und Kabel prüfen."));
+    EXPECT_EQ(Waage()->AktuellerWertLabel()->text(), QStringLiteral("Keine Verbindung zur Waage"));
+    EXPECT_FALSE(Waage()->PrintAction()->isEnabled());
+    scale->SetPollReply(ScaleLine("S", 13.2, "kg"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Waage()->PrintAction()->isEnabled(); }));
+
+    // Unplugged: the same, and the port is opened again once the scale is back.
+    const qsizetype beforeUnplug = m_messages.size();
+    scale->Unplug();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_messages.size() > beforeUnplug; }));
+    EXPECT_EQ(Waage()->AktuellerWertLabel()->text(), QStringLiteral("Keine Verbindung zur Waage"));
+    EXPECT_FALSE(Waage()->PrintAction()->isEnabled());
+    scale = std::make_unique<TPtyScale>();
+    scale->SetPollReply(ScaleLine("S", 13.2, "kg"));
+    ASSERT_TRUE(QFile::remove(port));
+    ASSERT_TRUE(QFile::link(scale->PortName(), port));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Waage()->PrintAction()->isEnabled(); }));
+    EXPECT_EQ(Waage()->AktuellerWertLabel()->text(), QStringLiteral("12,500 kg"));
+    Confirm();
+    const QJsonArray saves = m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail"));
+    ASSERT_EQ(saves.size(), 1);
+    EXPECT_EQ(vykRequestParam(saves.at(0), QStringLiteral("Menge")), QStringLiteral("12.5"));
+}
+
 TEST_F(WeighingViewsTest, SecondScanDuringAScanIsRefused) {
     TPtyScale scale;  // silent at first: the scan waits for the scale's first reading
     ASSERT_NO_FATAL_FAILURE(Start({{"Device", "Simulation", "0"},
@@ -556,6 +666,11 @@ TEST_F(WeighingViewsTest, SavedWithoutLabelSaysSoAndGoesOn) {
     const QStringList messages = Confirm();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.at(0).contains(QStringLiteral("Etikett"))) << messages.at(0).toStdString();
+    EXPECT_TRUE(messages.at(0).endsWith(
+        QStringLiteral("Bitte mit \"Letzte Wiegung drucken\" nachdrucken.")))
+        << messages.at(0).toStdString();
+    EXPECT_NE(Waage()->MessageLabel()->palette().color(QPalette::WindowText), QColor(Qt::red))
+        << "an information, not an alarm";
     EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail")).size(), 1);
     EXPECT_EQ(m_form->Step(), 1) << "the weighing is saved: the operator goes on";
 }

@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QHBoxLayout>
+#include <QTimer>
 
 namespace {
 
@@ -26,12 +27,28 @@ TfrmDeviceSimulator* TfrmDeviceSimulator::Execute(TvykDeviceMettlerV1* ADevice1,
     }
     g_instance->SetDevice1(ADevice1);
     g_instance->SetDevice2(ADevice2);
+    // The fields start with what the scales report now.
+    g_instance->ShowSimulatedValue(*g_instance->m_edtMenge1, ADevice1);
+    g_instance->ShowSimulatedValue(*g_instance->m_edtMenge2, ADevice2);
     g_instance->resize(1176, g_instance->height());
     g_instance->move(0, 0);
     g_instance->show();
-    g_instance->raise();
-    g_instance->activateWindow();
+    g_instance->BringToFront();
+    // The window is opened while the main window is being made; once the main
+    // window is on the screen, this one must still be in front of it.
+    QTimer::singleShot(0, g_instance.data(), &TfrmDeviceSimulator::BringToFront);
     return g_instance;
+}
+
+void TfrmDeviceSimulator::BringToFront() {
+    raise();
+    activateWindow();
+}
+
+void TfrmDeviceSimulator::ShowSimulatedValue(TvykcxCurrencyEdit& AEdit,
+                                             const TvykDeviceMettlerV1* ADevice) {
+    // Setting the text reports the value back to the device: the same value.
+    AEdit.SetValue(ADevice != nullptr ? ADevice->SimulatedValue() : 0.0);
 }
 
 TfrmDeviceSimulator* TfrmDeviceSimulator::Instance() {
@@ -82,6 +99,8 @@ TvykcxCurrencyEdit* TfrmDeviceSimulator::MakeMengeEdit(const QString& AName) {
     font.setPixelSize(19);
     edit->setFont(font);
     edit->vykProperties().VorLabel().SetText(QStringLiteral("Menge"));
+    // The caption sits in the room left of the field, never over it.
+    edit->vykProperties().VorLabel().SetWidth(kLabelRoom - 8);
     edit->vykProperties().VorLabel().SetVisible(true);
     return edit;
 }

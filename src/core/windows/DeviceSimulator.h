@@ -40,6 +40,8 @@ public:
 private:
     TfrmDeviceSimulator();
     TvykcxCurrencyEdit* MakeMengeEdit(const QString& AName);
+    void BringToFront();
+    static void ShowSimulatedValue(TvykcxCurrencyEdit& AEdit, const TvykDeviceMettlerV1* ADevice);
     static void MengeChanged(TvykcxCurrencyEdit& AEdit, TvykDeviceMettlerV1* ADevice);
 
     QPointer<TvykDeviceMettlerV1> FDevice1;

@@ -57,6 +57,11 @@ TEST_F(DeviceSimulatorTest, OneWindowThatFreesItselfAndLeavesTheValues) {
     first->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return watch.isNull(); }));
     EXPECT_EQ(TfrmDeviceSimulator::Instance(), nullptr);
+    // A new window starts with what the scales report.
+    TfrmDeviceSimulator* second = TfrmDeviceSimulator::Execute(&device1, &device2);
+    EXPECT_EQ(second->edtMenge2()->text(), QStringLiteral("4,5000"));
+    EXPECT_EQ(second->edtMenge1()->text(), QStringLiteral("0,0000"));
+    EXPECT_DOUBLE_EQ(device2.SimulatedValue(), 4.5);
 
     QSignalSpy readings(&device2, &TvykDeviceMettlerV1::OnValue);
     device2.Start(true);

@@ -1,6 +1,7 @@
 #include "core/KontrollRules.h"
 
 #include "core/PaPosDetailListe.h"
+#include "foundation/GermanLocale.h"
 #include "platform/memtable/MemTable.h"
 
 #include <QLocale>
@@ -167,8 +168,7 @@ std::optional<QString> CheckGebinde(const TGebindeLage& ALage, const QDate& AHeu
     }
     if (ALage.LewDatum.isValid() && ALage.LewDatum < AHeute) {
         return QStringLiteral("LZR-ID ist abgelaufen!\r\n") +
-               QLocale(QLocale::German, QLocale::Germany)
-                   .toString(ALage.LewDatum, QStringLiteral("dd.MM.yyyy"));
+               vykGermanLocale().toString(ALage.LewDatum, QStringLiteral("dd.MM.yyyy"));
     }
     // Without a batch of free stock there is no older one to use first.
     if (ALage.LewDatum.isValid() && ALage.ChargenDatumMin.isValid() &&

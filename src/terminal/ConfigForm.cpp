@@ -10,6 +10,7 @@
 #include "core/Config.h"
 #include "core/DeviceMettlerV1.h"
 #include "core/KalvioModul.h"
+#include "foundation/GermanLocale.h"
 #include "foundation/Trace.h"
 #include "platform/touchkeyboard/TouchKeyboard.h"
 #include "terminal/ConfigRules.h"
@@ -100,7 +101,7 @@ const QString kBaudCustom = QStringLiteral("benutzerdefiniert");
 const QString kKilogram = QStringLiteral(" kg");
 
 QString Weight4(double AValue) {
-    return QLocale(QLocale::German, QLocale::Germany).toString(AValue, 'f', 4);
+    return vykGermanLocale().toString(AValue, 'f', 4);
 }
 
 void SetCaption(TvykCustomEdit& AEdit, const QString& ACaption, int AWidth) {

@@ -1,5 +1,7 @@
 #include "terminal/ConfigRules.h"
 
+#include "foundation/GermanLocale.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <QUrl>
@@ -16,7 +18,7 @@ constexpr double kMaxSeconds = std::numeric_limits<int>::max() / 1000;
 constexpr int kMaxDecimals = 6;
 
 QString Number(double AValue) {
-    return QLocale(QLocale::German, QLocale::Germany).toString(AValue, 'f', 0);
+    return vykGermanLocale().toString(AValue, 'f', 0);
 }
 
 }  // namespace

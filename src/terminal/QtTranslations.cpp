@@ -1,5 +1,6 @@
 #include "terminal/QtTranslations.h"
 
+#include "foundation/GermanLocale.h"
 #include "foundation/Trace.h"
 
 #include <QCoreApplication>
@@ -14,8 +15,7 @@ QTranslator* InstallQtGermanTranslations(QCoreApplication& AApp, const QString& 
         AFolder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : AFolder;
     auto translator = std::make_unique<QTranslator>();
     // "qt_de" gathers the German catalogues of every Qt module that has one.
-    if (!translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qt"),
-                          QStringLiteral("_"), folder)) {
+    if (!translator->load(vykGermanLocale(), QStringLiteral("qt"), QStringLiteral("_"), folder)) {
         TvykTrace::Main().LogWarning(
             QStringLiteral("Qt's German translations not found in %1: Qt's dialogs stay English")
                 .arg(folder));

@@ -12,6 +12,7 @@
 #include "core/WeighingRules.h"
 #include "core/windows/DeviceSimulator.h"
 #include "foundation/EventWait.h"
+#include "foundation/GermanLocale.h"
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
 #include "terminal/InputForm.h"
@@ -593,7 +594,7 @@ void TWaageView::BuildWorkspace() {
     m_chart->setMargins(QMargins(8, 0, 16, 0));
     m_chart->setBackgroundRoundness(0);
     // Axis figures as every operator text: German decimal comma.
-    m_chart->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    m_chart->setLocale(vykGermanLocale());
     m_chart->setLocalizeNumbers(true);
     m_axisX = new QValueAxis(m_chart);
     QFont axisFont = m_axisX->labelsFont();

@@ -5,6 +5,7 @@
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
 
+#include <QCoreApplication>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -25,10 +26,8 @@ bool RefusedInClear(const TvykAppServerCmdParams& params) {
     if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0) {
         return false;
     }
-    const QString host = url.host();
-    const bool loopback = host == QLatin1String("localhost") ||
-                          host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1");
-    return !loopback && !TvykAppServerFunctions::Settings().AllowPlainHttpLogin;
+    return !TvykAppServerFunctions::IsLoopbackHost(url.host()) &&
+           !TvykAppServerFunctions::Settings().AllowPlainHttpLogin;
 }
 
 TvykRequestParams RequestFor(const TvykAppServerCmdParams& params, const QString& content,
@@ -54,12 +53,17 @@ TvykAppServerCmdResult ResultOf(const TvykRequestResult& request) {
         result.SetError(request.ErrorCode, request.ErrorText);
         return result;
     }
+    if (request.InvalidUtf8) {
+        result.SetError(QStringLiteral("C02"), QStringLiteral("Invalid XML"));
+        return result;
+    }
     const TvykParseCommandResult parsed = TvykAppServerHelper::ParseCommandResult(request.Content);
     if (parsed.Success) {
         result.SetData(request.Content, parsed.CmdType);
     } else {
         result.FData = request.Content;
         result.SetError(parsed.ErrorCode, parsed.ErrorText);
+        result.FServerRefused = parsed.ServerError;
     }
     return result;
 }
@@ -184,7 +188,16 @@ QString TvykAppServerFunctions::vykAppServerCmdAsync(const TvykAppServerCmdParam
                 ? QStringLiteral("E04|Anmeldedaten werden nicht unverschlüsselt übertragen "
                                  "(HTTPS verwenden)")
                 : built.Info);
-        complete(refused);
+        // Like every other asynchronous result, the refusal arrives after this call
+        // has returned.
+        if (QCoreApplication::instance() != nullptr) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [complete = std::move(complete), refused] { complete(refused); },
+                Qt::QueuedConnection);
+        } else {
+            complete(refused);
+        }
         return QString();
     }
     vykHTTP_PostAsync(RequestFor(AParams, content, false), std::move(complete),

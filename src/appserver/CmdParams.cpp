@@ -159,6 +159,7 @@ void TvykAppServerCmdParams::InitVykUserMode() {
 
 void TvykAppServerCmdResult::SetSuccess() {
     FSuccess = true;
+    FServerRefused = false;
     FErrorCode.clear();
     FErrorText.clear();
     FContentParamList.Clear();
@@ -166,6 +167,7 @@ void TvykAppServerCmdResult::SetSuccess() {
 
 void TvykAppServerCmdResult::SetError(const QString& AErrorCode, const QString& AErrorText) {
     FSuccess = false;
+    FServerRefused = false;
     FErrorCode = AErrorCode;
     FErrorText = AErrorText;
     FContentParamList.Clear();

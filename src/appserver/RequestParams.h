@@ -64,6 +64,9 @@ struct TvykRequestResult {
     QString ErrorText;
     QString Content;
     QByteArray RawBytes;
+    // The answer's bytes were no valid UTF-8; Content is empty then and the
+    // bytes are only in RawBytes.
+    bool InvalidUtf8 = false;
 
     void Init() { *this = TvykRequestResult{}; }
     // Splits "CODE|text"; a text without "|" gets the code "???".

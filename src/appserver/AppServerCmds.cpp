@@ -39,6 +39,7 @@ TvykRequestParams RequestFor(const TvykAppServerCmdParams& params, const QString
     request.Encoding = TvykEncoding::ecUtf8;
     request.Content = content;
     request.Token = params.Token;
+    request.FreshConnection = !TvykAppServerFunctions::IsRepeatableCommand(params.Cmd);
     if (synchronous) {
         request.Timeout = params.Timeout;
     }
@@ -51,6 +52,7 @@ TvykAppServerCmdResult ResultOf(const TvykRequestResult& request) {
     TvykAppServerCmdResult result;
     if (!request.Success) {
         result.SetError(request.ErrorCode, request.ErrorText);
+        result.FNotCarriedOut = request.ErrorCode == QLatin1String("E01");  // nothing was sent
         return result;
     }
     if (request.InvalidUtf8) {
@@ -63,7 +65,7 @@ TvykAppServerCmdResult ResultOf(const TvykRequestResult& request) {
     } else {
         result.FData = request.Content;
         result.SetError(parsed.ErrorCode, parsed.ErrorText);
-        result.FServerRefused = parsed.ServerError;
+        result.FNotCarriedOut = parsed.ServerError;
     }
     return result;
 }
@@ -117,18 +119,22 @@ TvykAppServerCmdResult TvykAppServerFunctions::vykAppServerCMD(
             TvykRequestResult refused;
             refused.ErrorCodeTextToRecord(built.Info);
             result.SetError(refused.ErrorCode, refused.ErrorText);
+            result.FNotCarriedOut = true;
         } else if (RefusedInClear(AParams)) {
             result.SetError(
                 QStringLiteral("E04"),
                 QStringLiteral(
                     "Anmeldedaten werden nicht unverschlüsselt übertragen (HTTPS verwenden)"));
+            result.FNotCarriedOut = true;
         } else {
             result = ResultOf(vykHTTP_Post(RequestFor(AParams, content, true)));
         }
     } else if (AParams.CmdType == TvykASCmdType::ctJSON) {
         result.SetError(kUnknownError, QStringLiteral("not implemented"));
+        result.FNotCarriedOut = true;
     } else {
         result.SetError(kUnknownError, QStringLiteral("unknown command type"));
+        result.FNotCarriedOut = true;
     }
     if (!result.FSuccess) {
         DoAppServerError(result.FErrorCode, result.FErrorText, QString());

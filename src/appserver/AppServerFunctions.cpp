@@ -219,6 +219,7 @@ void Prepare(CURL* handle, const TvykRequestParams& params, const QString& metho
         curl_easy_setopt(handle, CURLOPT_PROXY, "");
     }
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, params.Http_EnableRedirections ? 1L : 0L);
+    curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, params.FreshConnection ? 1L : 0L);
 
     // The body and its content type.
     const QString contentType = params.ContentType.toLower();
@@ -563,6 +564,12 @@ QString TvykAppServerFunctions::vykHTTP_RequestAsync(const TvykRequestParams& pa
             }
         });
     return params.Content;
+}
+
+bool TvykAppServerFunctions::IsRepeatableCommand(const QString& command) {
+    return command.startsWith(QLatin1String("Get")) || command == QLatin1String("Ping") ||
+           command == QLatin1String("PingDB") || command == QLatin1String("ReportFileListGet") ||
+           command == QLatin1String("LoginAppServer");
 }
 
 bool TvykAppServerFunctions::IsLoopbackHost(const QString& host) {

@@ -159,7 +159,7 @@ void TvykAppServerCmdParams::InitVykUserMode() {
 
 void TvykAppServerCmdResult::SetSuccess() {
     FSuccess = true;
-    FServerRefused = false;
+    FNotCarriedOut = false;
     FErrorCode.clear();
     FErrorText.clear();
     FContentParamList.Clear();
@@ -167,7 +167,7 @@ void TvykAppServerCmdResult::SetSuccess() {
 
 void TvykAppServerCmdResult::SetError(const QString& AErrorCode, const QString& AErrorText) {
     FSuccess = false;
-    FServerRefused = false;
+    FNotCarriedOut = false;
     FErrorCode = AErrorCode;
     FErrorText = AErrorText;
     FContentParamList.Clear();

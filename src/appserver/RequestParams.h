@@ -41,6 +41,10 @@ struct TvykRequestParams {
     QString Username;
     bool HttpSetOptions = false;
     bool Http_EnableRedirections = false;
+    // Sent over a new connection. The HTTP library sends a request once more when a
+    // reused connection closes without an answer; a command that changes data
+    // would then be carried out twice.
+    bool FreshConnection = false;
 
     // Resets everything but Host.
     void Init();

@@ -3,6 +3,7 @@
 #include "appserver/AppServerFunctions.h"
 #include "bigbag/WaageBigBag.h"
 #include "core/ConstTypes.h"
+#include "core/SpeicherVersuch.h"
 #include "foundation/CustomDataModul.h"
 #include "foundation/FunctionResult.h"
 #include "platform/memtable/MemTable.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TConfig;
 class TvykRegistry;
@@ -58,6 +60,7 @@ struct TKalvioModulEnvironment {
 // How far a weighing got.
 enum class TWiegungSpeicherStatus {
     wssNichtGespeichert,  // the server did not take the weighing
+    wssUngewiss,          // unknown whether the server took it; saving waits for the check
     wssEtikettFehler,     // saved, but the weighing label was not printed
     wssBuchungFehler,     // saved, but the automatic control or stock posting failed
     wssGespeichert,       // saved, with everything that belongs to it
@@ -75,7 +78,10 @@ struct TSpeichernWiegungResult {
     bool PakStatusGelesen = false;
 
     // The weighing is on the server (it must not be weighed again).
-    bool Saved() const { return Status != TWiegungSpeicherStatus::wssNichtGespeichert; }
+    bool Saved() const {
+        return Status != TWiegungSpeicherStatus::wssNichtGespeichert &&
+               Status != TWiegungSpeicherStatus::wssUngewiss;
+    }
     bool Success() const { return Status == TWiegungSpeicherStatus::wssGespeichert; }
 };
 
@@ -164,7 +170,22 @@ public:
     // goods-receipt list, reloads the order's weighings, prints the weighing
     // label (orders with control) and asks for the order state; an order without
     // control and without A weighing is then controlled and posted by itself.
+    //
+    // A save that got no usable answer may still have been stored. The module
+    // then looks for it among the position's weighings: found, it counts as
+    // saved (label, state and posting follow); not found, the operator may save
+    // again; when the check itself fails the result is wssUngewiss, and every
+    // further save first repeats the check and sends nothing until it succeeds.
     TSpeichernWiegungResult SpeichernWiegung(double AGewicht, double ATara, double AKorrektur);
+    // A save whose outcome is still unknown waits for its check.
+    bool SpeicherungUngewiss() const { return m_offenerVersuch.has_value(); }
+    // The automatic control and posting of an order without control that failed
+    // (also because its state could not be read) is outstanding.
+    bool HatOffeneBuchung() const { return m_offeneBuchung.has_value(); }
+    // Tries the outstanding automatic control and posting again: asks the order's
+    // state, and posts unless it is posted already (state 4) or not yet complete.
+    // wssGespeichert when nothing is outstanding any more, else wssBuchungFehler.
+    TSpeichernWiegungResult OffeneBuchungNachholen();
     // Control of one whole container taken from stock.
     bool SpeichernKontrolleA(const QString& ABarcode, int APakIdNr, int APapIdnr, int ALzrIdnr,
                              double AGewicht, int& APakStatus);
@@ -244,7 +265,18 @@ private:
     void DoNewAppServerError(const TvykAppServerErrorMessage& message);
     void FillWorkFlowTable();
     void memWorkFlowIDAfterPost();
-    bool AutomaticKontrolle(int pakIdNr, TSpeichernWiegungResult& result);
+    struct TOffeneBuchung {
+        int PakIdNr = 0;
+        bool Zugang = false;
+    };
+    bool AutomaticKontrolle(const TOffeneBuchung& buchung, TSpeichernWiegungResult& result);
+    // Label, order state and automatic posting of a saved weighing.
+    TSpeichernWiegungResult NachDemSpeichern(const TSpeicherVersuch& versuch, int papdIdNr,
+                                             bool detailsGeladen);
+    // Looks for the open attempt among its order's weighings: its id, 0 when it is
+    // not there, none when the weighings could not be loaded.
+    std::optional<int> PruefeOffenenVersuch();
+    TSpeichernWiegungResult UngewissResult() const;
 
     TKalvioModulEnvironment m_environment;
     bool m_initializing = false;
@@ -264,4 +296,6 @@ private:
     std::unique_ptr<TKalvioModulLabels, TKalvioModulLabelsDeleter> m_labels;
     TvykMemTable m_memUsers;
     TvykMemTable m_memWorkFlowID;
+    std::optional<TSpeicherVersuch> m_offenerVersuch;
+    std::optional<TOffeneBuchung> m_offeneBuchung;
 };

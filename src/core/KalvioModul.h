@@ -277,6 +277,9 @@ private:
     // not there, none when the weighings could not be loaded.
     std::optional<int> PruefeOffenenVersuch();
     TSpeichernWiegungResult UngewissResult() const;
+    // A posting still outstanding (of any order) turns a full success into
+    // wssBuchungFehler, so that it is never forgotten in silence.
+    TSpeichernWiegungResult MitOffenerBuchung(TSpeichernWiegungResult result) const;
 
     TKalvioModulEnvironment m_environment;
     bool m_initializing = false;

@@ -122,6 +122,9 @@ TSpeichernWiegungResult TKalvioModul::SpeichernWiegung(double AGewicht, double A
     TvykPaPosDetailListe& details = *m_lists->PaPosDetailListe;
     const TvykLbsListe& lbs = *m_lists->LbsListe;
 
+    if (m_offeneBuchung) {
+        OffeneBuchungNachholen();  // what is still open is said with this weighing's result
+    }
     if (m_offenerVersuch) {
         // An earlier save may be stored: nothing is sent before that is known.
         const std::optional<int> gefunden = PruefeOffenenVersuch();
@@ -255,7 +258,7 @@ TSpeichernWiegungResult TKalvioModul::NachDemSpeichern(const TSpeicherVersuch& v
         result.PakStatus = pakStatus;
     }
     if (!kopf.OhneKontrolle() || kopf.WiegungA()) {
-        return result;
+        return MitOffenerBuchung(result);
     }
     const TOffeneBuchung buchung{
         pakIdNr, CurrentText(kopf.dsPak(), QStringLiteral("art_status")) == QLatin1String("H")};
@@ -273,6 +276,17 @@ TSpeichernWiegungResult TKalvioModul::NachDemSpeichern(const TSpeicherVersuch& v
     }
     if (result.PakStatus > 1) {
         AutomaticKontrolle(buchung, result);
+    }
+    return MitOffenerBuchung(result);
+}
+
+TSpeichernWiegungResult TKalvioModul::MitOffenerBuchung(TSpeichernWiegungResult result) const {
+    if (m_offeneBuchung && result.Success()) {
+        result.Status = TWiegungSpeicherStatus::wssBuchungFehler;
+        result.Info = QStringLiteral(
+                          "Die Wiegung ist gespeichert. Die Buchung des Lagerbestands "
+                          "für Auftrag %1 ist aber weiter offen.")
+                          .arg(m_offeneBuchung->PakIdNr);
     }
     return result;
 }

@@ -79,6 +79,8 @@ private:
     void UseDevice(TvykDeviceMettlerV1* AUse, TvykDeviceMettlerV1* AOther);
     void TakeTara();
     void UnlockPosition();
+    // Offers the operator to try an outstanding automatic posting again.
+    void BuchungNachholen();
     void UpdateChart(const QColor& ACurrentColour);
     void BuildWorkspace();
 

@@ -344,6 +344,71 @@ TEST_F(WeighingViewsTest, FailedSaveKeepsTheOperatorOnTheScale) {
     EXPECT_EQ(m_form->Step(), 1);
 }
 
+// The save reaches the server but its answer is lost, and the first check fails
+// too: the operator is told and stays; the retry finds the stored weighing and
+// books nothing twice.
+TEST_F(WeighingViewsTest, ACutSaveAndTheOperatorsRetryLeaveOneWeighing) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+    ASSERT_TRUE(Scan(QStringLiteral("100001000001")).isEmpty());
+    PutOnScale(13.0);
+    ASSERT_TRUE(WaitForNet(12.5));
+    m_sim.AddFault(QJsonObject{{"command", "DormakSavePpsPosDetail"}, {"kind", "cut"}});
+    m_sim.AddFault(QJsonObject{
+        {"command", "GetPaPosListeDetail_Dormak"}, {"kind", "http"}, {"status", 500}, {"skip", 1}});
+    const QStringList messages = Confirm();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).startsWith(
+        QStringLiteral("Es ist unbekannt, ob die Wiegung gespeichert wurde")))
+        << messages.at(0).toStdString();
+    EXPECT_EQ(m_form->Step(), 2);
+
+    const QStringList retry = Confirm();
+    EXPECT_TRUE(retry.isEmpty()) << retry.join(" | ").toStdString();
+    EXPECT_EQ(m_form->Step(), 1);
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail")).size(), 1);
+    double total = 0.0;
+    for (const QJsonValue& row : m_sim.State(QStringLiteral("weighings"))) {
+        if (row[QStringLiteral("papd_pap_idnr")].toInt() == 50011) {
+            total += row[QStringLiteral("papd_menge")].toDouble();
+        }
+    }
+    EXPECT_DOUBLE_EQ(total, 12.5);
+}
+
+// The scanned lot holds 2 kg, a newer lot of the article 10 kg: the scale view's
+// stock limit is the scanned lot's, against which the weighing would be booked.
+TEST_F(WeighingViewsTest, TheStockLimitIsTheScannedLots) {
+    ASSERT_TRUE(m_sim.Seed(QJsonObject{{"stock", QJsonArray{QJsonObject{{"lbsidnr", 97},
+                                                                        {"lbs_lzr_idnr", 1000097},
+                                                                        {"artnr", "R1001"},
+                                                                        {"lp_idnr", 11},
+                                                                        {"lew_datum", "today+1"},
+                                                                        {"menge_lbs_fv", 2}},
+                                                            QJsonObject{{"lbsidnr", 98},
+                                                                        {"lbs_lzr_idnr", 1000098},
+                                                                        {"artnr", "R1001"},
+                                                                        {"lp_idnr", 11},
+                                                                        {"lew_datum", "today+2"},
+                                                                        {"menge_lbs_fv", 10}}}}}));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+    const QStringList messages = Scan(QStringLiteral("100001000097"));
+    ASSERT_EQ(messages.size(), 1) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(messages.at(0).contains(QStringLiteral("(HL-01-01) : 2\r\n")))
+        << messages.at(0).toStdString();
+    ASSERT_EQ(m_form->Step(), 2);
+    PutOnScale(11.5);
+    ASSERT_TRUE(WaitForNet(11.0));
+    EXPECT_FALSE(Waage()->PrintAction()->isEnabled());
+    EXPECT_EQ(Waage()->Lagerbestandwarnung()->text(),
+              QStringLiteral("Lagerbestand    2,000 reicht nicht!"));
+    Confirm();
+    EXPECT_TRUE(m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail")).isEmpty());
+}
+
 TEST_F(WeighingViewsTest, FinishedPositionIsUnlockedAgain) {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(PickOrder(5001));

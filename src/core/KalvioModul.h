@@ -150,8 +150,17 @@ public:
 
     // --- log-in, users, connection ---
     // "LoginAppServer"; on success UserId is the user's id. An answer without a
-    // valid "UserId" counts as a refused log-in.
+    // valid "UserId" (missing, no number or 0) counts as a refused log-in.
     bool IsUserOk(const QString& AUserKz, const QString& APassword);
+    // Why the last log-in failed, for the operator: a refused user or password, no
+    // connection, a server error, an untrusted certificate, a start-up problem.
+    const QString& LoginFehler() const { return m_loginFehler; }
+    // A problem of the configuration that makes every log-in fail (a missing,
+    // unreadable or empty ini file, no token key); empty when there is none.
+    const QString& StartFehler() const { return m_startFehler; }
+    static QString EinstellungsFehler(const QString& AIniFileName);
+    // The operator's text for a failed "LoginAppServer".
+    static QString LoginFehlerText(const TvykAppServerCmdResult& AResult);
     // "Ping" with the logged-in user's token.
     bool AppServerConnectionTest();
     // "GetvykUserList" into memUsers.
@@ -299,6 +308,8 @@ private:
     std::unique_ptr<TKalvioModulLabels, TKalvioModulLabelsDeleter> m_labels;
     TvykMemTable m_memUsers;
     TvykMemTable m_memWorkFlowID;
+    QString m_loginFehler;
+    QString m_startFehler;
     std::optional<TSpeicherVersuch> m_offenerVersuch;
     std::optional<TOffeneBuchung> m_offeneBuchung;
 };

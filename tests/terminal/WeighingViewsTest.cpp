@@ -103,7 +103,8 @@ protected:
         m_appl.reset();
     }
 
-    void Start(std::vector<Setting> extra = {}) {
+    void Start(std::vector<Setting> extra = {}, const QString& AUser = QStringLiteral("demo"),
+               const QString& APassword = QStringLiteral("demo")) {
         std::vector<Setting> settings = {
             {"Device1", "Active", "1"},
             {"Device1", "Description", "Waage 1"},
@@ -116,7 +117,7 @@ protected:
         m_appl = std::make_unique<TvykQdsAppl>(&m_hub, ConfigFile());
         gQdsAppl = m_appl.get();
         modul.SetLabelOutput(&m_printer);
-        ASSERT_TRUE(modul.IsUserOk(QStringLiteral("demo"), QStringLiteral("demo")));
+        ASSERT_TRUE(modul.IsUserOk(AUser, APassword)) << modul.LoginFehler().toStdString();
         m_form = std::make_unique<TPesoraMainForm>(modul);
         m_tapper.start();
         m_form->show();
@@ -407,6 +408,22 @@ TEST_F(WeighingViewsTest, TheStockLimitIsTheScannedLots) {
               QStringLiteral("Lagerbestand    2,000 reicht nicht!"));
     Confirm();
     EXPECT_TRUE(m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail")).isEmpty());
+}
+
+// Manual entry is for users with a negative id, who must therefore be able to log in.
+TEST_F(WeighingViewsTest, AUserWithANegativeIdGetsTheManualEntry) {
+    ASSERT_TRUE(m_sim.Seed(QJsonObject{{"users", QJsonArray{QJsonObject{{"mu_idnr", -2},
+                                                                        {"mu_kz", "hand"},
+                                                                        {"mu_name", "Hand Eingabe"},
+                                                                        {"mu_gruppe", "WAAGE"},
+                                                                        {"password", "hand"}}}}}));
+    ASSERT_NO_FATAL_FAILURE(Start({}, QStringLiteral("hand"), QStringLiteral("hand")));
+    ASSERT_EQ(m_modul->UserId(), -2);
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+    ASSERT_TRUE(Scan(QStringLiteral("100001000001")).isEmpty());
+    ASSERT_EQ(m_form->Step(), 2);
+    EXPECT_TRUE(Waage()->ManuelAction()->isEnabled());
 }
 
 TEST_F(WeighingViewsTest, FinishedPositionIsUnlockedAgain) {

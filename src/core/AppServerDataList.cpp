@@ -70,6 +70,11 @@ bool TAppServerDataList::DoAppServerCmdForStatus(const QString& ACmd,
     return true;
 }
 
+QString TAppServerDataList::LastErrorText() const {
+    static const QString kTransport = QStringLiteral("??? - ");
+    return FLastError.startsWith(kTransport) ? FLastError.mid(kTransport.size()) : FLastError;
+}
+
 void TAppServerDataList::FailWith(const QString& AReason) {
     FLastError = AReason;
     FLastNotCarriedOut = false;

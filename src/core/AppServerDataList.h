@@ -44,6 +44,9 @@ public:
     const QString& WaagenName() const { return FWaagenName; }
     // Why the last command failed ("code - text"); empty after a success.
     const QString& LastError() const { return FLastError; }
+    // The same for the operator: a transport failure's German text without its
+    // code "???", any other reason as "code - text".
+    QString LastErrorText() const;
     // The last failed command is known not to have been carried out: the server
     // refused it with an error answer, or nothing was sent. After any other
     // failure (no answer, an HTTP error, an unreadable answer) it is open whether

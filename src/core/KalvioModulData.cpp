@@ -38,7 +38,7 @@ QString BoolText(bool value) {
 
 // The server's reason after a list command failed, for the operator.
 QString WithReason(const QString& text, const TAppServerDataList& list) {
-    return list.LastError().isEmpty() ? text : text + QStringLiteral("\n") + list.LastError();
+    return list.LastError().isEmpty() ? text : text + QStringLiteral("\n") + list.LastErrorText();
 }
 
 // A text field of the table's current row; empty without one.
@@ -178,7 +178,7 @@ TSpeichernWiegungResult TKalvioModul::SpeichernWiegung(double AGewicht, double A
     TvykTrace::Main().LogWarning(QStringLiteral("TKalvioModul.SpeichernWiegung: outcome open: ") +
                                  pos.LastError());
     m_offenerVersuch = versuch;
-    const QString grund = pos.LastError();
+    const QString grund = pos.LastErrorText();
     const std::optional<int> gefunden = PruefeOffenenVersuch();
     if (!gefunden) {
         return UngewissResult();

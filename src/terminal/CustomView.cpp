@@ -1,5 +1,7 @@
 #include "terminal/CustomView.h"
 
+#include "core/AppServerDataList.h"
+
 #include "controls/ActionList.h"
 #include "controls/Button.h"
 #include "core/Config.h"
@@ -19,6 +21,10 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
+
+QString TCustomView::LadeFehlerText(const QString& AWas, const TAppServerDataList& AListe) {
+    return AWas + QStringLiteral(" konnten nicht geladen werden.\n") + AListe.LastErrorText();
+}
 
 namespace {
 

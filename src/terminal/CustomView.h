@@ -5,6 +5,7 @@
 #include <functional>
 
 class QGridLayout;
+class TAppServerDataList;
 class QLabel;
 class QFrame;
 class TConfig;
@@ -51,6 +52,9 @@ public:
     // seconds have passed. Returns at once after AbortMessages.
     void ShowMessagePanel(const QString& AText, bool AConfirm);
     bool MessageWaiting() const { return m_messageWaiting; }
+    // The operator's text for a list that failed to load: what, and why.
+    static QString LadeFehlerText(const QString& AWas, const TAppServerDataList& AListe);
+
     // Ends a standing message as a tap does, and lets no later message wait:
     // the main window calls it when it closes.
     void AbortMessages();

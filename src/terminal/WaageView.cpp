@@ -422,7 +422,7 @@ void TWaageView::BuchungNachholen() {
         const TSpeichernWiegungResult nachgeholt = WiegeModul()->OffeneBuchungNachholen();
         if (nachgeholt.Success()) {
             ShowMessagePanel(QStringLiteral("Es ist keine Buchung des Lagerbestands mehr offen."),
-                             false);
+                             true);
             return;
         }
         ShowMessagePanel(nachgeholt.Info, true);

@@ -410,6 +410,35 @@ TEST_F(WeighingViewsTest, TheStockLimitIsTheScannedLots) {
     EXPECT_TRUE(m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail")).isEmpty());
 }
 
+// An order without control whose state cannot be read after its last weighing:
+// the operator is told and offered the posting again, which then posts once.
+TEST_F(WeighingViewsTest, AnOutstandingPostingIsOfferedAgainAndPostedOnce) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5002));
+    PutOnScale(0.5);
+    Scan(QStringLiteral("100001000001"));
+    ASSERT_EQ(m_form->Step(), 2);
+    PutOnScale(2.5);
+    ASSERT_TRUE(WaitForNet(2.0));
+    Confirm();
+    ASSERT_EQ(m_form->Step(), 1);
+
+    PutOnScale(0.5);
+    Scan(QStringLiteral("100001000030"));
+    ASSERT_EQ(m_form->Step(), 2);
+    PutOnScale(1.75);
+    ASSERT_TRUE(WaitForNet(1.25));
+    m_sim.AddFault(QJsonObject{{"command", "DormakSetPpsKopfStatus"}, {"kind", "bad_utf8"}});
+    const QStringList messages = Confirm();
+    ASSERT_EQ(messages.size(), 3) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(messages.at(0).contains(QStringLiteral("Auftragsstatus konnte nicht gelesen")))
+        << messages.at(0).toStdString();
+    EXPECT_TRUE(messages.at(1).startsWith(QStringLiteral("Antippen")));
+    EXPECT_EQ(messages.at(2), QStringLiteral("Es ist keine Buchung des Lagerbestands mehr offen."));
+    EXPECT_FALSE(m_modul->HatOffeneBuchung());
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakDoLagerbuchen")).size(), 1);
+}
+
 // Manual entry is for users with a negative id, who must therefore be able to log in.
 TEST_F(WeighingViewsTest, AUserWithANegativeIdGetsTheManualEntry) {
     ASSERT_TRUE(m_sim.Seed(QJsonObject{{"users", QJsonArray{QJsonObject{{"mu_idnr", -2},

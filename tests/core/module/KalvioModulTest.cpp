@@ -206,6 +206,15 @@ TEST_F(ModulTest, LogInFailuresSayWhy) {
 
     // A missing or empty ini file is known at start-up.
     m_modul.reset();
+    {
+        TKalvioModulEnvironment environment;
+        environment.ConfigFileName = m_dir.filePath(QStringLiteral("nirgends.ini"));
+        environment.ProgramFolder = m_dir.path();
+        TKalvioModul modul(environment);
+        EXPECT_TRUE(modul.StartFehler().endsWith(QStringLiteral("nirgends.ini fehlt.")));
+        EXPECT_FALSE(modul.IsUserOk("demo", "demo"));
+        EXPECT_EQ(modul.LoginFehler(), modul.StartFehler());
+    }
     const QString missing = m_dir.filePath(QStringLiteral("fehlt.ini"));
     EXPECT_TRUE(TKalvioModul::EinstellungsFehler(missing).endsWith(QStringLiteral("fehlt.")));
     QFile empty(m_dir.filePath(QStringLiteral("leer.ini")));

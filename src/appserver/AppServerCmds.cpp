@@ -5,6 +5,7 @@
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
 
+#include <QCoreApplication>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -25,10 +26,8 @@ bool RefusedInClear(const TvykAppServerCmdParams& params) {
     if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0) {
         return false;
     }
-    const QString host = url.host();
-    const bool loopback = host == QLatin1String("localhost") ||
-                          host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1");
-    return !loopback && !TvykAppServerFunctions::Settings().AllowPlainHttpLogin;
+    return !TvykAppServerFunctions::IsLoopbackHost(url.host()) &&
+           !TvykAppServerFunctions::Settings().AllowPlainHttpLogin;
 }
 
 TvykRequestParams RequestFor(const TvykAppServerCmdParams& params, const QString& content,
@@ -40,6 +39,7 @@ TvykRequestParams RequestFor(const TvykAppServerCmdParams& params, const QString
     request.Encoding = TvykEncoding::ecUtf8;
     request.Content = content;
     request.Token = params.Token;
+    request.FreshConnection = !TvykAppServerFunctions::IsRepeatableCommand(params.Cmd);
     if (synchronous) {
         request.Timeout = params.Timeout;
     }
@@ -52,6 +52,11 @@ TvykAppServerCmdResult ResultOf(const TvykRequestResult& request) {
     TvykAppServerCmdResult result;
     if (!request.Success) {
         result.SetError(request.ErrorCode, request.ErrorText);
+        result.FNotCarriedOut = request.ErrorCode == QLatin1String("E01");  // nothing was sent
+        return result;
+    }
+    if (request.InvalidUtf8) {
+        result.SetError(QStringLiteral("C02"), QStringLiteral("Invalid XML"));
         return result;
     }
     const TvykParseCommandResult parsed = TvykAppServerHelper::ParseCommandResult(request.Content);
@@ -60,6 +65,7 @@ TvykAppServerCmdResult ResultOf(const TvykRequestResult& request) {
     } else {
         result.FData = request.Content;
         result.SetError(parsed.ErrorCode, parsed.ErrorText);
+        result.FNotCarriedOut = parsed.ServerError;
     }
     return result;
 }
@@ -113,18 +119,22 @@ TvykAppServerCmdResult TvykAppServerFunctions::vykAppServerCMD(
             TvykRequestResult refused;
             refused.ErrorCodeTextToRecord(built.Info);
             result.SetError(refused.ErrorCode, refused.ErrorText);
+            result.FNotCarriedOut = true;
         } else if (RefusedInClear(AParams)) {
             result.SetError(
                 QStringLiteral("E04"),
                 QStringLiteral(
                     "Anmeldedaten werden nicht unverschlüsselt übertragen (HTTPS verwenden)"));
+            result.FNotCarriedOut = true;
         } else {
             result = ResultOf(vykHTTP_Post(RequestFor(AParams, content, true)));
         }
     } else if (AParams.CmdType == TvykASCmdType::ctJSON) {
         result.SetError(kUnknownError, QStringLiteral("not implemented"));
+        result.FNotCarriedOut = true;
     } else {
         result.SetError(kUnknownError, QStringLiteral("unknown command type"));
+        result.FNotCarriedOut = true;
     }
     if (!result.FSuccess) {
         DoAppServerError(result.FErrorCode, result.FErrorText, QString());
@@ -184,7 +194,16 @@ QString TvykAppServerFunctions::vykAppServerCmdAsync(const TvykAppServerCmdParam
                 ? QStringLiteral("E04|Anmeldedaten werden nicht unverschlüsselt übertragen "
                                  "(HTTPS verwenden)")
                 : built.Info);
-        complete(refused);
+        // Like every other asynchronous result, the refusal arrives after this call
+        // has returned.
+        if (QCoreApplication::instance() != nullptr) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [complete = std::move(complete), refused] { complete(refused); },
+                Qt::QueuedConnection);
+        } else {
+            complete(refused);
+        }
         return QString();
     }
     vykHTTP_PostAsync(RequestFor(AParams, content, false), std::move(complete),

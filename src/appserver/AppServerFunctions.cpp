@@ -4,6 +4,7 @@
 #include "foundation/FileFunctions.h"
 #include "foundation/ProgramPaths.h"
 #include "foundation/Trace.h"
+#include "foundation/Utf8.h"
 #include "platform/inifile/MemIniFile.h"
 
 #include <curl/curl.h>
@@ -15,6 +16,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -211,8 +213,13 @@ void Prepare(CURL* handle, const TvykRequestParams& params, const QString& metho
         curl_easy_setopt(handle, CURLOPT_PROXYPORT, static_cast<long>(params.ProxyPort));
         curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, request.proxyUser.constData());
         curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, request.proxyPassword.constData());
+    } else {
+        // Only the configured proxy: the environment's proxy variables would send
+        // the commands (and the log-in's password) wherever they point.
+        curl_easy_setopt(handle, CURLOPT_PROXY, "");
     }
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, params.Http_EnableRedirections ? 1L : 0L);
+    curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, params.FreshConnection ? 1L : 0L);
 
     // The body and its content type.
     const QString contentType = params.ContentType.toLower();
@@ -246,29 +253,83 @@ void Prepare(CURL* handle, const TvykRequestParams& params, const QString& metho
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, request.headers.get());
 }
 
-// Runs a prepared request; a transport failure gives "???" and the reason.
+// What the operator reads about a request that got no answer; the library's own
+// text goes to the trace only.
+QString TransportFailureText(CURLcode code) {
+    switch (code) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return QStringLiteral(
+                "Zeitüberschreitung: Der Server hat nicht rechtzeitig geantwortet.");
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+            return QStringLiteral(
+                "Keine Verbindung zum Server. Bitte Netzwerk und Serveradresse "
+                "prüfen.");
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+            return QStringLiteral(
+                "Zertifikat des Servers nicht vertrauenswürdig. Bitte die "
+                "Zertifikatseinstellung prüfen.");
+        case CURLE_SSL_CONNECT_ERROR:
+            return QStringLiteral("Keine gesicherte Verbindung zum Server möglich.");
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_PARTIAL_FILE:
+            return QStringLiteral(
+                "Die Verbindung zum Server wurde unterbrochen, bevor eine "
+                "Antwort kam.");
+        default:
+            return QStringLiteral("Übertragungsfehler zum Server (Fehler %1).")
+                .arg(static_cast<int>(code));
+    }
+}
+
+// Runs a prepared request; a transport failure gives "???" and a German reason,
+// an HTTP error its status as code and its reason phrase as text.
 TvykRequestResult Execute(CURL* handle, PreparedRequest& request) {
     TvykRequestResult result;
     const CURLcode code = curl_easy_perform(handle);
     if (code != CURLE_OK) {
         result.ErrorCode = kUnknownError;
-        result.ErrorText = QString::fromUtf8(
-            request.errorBuffer[0] != '\0' ? request.errorBuffer : curl_easy_strerror(code));
+        result.ErrorText = TransportFailureText(code);
+        TvykTrace::Main().LogError(QStringLiteral("HTTP transport: ") +
+                                   QString::fromUtf8(request.errorBuffer[0] != '\0'
+                                                         ? request.errorBuffer
+                                                         : curl_easy_strerror(code)));
         return result;
     }
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     result.ResponseCode = static_cast<std::int32_t>(status);
-    result.Content = QString::fromUtf8(request.response.body);
     result.RawBytes = request.response.body;
+    // Text is decoded only when it is whole: a damaged answer must not be read
+    // with replacement characters.
+    result.InvalidUtf8 = !vykIsValidUtf8(request.response.body);
+    if (!result.InvalidUtf8) {
+        result.Content = QString::fromUtf8(request.response.body);
+    }
     if (status <= 299) {
         result.Success = true;
     } else {
         result.ErrorCode = QString::number(status);
-        result.ErrorText = ReasonPhrase(request.response.statusLine) + QStringLiteral("\r\n") +
-                           QString::fromUtf8(request.response.headers).trimmed();
+        const QString reason = ReasonPhrase(request.response.statusLine);
+        result.ErrorText = reason.isEmpty() ? QStringLiteral("HTTP-Fehler") : reason;
+        TvykTrace::Main().LogText(QStringLiteral("HTTP error answer headers"),
+                                  QString::fromUtf8(request.response.headers).trimmed());
     }
     return result;
+}
+
+// The answer's text for the trace, with secrets masked.
+QString AnswerForTrace(const TvykRequestResult& result) {
+    if (result.InvalidUtf8) {
+        return QStringLiteral("<%1 bytes, no valid UTF-8>").arg(result.RawBytes.size());
+    }
+    return TvykAppServerFunctions::MaskPasswords(result.Content);
 }
 
 int TakePooledClient(CURL*& handle) {
@@ -446,7 +507,7 @@ TvykRequestResult TvykAppServerFunctions::vykHTTP_Request(const TvykRequestParam
         trace.LogError(QStringLiteral("vykHTTP_Request: %1").arg(result.ErrorText));
         DoAppServerError(result.ErrorCode, result.ErrorText, QString());
     } else {
-        trace.LogValue(QStringLiteral("Result content"), result.Content);
+        trace.LogValue(QStringLiteral("Result content"), AnswerForTrace(result));
     }
     result.RawBytes.clear();  // the synchronous road hands back text only
     return result;
@@ -487,7 +548,7 @@ QString TvykAppServerFunctions::vykHTTP_RequestAsync(const TvykRequestParams& pa
             if (result.ErrorCode == kUnknownError) {
                 channel.LogError(QStringLiteral("Response-Error\r\n") + result.ErrorText);
             } else {
-                channel.LogValue(QStringLiteral("Response-Content"), result.Content);
+                channel.LogValue(QStringLiteral("Response-Content"), AnswerForTrace(result));
             }
             auto complete = [clientId, result = std::move(result), handler = std::move(handler)]() {
                 ReturnPooledClient(clientId);
@@ -505,6 +566,49 @@ QString TvykAppServerFunctions::vykHTTP_RequestAsync(const TvykRequestParams& pa
     return params.Content;
 }
 
+bool TvykAppServerFunctions::IsRepeatableCommand(const QString& command) {
+    return command.startsWith(QLatin1String("Get")) || command == QLatin1String("Ping") ||
+           command == QLatin1String("PingDB") || command == QLatin1String("ReportFileListGet") ||
+           command == QLatin1String("LoginAppServer");
+}
+
+bool TvykAppServerFunctions::IsLoopbackHost(const QString& host) {
+    const QString name = host.toLower();
+    if (name == QLatin1String("localhost") || name == QLatin1String("localhost.")) {
+        return true;
+    }
+    const QStringList parts = name.split(QLatin1Char('.'));
+    if (parts.size() == 4) {
+        for (const QString& part : parts) {
+            bool isNumber = false;
+            const int value = part.toInt(&isNumber);
+            if (!isNumber || part.isEmpty() || part.size() > 3 || value < 0 || value > 255 ||
+                !std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); })) {
+                return false;
+            }
+        }
+        return parts.front().toInt() == 127;
+    }
+    // IPv6: "::1" in its short or its full form.
+    QString v6 = name;
+    v6.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    if (v6 == QLatin1String("::1")) {
+        return true;
+    }
+    const QStringList groups = v6.split(QLatin1Char(':'));
+    if (groups.size() != 8) {
+        return false;
+    }
+    for (int i = 0; i < 8; ++i) {
+        bool isNumber = false;
+        const int value = groups[i].toInt(&isNumber, 16);
+        if (!isNumber || value != (i == 7 ? 1 : 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int TvykAppServerFunctions::PoolSize() {
     std::lock_guard lock(State().lock);
     return static_cast<int>(State().pool.size());
@@ -512,16 +616,19 @@ int TvykAppServerFunctions::PoolSize() {
 
 QString TvykAppServerFunctions::MaskPasswords(const QString& body) {
     static const QString kMask = QStringLiteral("*****");
+    // Passwords and keys, in commands and in answers alike.
+    static const QString names =
+        QStringLiteral("(?:Password|Passwort|Kennwort|SigningKey|Secret|Token)");
     static const QRegularExpression xml(
-        QStringLiteral("(<Password(?:\\s[^>]*)?>)(.*?)(</Password\\s*>)"),
+        QStringLiteral("(<(%1)(?:\\s[^>]*)?>)(.*?)(</\\2\\s*>)").arg(names),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression json(
-        QStringLiteral("(\"Password\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\""),
+        QStringLiteral("(\"%1\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\"").arg(names),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression form(QStringLiteral("((?:^|&)Password=)[^&]*"),
+    static const QRegularExpression form(QStringLiteral("((?:^|&)%1=)[^&]*").arg(names),
                                          QRegularExpression::CaseInsensitiveOption);
     QString masked = body;
-    masked.replace(xml, QStringLiteral("\\1") + kMask + QStringLiteral("\\3"));
+    masked.replace(xml, QStringLiteral("\\1") + kMask + QStringLiteral("\\4"));
     masked.replace(json, QStringLiteral("\\1\"") + kMask + QStringLiteral("\""));
     masked.replace(form, QStringLiteral("\\1") + kMask);
     return masked;

@@ -101,7 +101,16 @@ public:
     // Number of clients in the asynchronous pool.
     static int PoolSize();
 
+    // Commands that only read (and the log-in) may reach the server twice; every
+    // other command goes over a connection of its own (TvykRequestParams::FreshConnection).
+    static bool IsRepeatableCommand(const QString& command);
+
+    // Whether a URL's host names this machine: "localhost", an IPv4 address in
+    // 127.0.0.0/8 or the IPv6 address ::1, read from the parsed address.
+    static bool IsLoopbackHost(const QString& host);
+
     // The body with every value named "Password" (XML element, JSON pair, form
-    // field) replaced by asterisks, for the trace.
+    // field), and likewise "Passwort", "Kennwort", "SigningKey", "Secret" and
+    // "Token", replaced by asterisks, for the trace.
     static QString MaskPasswords(const QString& body);
 };

@@ -222,9 +222,14 @@ TvykParseCommandResult TvykAppServerHelper::ParseCommandResultXml(const QString&
         result.ErrorCodeTextToRecord(QStringLiteral("W05|No Result Node found"));
         return result;
     }
-    if (QString::fromUtf8(answer.attribute("status").value())
-            .compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0) {
+    const pugi::xml_attribute status = answer.attribute("status");
+    if (QString::fromUtf8(status.value()).compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0) {
         result.Success = true;
+        return result;
+    }
+    if (!status) {
+        // Neither success nor the server's refusal can be read from it.
+        result.ErrorCodeTextToRecord(QStringLiteral("W06|No Result status found"));
         return result;
     }
     // An error element that holds elements instead of text is no valid answer.
@@ -237,6 +242,7 @@ TvykParseCommandResult TvykAppServerHelper::ParseCommandResultXml(const QString&
     }
     result.ErrorCode = QString::fromUtf8(answer.child("errorCode").child_value());
     result.ErrorText = QString::fromUtf8(answer.child("errorText").child_value());
+    result.ServerError = true;
     return result;
 }
 
@@ -270,6 +276,10 @@ TvykParseCommandResult TvykAppServerHelper::ParseCommandResultJson(const QString
     }
     result.ErrorCode = TvykJsonFunctions::ReadValueAsString(&*answer, QStringLiteral("errorCode"));
     result.ErrorText = TvykJsonFunctions::ReadValueAsString(&*answer, QStringLiteral("errorText"));
+    result.ServerError = root->contains("status");
+    if (!result.ServerError) {
+        result.ErrorCodeTextToRecord(QStringLiteral("W06|No Result status found"));
+    }
     return result;
 }
 

@@ -21,6 +21,8 @@ struct TvykParseCommandResult {
     TvykASCmdType CmdType = TvykASCmdType::ctUnknown;
     QString Command;
     QString DataString;
+    // The answer was a well-formed error answer of the server (status not OK).
+    bool ServerError = false;
 
     // Splits "CODE|text"; a text without "|" gets the code "???".
     void ErrorCodeTextToRecord(const QString& AErrorCodeText);

@@ -160,6 +160,7 @@ void TvykAppServerCmdParams::InitVykUserMode() {
 
 void TvykAppServerCmdResult::SetSuccess() {
     FSuccess = true;
+    FNotCarriedOut = false;
     FErrorCode.clear();
     FErrorText.clear();
     FContentParamList.Clear();
@@ -167,6 +168,7 @@ void TvykAppServerCmdResult::SetSuccess() {
 
 void TvykAppServerCmdResult::SetError(const QString& AErrorCode, const QString& AErrorText) {
     FSuccess = false;
+    FNotCarriedOut = false;
     FErrorCode = AErrorCode;
     FErrorText = AErrorText;
     FContentParamList.Clear();

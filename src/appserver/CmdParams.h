@@ -90,6 +90,11 @@ struct TvykAppServerCmdResult {
     QString FData;  // the whole answer envelope
     QString FErrorCode;
     TvykCmdParamList FContentParamList;  // the answer's plain result values
+    // The command is known not to have been carried out: the server refused it
+    // with an error answer, or it was never sent. Any other failure (no answer,
+    // an HTTP error, an unreadable answer) leaves open whether the server carried
+    // it out.
+    bool FNotCarriedOut = false;
 
     void SetSuccess();
     void SetError(const QString& AErrorCode, const QString& AErrorText);

@@ -41,6 +41,10 @@ struct TvykRequestParams {
     QString Username;
     bool HttpSetOptions = false;
     bool Http_EnableRedirections = false;
+    // Sent over a new connection. The HTTP library sends a request once more when a
+    // reused connection closes without an answer; a command that changes data
+    // would then be carried out twice.
+    bool FreshConnection = false;
 
     // Resets everything but Host.
     void Init();
@@ -64,6 +68,9 @@ struct TvykRequestResult {
     QString ErrorText;
     QString Content;
     QByteArray RawBytes;
+    // The answer's bytes were no valid UTF-8; Content is empty then and the
+    // bytes are only in RawBytes.
+    bool InvalidUtf8 = false;
 
     void Init() { *this = TvykRequestResult{}; }
     // Splits "CODE|text"; a text without "|" gets the code "???".

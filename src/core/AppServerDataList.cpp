@@ -41,6 +41,7 @@ bool TAppServerDataList::HasHost() {
     // Checked before the token is made: without an address nothing is sent.
     if (FHost.isEmpty()) {
         FLastError = QStringLiteral("??? - Keine Serveradresse eingestellt");
+        FLastNotCarriedOut = true;
         return false;
     }
     return true;
@@ -54,6 +55,7 @@ bool TAppServerDataList::DoAppServerCmd(const QString& ACmd, TvykASCmdType ACmdT
     }
     AResult = TvykAppServerFunctions::vykAppServerCMD(MakeCmdParams(ACmd, ACmdType, AParams));
     FLastError = AResult.FSuccess ? QString() : AResult.ErrorCodeText();
+    FLastNotCarriedOut = !AResult.FSuccess && AResult.FNotCarriedOut;
     return AResult.FSuccess;
 }
 
@@ -68,6 +70,29 @@ bool TAppServerDataList::DoAppServerCmdForStatus(const QString& ACmd,
     return true;
 }
 
+QString TAppServerDataList::LastErrorText() const {
+    static const QString kTransport = QStringLiteral("??? - ");
+    return FLastError.startsWith(kTransport) ? FLastError.mid(kTransport.size()) : FLastError;
+}
+
+void TAppServerDataList::FailWith(const QString& AReason) {
+    FLastError = AReason;
+    FLastNotCarriedOut = false;
+    Trace().LogError(AReason);
+}
+
+std::optional<std::int32_t> TAppServerDataList::RequiredInteger(
+    const TvykAppServerCmdResult& AResult, const QString& AName) {
+    bool isNumber = false;
+    const std::int32_t value =
+        AResult.FContentParamList.FindValue(AName, QString()).trimmed().toInt(&isNumber);
+    if (!isNumber) {
+        FailWith(QStringLiteral("??? - Antwort ohne lesbaren Wert %1").arg(AName));
+        return std::nullopt;
+    }
+    return value;
+}
+
 bool TAppServerDataList::DoAppServerCmdToDataSet(const QString& ACmd, TvykASCmdType ACmdType,
                                                  const TvykCmdParamList& AParams,
                                                  TvykMemTable* ADataset) {
@@ -77,6 +102,7 @@ bool TAppServerDataList::DoAppServerCmdToDataSet(const QString& ACmd, TvykASCmdT
     const TvykAppServerCmdResult result = TvykAppServerFunctions::vykAppServerCMDToDataSet(
         MakeCmdParams(ACmd, ACmdType, AParams), ADataset);
     FLastError = result.FSuccess ? QString() : result.ErrorCodeText();
+    FLastNotCarriedOut = !result.FSuccess && result.FNotCarriedOut;
     return result.FSuccess;
 }
 

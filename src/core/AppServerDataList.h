@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 class TvykMemTable;
 class TvykTraceChannel;
@@ -43,11 +44,27 @@ public:
     const QString& WaagenName() const { return FWaagenName; }
     // Why the last command failed ("code - text"); empty after a success.
     const QString& LastError() const { return FLastError; }
+    // The same for the operator: a transport failure's German text without its
+    // code "???", any other reason as "code - text".
+    QString LastErrorText() const;
+    // The last failed command is known not to have been carried out: the server
+    // refused it with an error answer, or nothing was sent. After any other
+    // failure (no answer, an HTTP error, an unreadable answer) it is open whether
+    // the server carried it out.
+    bool LastNotCarriedOut() const { return FLastNotCarriedOut; }
 
     // The channel of the lists' method-entry traces ("Pesora").
     static const TvykTraceChannel& Trace();
 
 protected:
+    // Turns a command that succeeded into a failure: its answer lacks a value the
+    // operation needs. Whether the server carried it out stays open.
+    void FailWith(const QString& AReason);
+    // An answer's integer value that the operation cannot do without; none when it
+    // is missing or no number (the failure is then noted with FailWith).
+    std::optional<std::int32_t> RequiredInteger(const TvykAppServerCmdResult& AResult,
+                                                const QString& AName);
+
     // A load that failed leaves no rows behind: the table is emptied (its structure
     // stays) and the failure is traced with the list operation's name.
     void DiscardFailedLoad(TvykMemTable& ADataset, const QString& AOperation);
@@ -64,4 +81,5 @@ private:
                                          const TvykCmdParamList& AParams) const;
 
     QString FLastError;
+    bool FLastNotCarriedOut = false;
 };

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <stdexcept>
 
@@ -59,6 +60,11 @@ TKalvioModul::TKalvioModul(TKalvioModulEnvironment environment)
     m_config = m_environment.ConfigFileName.isEmpty()
                    ? std::make_unique<TConfig>()
                    : std::make_unique<TConfig>(m_environment.ConfigFileName);
+
+    m_startFehler = EinstellungsFehler(m_config->FileName());
+    if (!m_startFehler.isEmpty()) {
+        TvykTrace::Main().LogError(QStringLiteral("TKalvioModul: ") + m_startFehler);
+    }
 
     m_merkInfos = std::make_unique<TMerkInfos>(folder.filePath(TMerkInfos::kFileName));
     m_lastPakIdNr = m_merkInfos->LastPakIdNr();
@@ -178,8 +184,70 @@ bool TKalvioModul::LoadUsers() {
     return TvykAppServerFunctions::vykAppServerCMDToDataSet(params, &m_memUsers).FSuccess;
 }
 
+QString TKalvioModul::EinstellungsFehler(const QString& AIniFileName) {
+    const QFileInfo file(AIniFileName);
+    if (!file.exists()) {
+        return QStringLiteral("Die Einstellungsdatei %1 fehlt.").arg(AIniFileName);
+    }
+    QFile reader(AIniFileName);
+    if (!reader.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("Die Einstellungsdatei %1 kann nicht gelesen werden.")
+            .arg(AIniFileName);
+    }
+    if (reader.readAll().trimmed().isEmpty()) {
+        return QStringLiteral("Die Einstellungsdatei %1 ist leer.").arg(AIniFileName);
+    }
+    const MemIniFile ini(AIniFileName);
+    if (TvykTokenSettings::FromIni(ini).SigningKey.isEmpty()) {
+        return QStringLiteral(
+                   "In der Einstellungsdatei %1 fehlt der Schlüssel für die Anmeldung "
+                   "(Abschnitt \"Token\", Eintrag \"SigningKey\").")
+            .arg(AIniFileName);
+    }
+    return QString();
+}
+
+QString TKalvioModul::LoginFehlerText(const TvykAppServerCmdResult& AResult) {
+    const QString& code = AResult.FErrorCode;
+    bool isStatus = false;
+    const int httpStatus = code.toInt(&isStatus);
+    if (code == QLatin1String("L01")) {
+        return QStringLiteral("Benutzer oder Passwort falsch. Bitte prüfen und erneut anmelden.");
+    }
+    if (code == QLatin1String("E04") || code == QLatin1String("C06") ||
+        code == QLatin1String("E01")) {
+        return QStringLiteral("Anmeldung nicht möglich: ") + AResult.FErrorText;
+    }
+    if (AResult.FNotCarriedOut) {
+        return QStringLiteral("Anmeldung vom Server abgelehnt: %1 (%2)")
+            .arg(AResult.FErrorText, code);
+    }
+    if (isStatus && httpStatus >= 300) {
+        return QStringLiteral("Anmeldung nicht möglich: Serverfehler (HTTP %1 %2).")
+            .arg(code, AResult.FErrorText);
+    }
+    // "???" is a transport failure, already said in German, unless the answer was
+    // neither XML nor JSON.
+    if (code == QLatin1String("???") && AResult.FErrorText != QLatin1String("not implemented")) {
+        return QStringLiteral("Anmeldung nicht möglich: ") + AResult.FErrorText;
+    }
+    return QStringLiteral("Anmeldung nicht möglich: die Antwort des Servers ist nicht lesbar (%1).")
+        .arg(AResult.ErrorCodeText());
+}
+
 bool TKalvioModul::IsUserOk(const QString& AUserKz, const QString& APassword) {
     const TvykTraceScope trace(TvykTrace::Main(), QStringLiteral("TKalvioModul.IsUserOk"));
+    m_loginFehler.clear();
+    if (!m_startFehler.isEmpty()) {
+        // Not worth a try: the server would refuse it, and the operator would look
+        // for a wrong password.
+        m_loginFehler = m_startFehler;
+        return false;
+    }
+    if (m_config->XmlServer.isEmpty()) {
+        m_loginFehler = QStringLiteral("Anmeldung nicht möglich: keine Serveradresse eingestellt.");
+        return false;
+    }
     TvykAppServerCmdParams params;
     params.InitVykUserMode();
     params.Host = m_config->XmlServer;
@@ -191,16 +259,21 @@ bool TKalvioModul::IsUserOk(const QString& AUserKz, const QString& APassword) {
     params.ParamList.Add(QStringLiteral("AppName"), kLoginAppName);
     const TvykAppServerCmdResult result = TvykAppServerFunctions::vykAppServerCMD(params);
     if (!result.FSuccess) {
+        m_loginFehler = LoginFehlerText(result);
         return false;
     }
-    // Without a user id every later command would run for nobody: refuse.
+    // Without a user id every later command would run for nobody: refuse. A
+    // negative id is a user of its own (one who may enter weights by hand).
     bool isNumber = false;
     const int userId = result.FContentParamList.FindValue(QStringLiteral("UserId"), QString())
                            .trimmed()
                            .toInt(&isNumber);
-    if (!isNumber || userId <= 0) {
+    if (!isNumber || userId == 0) {
         TvykTrace::Main().LogError(
             QStringLiteral("TKalvioModul.IsUserOk: log-in answer without a valid UserId"));
+        m_loginFehler = QStringLiteral(
+            "Anmeldung nicht möglich: die Antwort des Servers enthält keine gültige "
+            "Benutzernummer.");
         return false;
     }
     m_userId = userId;

@@ -4,6 +4,7 @@
 #include "appserver/CmdParams.h"
 #include "bigbag/WaageBigBag.h"
 #include "core/ConstTypes.h"
+#include "core/SpeicherVersuch.h"
 #include "foundation/CustomDataModul.h"
 #include "foundation/FunctionResult.h"
 #include "platform/memtable/MemTable.h"
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TConfig;
 class TvykQdsAsyncCore;
@@ -69,6 +71,7 @@ struct TKalvioModulEnvironment {
 // How far a weighing got.
 enum class TWiegungSpeicherStatus {
     wssNichtGespeichert,  // the server did not take the weighing
+    wssUngewiss,          // unknown whether the server took it; saving waits for the check
     wssEtikettFehler,     // saved, but the weighing label was not printed
     wssBuchungFehler,     // saved, but the automatic control or stock posting failed
     wssGespeichert,       // saved, with everything that belongs to it
@@ -86,7 +89,10 @@ struct TSpeichernWiegungResult {
     bool PakStatusGelesen = false;
 
     // The weighing is on the server (it must not be weighed again).
-    bool Saved() const { return Status != TWiegungSpeicherStatus::wssNichtGespeichert; }
+    bool Saved() const {
+        return Status != TWiegungSpeicherStatus::wssNichtGespeichert &&
+               Status != TWiegungSpeicherStatus::wssUngewiss;
+    }
     bool Success() const { return Status == TWiegungSpeicherStatus::wssGespeichert; }
 };
 
@@ -155,8 +161,17 @@ public:
 
     // --- log-in, users, connection ---
     // "LoginAppServer"; on success UserId is the user's id. An answer without a
-    // valid "UserId" counts as a refused log-in.
+    // valid "UserId" (missing, no number or 0) counts as a refused log-in.
     bool IsUserOk(const QString& AUserKz, const QString& APassword);
+    // Why the last log-in failed, for the operator: a refused user or password, no
+    // connection, a server error, an untrusted certificate, a start-up problem.
+    const QString& LoginFehler() const { return m_loginFehler; }
+    // A problem of the configuration that makes every log-in fail (a missing,
+    // unreadable or empty ini file, no token key); empty when there is none.
+    const QString& StartFehler() const { return m_startFehler; }
+    static QString EinstellungsFehler(const QString& AIniFileName);
+    // The operator's text for a failed "LoginAppServer".
+    static QString LoginFehlerText(const TvykAppServerCmdResult& AResult);
     // "Ping" with the logged-in user's token.
     bool AppServerConnectionTest();
     // "GetvykUserList" into memUsers.
@@ -175,7 +190,22 @@ public:
     // goods-receipt list, reloads the order's weighings, prints the weighing
     // label (orders with control) and asks for the order state; an order without
     // control and without A weighing is then controlled and posted by itself.
+    //
+    // A save that got no usable answer may still have been stored. The module
+    // then looks for it among the position's weighings: found, it counts as
+    // saved (label, state and posting follow); not found, the operator may save
+    // again; when the check itself fails the result is wssUngewiss, and every
+    // further save first repeats the check and sends nothing until it succeeds.
     TSpeichernWiegungResult SpeichernWiegung(double AGewicht, double ATara, double AKorrektur);
+    // A save whose outcome is still unknown waits for its check.
+    bool SpeicherungUngewiss() const { return m_offenerVersuch.has_value(); }
+    // The automatic control and posting of an order without control that failed
+    // (also because its state could not be read) is outstanding.
+    bool HatOffeneBuchung() const { return m_offeneBuchung.has_value(); }
+    // Tries the outstanding automatic control and posting again: asks the order's
+    // state, and posts unless it is posted already (state 4) or not yet complete.
+    // wssGespeichert when nothing is outstanding any more, else wssBuchungFehler.
+    TSpeichernWiegungResult OffeneBuchungNachholen();
     // Control of one whole container taken from stock.
     bool SpeichernKontrolleA(const QString& ABarcode, int APakIdNr, int APapIdnr, int ALzrIdnr,
                              double AGewicht, int& APakStatus);
@@ -261,7 +291,21 @@ private:
     void DoNewAppServerError(const TvykAppServerErrorMessage& message);
     void FillWorkFlowTable();
     void memWorkFlowIDAfterPost();
-    bool AutomaticKontrolle(int pakIdNr, TSpeichernWiegungResult& result);
+    struct TOffeneBuchung {
+        int PakIdNr = 0;
+        bool Zugang = false;
+    };
+    bool AutomaticKontrolle(const TOffeneBuchung& buchung, TSpeichernWiegungResult& result);
+    // Label, order state and automatic posting of a saved weighing.
+    TSpeichernWiegungResult NachDemSpeichern(const TSpeicherVersuch& versuch, int papdIdNr,
+                                             bool detailsGeladen);
+    // Looks for the open attempt among its order's weighings: its id, 0 when it is
+    // not there, none when the weighings could not be loaded.
+    std::optional<int> PruefeOffenenVersuch();
+    TSpeichernWiegungResult UngewissResult() const;
+    // A posting still outstanding (of any order) turns a full success into
+    // wssBuchungFehler, so that it is never forgotten in silence.
+    TSpeichernWiegungResult MitOffenerBuchung(TSpeichernWiegungResult result) const;
 
     TKalvioModulEnvironment m_environment;
     bool m_initializing = false;
@@ -281,4 +325,8 @@ private:
     std::unique_ptr<TKalvioModulLabels, TKalvioModulLabelsDeleter> m_labels;
     TvykMemTable m_memUsers;
     TvykMemTable m_memWorkFlowID;
+    QString m_loginFehler;
+    QString m_startFehler;
+    std::optional<TSpeicherVersuch> m_offenerVersuch;
+    std::optional<TOffeneBuchung> m_offeneBuchung;
 };

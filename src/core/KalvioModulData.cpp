@@ -6,6 +6,7 @@
 #include "core/PaKopfListe.h"
 #include "core/PaPosDetailListe.h"
 #include "core/PaPosListe.h"
+#include "foundation/MathFunctions.h"
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
 
@@ -38,7 +39,7 @@ QString BoolText(bool value) {
 
 // The server's reason after a list command failed, for the operator.
 QString WithReason(const QString& text, const TAppServerDataList& list) {
-    return list.LastError().isEmpty() ? text : text + QStringLiteral("\n") + list.LastError();
+    return list.LastError().isEmpty() ? text : text + QStringLiteral("\n") + list.LastErrorText();
 }
 
 // A text field of the table's current row; empty without one.
@@ -118,21 +119,118 @@ TSpeichernWiegungResult TKalvioModul::SpeichernWiegung(double AGewicht, double A
         result.Info = kKeineDaten;
         return result;
     }
-    TvykPaKopfListe& kopf = *m_lists->PaKopfListe;
     TvykPaPosListe& pos = *m_lists->PaPosListe;
+    TvykPaPosDetailListe& details = *m_lists->PaPosDetailListe;
     const TvykLbsListe& lbs = *m_lists->LbsListe;
-    const int pakIdNr = kopf.PakIdNr();
+
+    if (m_offeneBuchung) {
+        OffeneBuchungNachholen();  // what is still open is said with this weighing's result
+    }
+    if (m_offenerVersuch) {
+        // An earlier save may be stored: nothing is sent before that is known.
+        const std::optional<int> gefunden = PruefeOffenenVersuch();
+        if (!gefunden) {
+            return UngewissResult();
+        }
+        const TSpeicherVersuch versuch = *m_offenerVersuch;
+        m_offenerVersuch.reset();
+        if (*gefunden > 0) {
+            TvykTrace::Main().LogMessage(
+                QStringLiteral("TKalvioModul.SpeichernWiegung: open save found as %1")
+                    .arg(*gefunden));
+            return NachDemSpeichern(versuch, *gefunden, true);
+        }
+    }
+    if (pos.PapIdNr() == 0) {
+        result.Info = QStringLiteral(
+            "Die Wiegung konnte nicht gespeichert werden: keine Position "
+            "gewählt.");
+        return result;
+    }
+    const int pakIdNr = m_lists->PaKopfListe->PakIdNr();
+    // The position's records before the save: an attempt without a usable answer
+    // is recognised against them.
+    if (!details.Load(pakIdNr)) {
+        result.Info = WithReason(QStringLiteral("Die Wiegung wurde nicht gespeichert: die "
+                                                "bisherigen Wiegungen des Auftrags konnten nicht "
+                                                "geladen werden."),
+                                 details);
+        return result;
+    }
+    TSpeicherVersuch versuch;
+    versuch.PakIdNr = pakIdNr;
+    versuch.PapIdNr = pos.PapIdNr();
+    versuch.LzrIdNr = lbs.LzrIdNr();
+    versuch.LbsIdNr = lbs.LbsIdNr();
+    versuch.Menge = TvykMathFunctions::Round(AGewicht, 4);
+    versuch.Status = pos.Wiegestatus(AGewicht);
+    versuch.VorherIds = TSpeicherVersuch::IdsDerPosition(*details.dsPapdA(), versuch.PapIdNr);
 
     int papdIdNr = 0;
-    if (!pos.SpeichernWiegung(AGewicht, ATara, AKorrektur, lbs.LzrIdNr(), lbs.LbsIdNr(),
-                              lbs.LpIdNr(), m_config->Mandant, papdIdNr)) {
+    if (pos.SpeichernWiegung(AGewicht, ATara, AKorrektur, lbs.LzrIdNr(), lbs.LbsIdNr(),
+                             lbs.LpIdNr(), m_config->Mandant, papdIdNr)) {
+        return NachDemSpeichern(versuch, papdIdNr, false);
+    }
+    if (pos.LastNotCarriedOut()) {
         result.Info =
             WithReason(QStringLiteral("Die Wiegung konnte nicht gespeichert werden."), pos);
         return result;
     }
+    TvykTrace::Main().LogWarning(QStringLiteral("TKalvioModul.SpeichernWiegung: outcome open: ") +
+                                 pos.LastError());
+    m_offenerVersuch = versuch;
+    const QString grund = pos.LastErrorText();
+    const std::optional<int> gefunden = PruefeOffenenVersuch();
+    if (!gefunden) {
+        return UngewissResult();
+    }
+    m_offenerVersuch.reset();
+    if (*gefunden > 0) {
+        return NachDemSpeichern(versuch, *gefunden, true);
+    }
+    result.Info =
+        QStringLiteral("Die Wiegung wurde nicht gespeichert. Bitte erneut bestätigen.\n") + grund;
+    return result;
+}
+
+std::optional<int> TKalvioModul::PruefeOffenenVersuch() {
+    TvykPaPosDetailListe& details = *m_lists->PaPosDetailListe;
+    if (!details.Load(m_offenerVersuch->PakIdNr)) {
+        TvykTrace::Main().LogError(
+            QStringLiteral("TKalvioModul: the open save cannot be checked: ") +
+            details.LastError());
+        return std::nullopt;
+    }
+    return m_offenerVersuch->FindeWiegung(*details.dsPapdA()).value_or(0);
+}
+
+TSpeichernWiegungResult TKalvioModul::UngewissResult() const {
+    TSpeichernWiegungResult result;
+    result.Status = TWiegungSpeicherStatus::wssUngewiss;
+    result.Info = WithReason(
+        QStringLiteral("Es ist unbekannt, ob die Wiegung gespeichert wurde: der Server konnte "
+                       "nicht befragt werden. Gespeichert werden kann erst wieder, wenn das "
+                       "geklärt ist; bitte später erneut bestätigen."),
+        *m_lists->PaPosDetailListe);
+    return result;
+}
+
+TSpeichernWiegungResult TKalvioModul::NachDemSpeichern(const TSpeicherVersuch& versuch,
+                                                       int papdIdNr, bool detailsGeladen) {
+    TSpeichernWiegungResult result;
+    TvykPaKopfListe& kopf = *m_lists->PaKopfListe;
+    TvykPaPosListe& pos = *m_lists->PaPosListe;
+    TvykPaPosDetailListe& details = *m_lists->PaPosDetailListe;
+    const int pakIdNr = versuch.PakIdNr;
     result.Status = TWiegungSpeicherStatus::wssGespeichert;
     result.PapdIdNr = papdIdNr;
-    m_lists->PaPosDetailListe->SpeichernToPapdBC(pakIdNr);
+    if (detailsGeladen) {
+        // Found among the weighings: the list shows what the server holds.
+        pos.MarkiereGespeichert(versuch.PapIdNr, versuch.MengeDerPosition(*details.dsPapdA()),
+                                versuch.Status);
+    } else {
+        details.SpeichernToPapdBC(pakIdNr);
+    }
     TvykTrace::Main().LogMessage(
         QStringLiteral("TKalvioModul.SpeichernWiegung PaIdNr %1 OhneKontrolle:%2")
             .arg(pakIdNr)
@@ -160,17 +258,74 @@ TSpeichernWiegungResult TKalvioModul::SpeichernWiegung(double AGewicht, double A
     if (result.PakStatusGelesen) {
         result.PakStatus = pakStatus;
     }
-    // The automatic control needs the server's state: an order whose state could
-    // not be asked is neither controlled nor posted here.
-    if (kopf.OhneKontrolle() && result.PakStatusGelesen && result.PakStatus > 1 &&
-        !kopf.WiegungA()) {
-        AutomaticKontrolle(pakIdNr, result);
+    if (!kopf.OhneKontrolle() || kopf.WiegungA()) {
+        return MitOffenerBuchung(result);
+    }
+    const TOffeneBuchung buchung{
+        pakIdNr, CurrentText(kopf.dsPak(), QStringLiteral("art_status")) == QLatin1String("H")};
+    if (!result.PakStatusGelesen) {
+        // Without the state nobody knows whether the stock is due: the posting
+        // stays outstanding and the operator is told.
+        m_offeneBuchung = buchung;
+        result.Status = TWiegungSpeicherStatus::wssBuchungFehler;
+        result.Info = WithReason(QStringLiteral("Die Wiegung ist gespeichert, aber der "
+                                                "Auftragsstatus konnte nicht gelesen werden; der "
+                                                "Lagerbestand wurde nicht gebucht."),
+                                 pos);
+        TvykTrace::Main().LogError(QStringLiteral("TKalvioModul.SpeichernWiegung: ") + result.Info);
+        return result;
+    }
+    if (result.PakStatus > 1) {
+        AutomaticKontrolle(buchung, result);
+    }
+    return MitOffenerBuchung(result);
+}
+
+TSpeichernWiegungResult TKalvioModul::MitOffenerBuchung(TSpeichernWiegungResult result) const {
+    if (m_offeneBuchung && result.Success()) {
+        result.Status = TWiegungSpeicherStatus::wssBuchungFehler;
+        result.Info = QStringLiteral(
+                          "Die Wiegung ist gespeichert. Die Buchung des Lagerbestands "
+                          "für Auftrag %1 ist aber weiter offen.")
+                          .arg(m_offeneBuchung->PakIdNr);
     }
     return result;
 }
 
-bool TKalvioModul::AutomaticKontrolle(int pakIdNr, TSpeichernWiegungResult& result) {
-    const auto fail = [&result](const QString& text) {
+TSpeichernWiegungResult TKalvioModul::OffeneBuchungNachholen() {
+    const TvykTraceScope trace(TvykTrace::Main(),
+                               QStringLiteral("TKalvioModul.OffeneBuchungNachholen"));
+    TSpeichernWiegungResult result;
+    result.Status = TWiegungSpeicherStatus::wssGespeichert;
+    if (!m_offeneBuchung || !m_lists) {
+        return result;
+    }
+    const TOffeneBuchung buchung = *m_offeneBuchung;
+    TvykPaPosListe& pos = *m_lists->PaPosListe;
+    int status = 0;
+    if (!pos.SpeichernKopfStatus(buchung.PakIdNr, status)) {
+        result.Status = TWiegungSpeicherStatus::wssBuchungFehler;
+        result.Info = WithReason(QStringLiteral("Der Auftragsstatus konnte nicht gelesen werden; "
+                                                "der Lagerbestand wurde nicht gebucht."),
+                                 pos);
+        return result;
+    }
+    result.PakStatusGelesen = true;
+    result.PakStatus = status;
+    if (status <= 1 || status >= kStatusGebucht) {
+        // Not complete yet (its last weighing posts it) or posted already.
+        m_offeneBuchung.reset();
+        return result;
+    }
+    AutomaticKontrolle(buchung, result);
+    return result;
+}
+
+bool TKalvioModul::AutomaticKontrolle(const TOffeneBuchung& buchung,
+                                      TSpeichernWiegungResult& result) {
+    const int pakIdNr = buchung.PakIdNr;
+    const auto fail = [this, &result, &buchung](const QString& text) {
+        m_offeneBuchung = buchung;
         result.Status = TWiegungSpeicherStatus::wssBuchungFehler;
         result.Info = QStringLiteral("Die Wiegung ist gespeichert, aber ") + text;
         TvykTrace::Main().LogError(QStringLiteral("TKalvioModul.SpeichernWiegung: ") + result.Info);
@@ -202,16 +357,16 @@ bool TKalvioModul::AutomaticKontrolle(int pakIdNr, TSpeichernWiegungResult& resu
             records.FieldByName(PapdColumns::papd_kontrolliert).SetValue(true);
             records.Post();
         }
-        const bool zugang = CurrentText(kopf.dsPak(), PakColumns::art_status) == QLatin1String("H");
         TvykTrace::Main().LogMessage(
             QStringLiteral("TKalvioModul.SpeichernWiegung DoLagerbuchen ZugangBuchen: ") +
-            BoolText(zugang));
+            BoolText(buchung.Zugang));
         int status = result.PakStatus;
-        if (!kopf.DoLagerbuchen(pakIdNr, m_config->Mandant, true, zugang, status)) {
+        if (!kopf.DoLagerbuchen(pakIdNr, m_config->Mandant, true, buchung.Zugang, status)) {
             return fail(
                 WithReason(QStringLiteral("der Lagerbestand konnte nicht gebucht werden."), kopf));
         }
         result.PakStatus = status;
+        m_offeneBuchung.reset();
         return true;
     } catch (const std::exception& error) {
         TvykTrace::Main().LogException(QStringLiteral("TKalvioModul.SpeichernWiegung"), error);

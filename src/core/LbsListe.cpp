@@ -219,7 +219,11 @@ void TvykLbsListe::SumWithoutStoreRestriction(std::int32_t ALzrIdNr, std::int32_
         if (free > 0) {
             OldestBatchStep(row);
         }
-        FMengeFV += free;
+        // The free stock of the scanned batch: the server also lists other lots of
+        // the article (for the oldest-batch check), which are not this batch's stock.
+        if (IntegerOf(row, kLoIdNr) == ALoIdNr && IntegerOf(row, kLzrIdNr) == ALzrIdNr) {
+            FMengeFV += free;
+        }
     });
 }
 

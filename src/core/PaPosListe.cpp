@@ -200,8 +200,21 @@ bool TvykPaPosListe::LockUnlockPosition(std::int32_t APakIdNr, std::int32_t APap
         return false;
     }
     if (ALock) {
-        FMengeGewogen = TvykMathFunctions::Round(
-            answer.ValueAsDouble(QStringLiteral("MengeIst"), 0.0), ADezimalstellen);
+        // The weighed quantity sets the band's start: an unreadable one is no 0.
+        bool isNumber = false;
+        const double mengeIst =
+            answer.FindValue(QStringLiteral("MengeIst"), QString()).trimmed().toDouble(&isNumber);
+        if (!isNumber) {
+            // The lock is given back: nobody would weigh under it.
+            QString ignored;
+            LockUnlockPosition(APakIdNr, APapIdNr, ADezimalstellen, false, ignored);
+            FailWith(QStringLiteral("??? - Antwort ohne lesbare MengeIst"));
+            AMeldung = QStringLiteral(
+                "Die Position konnte nicht gesperrt werden: die Antwort des Servers enthält "
+                "keine lesbare gewogene Menge.");
+            return false;
+        }
+        FMengeGewogen = TvykMathFunctions::Round(mengeIst, ADezimalstellen);
     }
     return true;
 }
@@ -214,9 +227,8 @@ bool TvykPaPosListe::SpeichernWiegung(double AGewicht, double ATara, double AKor
     if (FPapIdNr == 0) {
         return false;
     }
-    const double total = FMengeGewogen + AGewicht;
-    FWiegeMengeVollstaendig = IsInBand(total);
-    const std::int32_t status = FWiegeMengeVollstaendig ? 2 : 1;
+    const std::int32_t status = Wiegestatus(AGewicht);
+    FWiegeMengeVollstaendig = status == 2;
 
     TvykCmdParamList params;
     params.Add(QStringLiteral("PakIdNr"), FPakIdNr);
@@ -239,28 +251,44 @@ bool TvykPaPosListe::SpeichernWiegung(double AGewicht, double ATara, double AKor
     TvykAppServerCmdResult result;
     const bool success = DoAppServerCmd(QStringLiteral("DormakSavePpsPosDetail"),
                                         TvykASCmdType::ctXml, params, result);
-    if (success) {
-        const TvykCmdParamList& answer = result.FContentParamList;
-        APapdIdNr = answer.ValueAsInteger(QStringLiteral("ResultId"), 0);
-        // The server's total of the position; the terminal's own sum when it sends none.
-        const bool serverKnowsTotal =
-            !answer.FindValue(QStringLiteral("MengeGesamt"), QString()).isEmpty();
-        const double serverTotal =
-            serverKnowsTotal ? answer.ValueAsDouble(QStringLiteral("MengeGesamt"), total) : total;
-        if (LocateIn(*FdsPap, PapColumns::pap_idnr, FPapIdNr)) {
-            const double demand =
-                FdsPap->CurrentRecord().Value(PapColumns::menge_wiegung).toDouble();
-            FdsPap->Edit();
-            vykSetFieldIfPresent(*FdsPap, PapColumns::papd_menge, serverTotal);
-            // "Verbleibend" shows what is open now, not before this weighing.
-            vykSetFieldIfPresent(*FdsPap, PapColumns::menge_wiegung_offen, demand - serverTotal);
-            vykSetFieldIfPresent(*FdsPap, PapColumns::pap__ws_status, status);
-            FdsPap->Post();
-        }
-        // A weighing the server did not take can be saved again with its barcode.
-        FBarcode.clear();
+    if (!success) {
+        return false;  // a weighing the server did not take keeps its barcode for another try
     }
-    return success;
+    // Without its id and total the weighing cannot be labelled or shown: the save
+    // counts as one whose outcome is open.
+    const std::optional<std::int32_t> papdIdNr =
+        RequiredInteger(result, QStringLiteral("ResultId"));
+    bool totalRead = false;
+    const double serverTotal = result.FContentParamList.FindValue(QStringLiteral("MengeGesamt"), {})
+                                   .trimmed()
+                                   .toDouble(&totalRead);
+    if (!papdIdNr || *papdIdNr <= 0 || !totalRead) {
+        FailWith(QStringLiteral("??? - Antwort ohne lesbare ResultId oder MengeGesamt"));
+        return false;
+    }
+    APapdIdNr = *papdIdNr;
+    MarkiereGespeichert(FPapIdNr, serverTotal, status);
+    return true;
+}
+
+void TvykPaPosListe::MarkiereGespeichert(std::int32_t APapIdNr, double AMengeGesamt,
+                                         std::int32_t AStatus) {
+    if (LocateIn(*FdsPap, PapColumns::pap_idnr, APapIdNr)) {
+        const double demand = FdsPap->CurrentRecord().Value(PapColumns::menge_wiegung).toDouble();
+        FdsPap->Edit();
+        vykSetFieldIfPresent(*FdsPap, PapColumns::papd_menge, AMengeGesamt);
+        // "Verbleibend" shows what is open now, not before this weighing.
+        vykSetFieldIfPresent(*FdsPap, PapColumns::menge_wiegung_offen, demand - AMengeGesamt);
+        vykSetFieldIfPresent(*FdsPap, PapColumns::pap__ws_status, AStatus);
+        FdsPap->Post();
+    }
+    if (APapIdNr == FPapIdNr) {
+        FBarcode.clear();  // this weighing is done; the next needs a new scan
+    }
+}
+
+std::int32_t TvykPaPosListe::Wiegestatus(double AGewicht) const {
+    return IsInBand(FMengeGewogen + AGewicht) ? 2 : 1;
 }
 
 bool TvykPaPosListe::SpeichernKontrolleA(const QString& ABarcode, const QString& AMandant,
@@ -311,7 +339,18 @@ bool TvykPaPosListe::SpeichernKopfStatus(std::int32_t APakIdNr, std::int32_t& AP
     TvykCmdParamList params;
     params.Add(QStringLiteral("PakIdNr"), APakIdNr);
     params.Add(QStringLiteral("Bereich"), FsBereich);
-    return DoAppServerCmdForStatus(QStringLiteral("DormakSetPpsKopfStatus"), params, APakStatus);
+    TvykAppServerCmdResult result;
+    if (!DoAppServerCmd(QStringLiteral("DormakSetPpsKopfStatus"), TvykASCmdType::ctXml, params,
+                        result)) {
+        return false;
+    }
+    // The state decides whether the stock is posted: an unreadable one is no 0.
+    const std::optional<std::int32_t> status = RequiredInteger(result, QStringLiteral("Status"));
+    if (!status) {
+        return false;
+    }
+    APakStatus = *status;
+    return true;
 }
 
 QString TvykPaPosListe::GetGebindeOffenKontrolliert(std::int32_t APakIdNr) const {

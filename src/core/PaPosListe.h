@@ -60,10 +60,17 @@ public:
                              std::int32_t APakIdNr, std::int32_t APapIdNr, std::int32_t ALzrIdNr,
                              std::int32_t ALbsIdNr, std::int32_t ALpIdNr, double AGewicht,
                              std::int32_t& APakStatus);
+    // Notes a saved weighing of position APapIdNr in the local row (the server's
+    // total and the weighing state); the current position's barcode is used up.
+    void MarkiereGespeichert(std::int32_t APapIdNr, double AMengeGesamt, std::int32_t AStatus);
+    // The weighing state a save of AGewicht sends: 2 when the total reaches the
+    // band, else 1.
+    std::int32_t Wiegestatus(double AGewicht) const;
     // Marks one weighing record as controlled.
     bool SpeichernKontrolleBC(std::int32_t APakIdNr, std::int32_t APapdIdNr,
                               std::int32_t& APakStatus);
-    // Asks the server for the order's state ("DormakSetPpsKopfStatus").
+    // Asks the server for the order's state ("DormakSetPpsKopfStatus"); an answer
+    // without a readable "Status" is a failure.
     bool SpeichernKopfStatus(std::int32_t APakIdNr, std::int32_t& APakStatus);
     // "  Gebinde: " + controlled containers + " / " + all containers of order APakIdNr.
     QString GetGebindeOffenKontrolliert(std::int32_t APakIdNr) const;

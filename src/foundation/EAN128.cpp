@@ -1,5 +1,6 @@
 #include "foundation/EAN128.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <optional>
@@ -110,9 +111,13 @@ ElementStep DecodeBestBefore(const QString& rest, Result& result) {
     return {8, true, {}};
 }
 
-// 3x0n: six digits, the last n of them decimals. Other 3xyn measures are skipped.
+// 310n (net) and 330n (gross weight) in kilograms: six digits, the last n of them
+// decimals. Every other 3xyn measure is skipped, the pound weights 320n and 340n
+// among them: they are no kilograms.
 ElementStep DecodeMeasure(const QString& rest, Result& result) {
-    if (rest.mid(2, 1) != QStringLiteral("0")) {
+    const bool kilograms =
+        rest.startsWith(QLatin1String("310")) || rest.startsWith(QLatin1String("330"));
+    if (!kilograms) {
         return {10, true, {}};
     }
     static constexpr std::array<double, 7> kPowersOfTen{1, 10, 100, 1e3, 1e4, 1e5, 1e6};
@@ -125,8 +130,15 @@ ElementStep DecodeMeasure(const QString& rest, Result& result) {
     return {10, true, {}};
 }
 
+// A storage place or location is a number: an empty or other id is refused.
 ElementStep DecodePlace(const QString& rest, Result& result) {
-    result.vykLagerplatzID = rest.mid(2, 8);
+    const QString id = rest.mid(2, 8);
+    if (id.isEmpty() || !std::all_of(id.begin(), id.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        })) {
+        return Failure(QStringLiteral("Lagerplatz-ID '%1' ist keine Nummer").arg(id));
+    }
+    result.vykLagerplatzID = id;
     return {10, true, {}};
 }
 

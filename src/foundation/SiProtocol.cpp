@@ -104,6 +104,9 @@ void TvykSiProtocol::Clear() {
 }
 
 void TvykSiProtocol::sink_it_(const spdlog::details::log_msg& msg) {
+    if (CountedSize(msg) > m_maxSize) {
+        return;  // it alone would push out everything the buffer holds
+    }
     m_queue.emplace_back(msg);
     m_queuedBytes += CountedSize(msg);
     Trim();

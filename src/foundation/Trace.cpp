@@ -2,7 +2,7 @@
 
 #include "foundation/SiProtocol.h"
 
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/spdlog.h>
 
 #include <QDir>
@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -173,7 +174,9 @@ bool TvykTrace::Setup(const TvykTraceSettings& settings) {
             Main().LogError(QStringLiteral("Trace file cannot be created: %1").arg(path));
             return false;
         }
-        auto fileSink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(Utf8(path), false);
+        auto fileSink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+            Utf8(path), std::max<std::size_t>(settings.MaxFileBytes, 1),
+            std::max<std::size_t>(settings.MaxOldFiles, 1));
         fileSink->set_pattern("%Y-%m-%d %H:%M:%S.%e [%n] %l: %v");
         registry.AddSink(fileSink);
     } catch (const std::exception& error) {

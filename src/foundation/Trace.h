@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -62,6 +63,10 @@ struct TvykTraceSettings {
     QString ApplicationName;  // the program file's name
     QString TraceFolder;      // empty: no trace file
     QString BufferOptions;    // options of the buffering protocol, e.g. "maxsize=2048"
+    // The trace file is rotated at this size; the given number of older files is
+    // kept beside it ("<name>.1.log", ...), so the trace never fills the disk.
+    std::size_t MaxFileBytes = 10 * 1024 * 1024;
+    std::size_t MaxOldFiles = 3;
 };
 
 // The process-wide trace object with its channels. Until Setup runs, the channels

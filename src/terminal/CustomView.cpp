@@ -1,5 +1,7 @@
 #include "terminal/CustomView.h"
 
+#include "core/AppServerDataList.h"
+
 #include "controls/ActionList.h"
 #include "controls/Button.h"
 #include "core/Config.h"
@@ -17,6 +19,10 @@
 #include <QLabel>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
+
+QString TCustomView::LadeFehlerText(const QString& AWas, const TAppServerDataList& AListe) {
+    return AWas + QStringLiteral(" konnten nicht geladen werden.\n") + AListe.LastErrorText();
+}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QGridLayout;
+class TAppServerDataList;
 class QLabel;
 class QFrame;
 class TConfig;
@@ -55,6 +56,9 @@ public:
     void ShowMessagePanel(const QString& AText, bool AConfirm,
                           TMeldungsArt AArt = TMeldungsArt::maFehler);
     bool MessageWaiting() const { return m_messageWaiting; }
+    // The operator's text for a list that failed to load: what, and why.
+    static QString LadeFehlerText(const QString& AWas, const TAppServerDataList& AListe);
+
     // Ends a standing message as a tap does, and lets no later message wait:
     // the main window calls it when it closes.
     void AbortMessages();

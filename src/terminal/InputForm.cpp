@@ -323,12 +323,17 @@ bool TInputForm::LoginAccepted() {
     tsUser->setEnabled(false);
     const bool accepted = LoginCheck && LoginCheck(edtUser->text(), edtPassword->text());
     tsUser->setEnabled(true);
-    if (!accepted) {
-        ShowFehler(QStringLiteral("Anmeldung fehlgeschlagen. Bitte Benutzer und Passwort prüfen."));
-        edtPassword->setFocus();
-        edtPassword->selectAll();
+    if (accepted) {
+        edtPassword->clear();  // the password is not kept once it has done its work
+        return true;
     }
-    return accepted;
+    const QString reason = FWiegeModul != nullptr ? FWiegeModul->LoginFehler() : QString();
+    ShowFehler(reason.isEmpty()
+                   ? QStringLiteral("Anmeldung fehlgeschlagen. Bitte Benutzer und Passwort prüfen.")
+                   : reason);
+    edtPassword->setFocus();
+    edtPassword->selectAll();
+    return false;
 }
 
 qint64 TInputForm::WholeNumber(const TvykcxCurrencyEdit& AEdit) {
@@ -438,6 +443,10 @@ void TInputForm::FreeInstance() {
 bool TInputForm::ExecuteBenutzerEingabe() {
     TInputForm& form = GetInputForm();
     form.SetEingabeTyp(TvykEingabeTyp::etUser);
+    // A configuration that makes every log-in fail is said before the first try.
+    if (form.FWiegeModul != nullptr && !form.FWiegeModul->StartFehler().isEmpty()) {
+        form.ShowFehler(form.FWiegeModul->StartFehler());
+    }
     return form.RunModal() == QDialog::Accepted;
 }
 

@@ -282,13 +282,26 @@ bool TPesoraMainForm::DoShowStep(int AStep) {
             AStep = FStep;
             continue;
         }
+        bool auftraegeGeladen = true;
         if (choice.ReloadOrderList && FWiegeModul->PaKopfListe() != nullptr) {
-            FWiegeModul->PaKopfListe()->Load(FWiegeModul->Config().ViewModus());
+            auftraegeGeladen = FWiegeModul->PaKopfListe()->Load(FWiegeModul->Config().ViewModus());
         }
         FView = view;
         view->SetStep(AStep);
         view->ViewActivate();
         view->LoadData();
+        if (!auftraegeGeladen) {
+            // An empty list is not the server's answer: it is said, after the change.
+            if (serverOk) {
+                m_statusPanel->setText(QStringLiteral("Status: Auftragsliste nicht geladen"));
+            }
+            QTimer::singleShot(
+                0, view,
+                [view, text = TCustomView::LadeFehlerText(QStringLiteral("Die Produktionsaufträge"),
+                                                          *FWiegeModul->PaKopfListe())] {
+                    view->ShowMessagePanel(text, true);
+                });
+        }
         pcViews->setCurrentWidget(PageOf(choice.View));
         FStep = AStep;
         return true;

@@ -283,8 +283,13 @@ void TPositionenView::ReloadPositions() {
     if (modul == nullptr || modul->PaPosListe() == nullptr || modul->PaKopfListe() == nullptr) {
         return;
     }
-    modul->PaPosListe()->Load(modul->PaKopfListe()->PakIdNr(), modul->Config().ViewModus());
+    TvykPaPosListe& pos = *modul->PaPosListe();
+    const bool geladen = pos.Load(modul->PaKopfListe()->PakIdNr(), modul->Config().ViewModus());
     LoadData();
+    if (!geladen) {
+        // The list is empty now: the operator must not take that for the order's state.
+        ShowMessagePanel(LadeFehlerText(QStringLiteral("Die Positionen des Auftrags"), pos), true);
+    }
 }
 
 void TPositionenView::Timer1Timer() {
@@ -435,6 +440,13 @@ std::optional<TPositionenView::TGepruefterScan> TPositionenView::PruefeReferenz(
     const TvykFunctionResult waage = modul.CanGoToWaageView();
     if (!waage.Success) {
         ShowMessagePanel(waage.Info, true);
+        return std::nullopt;
+    }
+    if (!geladen) {
+        // A failed load is no "not found".
+        ShowMessagePanel(
+            LadeFehlerText(QStringLiteral("Die Lagerbestände der Referenz %1").arg(ALzrIdNr), lbs),
+            true);
         return std::nullopt;
     }
     const int zeilen =

@@ -329,9 +329,18 @@ void TProduktionenView::actNextExecute() {
         return;  // the list changed while the warnings stood (the window closes)
     }
     const TViewModus modus = Config()->ViewModus();
-    WiegeModul()->PaPosListe()->Load(pakIdNr, modus);
+    TvykPaPosListe& pos = *WiegeModul()->PaPosListe();
+    if (!pos.Load(pakIdNr, modus)) {
+        ShowMessagePanel(LadeFehlerText(QStringLiteral("Die Positionen des Auftrags"), pos), true);
+        return;
+    }
     if (modus == TViewModus::vmKontolle) {
-        WiegeModul()->PaPosDetailListe()->Load(pakIdNr);
+        TvykPaPosDetailListe& details = *WiegeModul()->PaPosDetailListe();
+        if (!details.Load(pakIdNr)) {
+            ShowMessagePanel(LadeFehlerText(QStringLiteral("Die Wiegungen des Auftrags"), details),
+                             true);
+            return;
+        }
     }
     TCustomView::actNextExecute();
     if (modus == TViewModus::vmBigBagWiegung) {
@@ -366,7 +375,9 @@ void TProduktionenView::actChangeModeExecute() {
             break;
         case TViewModus::vmBigBagWiegung:
             WiegeModul()->SetBigBagModus(TvykBigBagModus::bbmSiloBelegung);
-            WiegeModul()->Lagerbestaende()->Load(config.LoIdNrAbgang);
+            if (!LadeLagerbestaende()) {
+                break;
+            }
             actNext->setEnabled(true);
             TCustomView::actNextExecute();
             break;
@@ -383,12 +394,22 @@ void TProduktionenView::SonderfunktionExecute(TvykBigBagModus AModus) {
     }
     if (Config()->ViewModus() == TViewModus::vmBigBagWiegung) {
         WiegeModul()->SetBigBagModus(AModus);
-        WiegeModul()->Lagerbestaende()->Load(Config()->LoIdNrAbgang);
-        TCustomView::actNextExecute();
+        if (LadeLagerbestaende()) {
+            TCustomView::actNextExecute();
+        }
     }
     for (TvykAction* action : {actSonderfunctions1, actSonderfunctions2, actChangeMode}) {
         action->setEnabled(true);
     }
+}
+
+bool TProduktionenView::LadeLagerbestaende() {
+    TvykLagerbestaende& bestand = *WiegeModul()->Lagerbestaende();
+    if (bestand.Load(Config()->LoIdNrAbgang)) {
+        return true;
+    }
+    ShowMessagePanel(LadeFehlerText(QStringLiteral("Die Lagerbestände"), bestand), true);
+    return false;
 }
 
 void TProduktionenView::MoveRows(int ADelta) {

@@ -50,6 +50,8 @@ private:
     void BuildFooter();
     void actChangeModeExecute();
     void SonderfunktionExecute(TvykBigBagModus AModus);
+    // Loads the storage-place stock for the BigBag views; a failure is said.
+    bool LadeLagerbestaende();
     void MoveRows(int ADelta);
     void EnableNextByData();
     // Makes the selected row the list's current order; its id, 0 when none.

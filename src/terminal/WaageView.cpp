@@ -488,6 +488,7 @@ void TWaageView::actPrintExecute() {
                                               "verbucht.")
                              : saved.Info,
                          true);
+        BuchungNachholen();
     }
     actPrevExecute();  // step 1; leaving this view unlocks the position
     TvykPaPosListe* pos = WiegeModul()->PaPosListe();
@@ -496,6 +497,27 @@ void TWaageView::actPrintExecute() {
     }
     if (CanPrint()) {
         DoValue(FDeviceUse, FAktuellerWert);
+    }
+}
+
+void TWaageView::BuchungNachholen() {
+    constexpr int kVersuche = 2;
+    for (int versuch = 0; versuch < kVersuche && WiegeModul()->HatOffeneBuchung(); ++versuch) {
+        ShowMessagePanel(QStringLiteral("Antippen, um die Buchung des Lagerbestands erneut zu "
+                                        "versuchen."),
+                         true);
+        const TSpeichernWiegungResult nachgeholt = WiegeModul()->OffeneBuchungNachholen();
+        if (nachgeholt.Success()) {
+            ShowMessagePanel(QStringLiteral("Es ist keine Buchung des Lagerbestands mehr offen."),
+                             true);
+            return;
+        }
+        ShowMessagePanel(nachgeholt.Info, true);
+    }
+    if (WiegeModul()->HatOffeneBuchung()) {
+        ShowMessagePanel(QStringLiteral("Die Buchung des Lagerbestands bleibt offen; sie wird mit "
+                                        "der nächsten Wiegung erneut versucht."),
+                         true);
     }
 }
 

@@ -91,6 +91,8 @@ private:
     // The weight line: a weight in the large font, a state in a smaller one.
     void SetWaageText(const QString& AText, bool AGewicht);
     void UnlockPosition();
+    // Offers the operator to try an outstanding automatic posting again.
+    void BuchungNachholen();
     void UpdateChart(const QColor& ACurrentColour);
     void BuildWorkspace();
 

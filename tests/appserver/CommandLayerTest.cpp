@@ -142,11 +142,57 @@ TEST_F(CommandLayerTest, ControlCharactersAreRefusedBeforeSending) {
 }
 
 TEST_F(CommandLayerTest, APasswordIsNeverSentInClearToAnotherHost) {
-    const TvykAppServerCmdResult result =
-        TvykAppServerFunctions::vykAppServerCMD(Login("http://appserver.invalid:8001", "demo"));
+    // A name that merely begins like a loopback address is another host.
+    for (const char* host : {"http://appserver.invalid:8001", "http://127.attacker.invalid:8001"}) {
+        const TvykAppServerCmdResult result =
+            TvykAppServerFunctions::vykAppServerCMD(Login(host, "demo"));
+        EXPECT_FALSE(result.FSuccess) << host;
+        EXPECT_EQ(result.FErrorCode, "E04") << host;
+    }
+    EXPECT_EQ(m_errors.size(), 2u);
+}
+
+// The HTTP library repeats a request whose reused connection closes without an
+// answer; a command that changes data must reach the server only once.
+TEST_F(CommandLayerTest, AChangingCommandWhoseAnswerIsLostIsSentOnce) {
+    TvykAppServerCmdParams lock;
+    lock.InitVykUserMode();
+    lock.Host = m_sim.HttpUrl();
+    lock.Token = TvykAppServerAuth::MakeVykUserToken(1, "M01", "ZERIRA").Token;
+    lock.Cmd = "DormakPaPosLockUnlock";
+    lock.ParamList.Add("PakIdNr", std::int32_t{5001});
+    lock.ParamList.Add("PapIdNr", std::int32_t{50012});
+    lock.ParamList.Add("WaagenName", QStringLiteral("B"));
+    lock.ParamList.Add("Sperre", true);
+    ASSERT_TRUE(TvykAppServerFunctions::vykAppServerCMD(UserList()).FSuccess);  // a live connection
+    m_sim.AddFault({{"command", "DormakPaPosLockUnlock"}, {"kind", "cut"}});
+    const TvykAppServerCmdResult result = TvykAppServerFunctions::vykAppServerCMD(lock);
     EXPECT_FALSE(result.FSuccess);
-    EXPECT_EQ(result.FErrorCode, "E04");
-    EXPECT_EQ(m_errors.size(), 1u);
+    EXPECT_FALSE(result.FNotCarriedOut);  // stored, as far as the terminal can know
+    EXPECT_EQ(m_sim.Requests("DormakPaPosLockUnlock").size(), 1);
+    // Reading commands keep their connection.
+    EXPECT_TRUE(TvykAppServerFunctions::IsRepeatableCommand("GetPaPosListe_Dormak"));
+    EXPECT_FALSE(TvykAppServerFunctions::IsRepeatableCommand("DormakSavePpsPosDetail"));
+}
+
+// A damaged answer is refused, never read with replacement characters; the server's
+// own refusal is told apart from every answer that leaves the outcome open.
+TEST_F(CommandLayerTest, AnAnswerThatIsNoUtf8IsAnInvalidAnswer) {
+    m_sim.AddFault({{"command", "LoginAppServer"}, {"kind", "bad_utf8"}});
+    const TvykAppServerCmdResult garbled =
+        TvykAppServerFunctions::vykAppServerCMD(Login(m_sim.HttpUrl(), "demo"));
+    EXPECT_FALSE(garbled.FSuccess);
+    EXPECT_EQ(garbled.ErrorCodeText(), "C02 - Invalid XML");
+    EXPECT_FALSE(garbled.FNotCarriedOut);
+    ASSERT_EQ(m_sim.Requests("LoginAppServer").size(), 1);
+
+    const TvykAppServerCmdResult refused =
+        TvykAppServerFunctions::vykAppServerCMD(Login(m_sim.HttpUrl(), "falsch"));
+    EXPECT_EQ(refused.FErrorCode, "L01");
+    EXPECT_TRUE(refused.FNotCarriedOut);
+    m_sim.AddFault({{"command", "LoginAppServer"}, {"kind", "http"}, {"status", 502}});
+    EXPECT_FALSE(
+        TvykAppServerFunctions::vykAppServerCMD(Login(m_sim.HttpUrl(), "demo")).FNotCarriedOut);
 }
 
 TEST_F(CommandLayerTest, AsynchronousDatasetCommandHandsOverTemporaryTables) {
@@ -190,15 +236,15 @@ TEST_F(CommandLayerTest, UnknownCommandTypesAreNotSent) {
     TvykAppServerCmdParams params = UserList();
     params.CmdType = TvykASCmdType::ctRestXml;
     EXPECT_EQ(TvykAppServerFunctions::vykAppServerCMD(params).FErrorText, "unknown command type");
-    bool called = false;
-    EXPECT_TRUE(TvykAppServerFunctions::vykAppServerCmdAsync(
-                    params,
-                    [&](const TvykAppServerCmdResult& result) {
-                        called = result.FErrorText == "not implemented";
-                    },
-                    true)
-                    .isEmpty());
-    EXPECT_TRUE(called);
+    std::optional<QString> called;
+    EXPECT_TRUE(
+        TvykAppServerFunctions::vykAppServerCmdAsync(
+            params, [&](const TvykAppServerCmdResult& result) { called = result.FErrorText; }, true)
+            .isEmpty());
+    // Like every asynchronous result, the refusal comes after the call returned.
+    EXPECT_FALSE(called.has_value());
+    ASSERT_TRUE(vykWaitFor([&] { return called.has_value(); }));
+    EXPECT_EQ(*called, "not implemented");
     EXPECT_TRUE(m_sim.Requests().isEmpty());
 }
 

@@ -10,6 +10,9 @@
 #include <spdlog/sinks/ostream_sink.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -85,6 +88,9 @@ TEST_F(TransportTest, ASelfSignedServerIsRefusedWithoutItsCa) {
     EXPECT_EQ(result.ErrorCode, "???");
     ASSERT_EQ(m_errors.size(), 1u);
     EXPECT_EQ(m_errors[0].ErrorCode, "???");
+    EXPECT_TRUE(result.ErrorText.startsWith(
+        QStringLiteral("Zertifikat des Servers nicht vertrauenswürdig")))
+        << result.ErrorText.toStdString();
     EXPECT_TRUE(m_sim.Requests(QStringLiteral("Ping")).isEmpty());
 }
 
@@ -97,7 +103,8 @@ TEST_F(TransportTest, StatusBelow300IsSuccessAndFrom300OnFailure) {
     const TvykRequestResult failed = TvykAppServerFunctions::vykHTTP_Post(Ping(m_sim.HttpUrl()));
     EXPECT_FALSE(failed.Success);
     EXPECT_EQ(failed.ErrorCode, "300");
-    EXPECT_TRUE(failed.ErrorText.contains(QStringLiteral("\r\n")));
+    // Status and reason for the operator; the header lines only in the trace.
+    EXPECT_EQ(failed.ErrorText, "Multiple Choices");
     EXPECT_EQ(failed.Content, "moved");
     EXPECT_TRUE(m_errors.empty());  // an HTTP status is reported by the command layer, not here
 }
@@ -110,7 +117,7 @@ TEST_F(TransportTest, AServerThatNeverAnswersTimesOut) {
     const TvykRequestResult result = TvykAppServerFunctions::vykHTTP_Post(Ping(m_sim.HttpUrl()));
     EXPECT_FALSE(result.Success);
     EXPECT_EQ(result.ErrorCode, "???");
-    EXPECT_TRUE(result.ErrorText.contains(QStringLiteral("imed out")))
+    EXPECT_TRUE(result.ErrorText.startsWith(QStringLiteral("Zeitüberschreitung")))
         << result.ErrorText.toStdString();
     EXPECT_EQ(m_errors.size(), 1u);
 }
@@ -122,6 +129,37 @@ TEST_F(TransportTest, ARefusedConnectionIsReportedToTheErrorEvent) {
     EXPECT_EQ(result.ErrorCode, "???");
     ASSERT_EQ(m_errors.size(), 1u);
     EXPECT_EQ(m_errors[0].ErrorText, result.ErrorText);
+    EXPECT_TRUE(result.ErrorText.startsWith(QStringLiteral("Keine Verbindung")))
+        << result.ErrorText.toStdString();
+}
+
+// The environment's proxy would see the log-in's password: only a configured one is used.
+TEST_F(TransportTest, AProxyOfTheEnvironmentIsNotUsed) {
+    const QByteArray dead = "http://127.0.0.1:1";
+    for (const char* name :
+         {"http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"}) {
+        qputenv(name, dead);
+    }
+    const TvykRequestResult http = TvykAppServerFunctions::vykHTTP_Post(Ping(m_sim.HttpUrl()));
+    const TvykRequestResult https = TvykAppServerFunctions::vykHTTP_Post(Ping(m_sim.HttpsUrl()));
+    for (const char* name :
+         {"http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"}) {
+        qunsetenv(name);
+    }
+    EXPECT_TRUE(http.Success) << http.ErrorText.toStdString();
+    EXPECT_TRUE(https.Success) << https.ErrorText.toStdString();
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("Ping")).size(), 2);
+}
+
+TEST(Transport, LoopbackIsReadFromTheParsedAddress) {
+    for (const char* host :
+         {"localhost", "LocalHost", "127.0.0.1", "127.1.2.3", "::1", "0:0:0:0:0:0:0:1"}) {
+        EXPECT_TRUE(TvykAppServerFunctions::IsLoopbackHost(host)) << host;
+    }
+    for (const char* host : {"127.attacker.example", "127.0.0.1.example", "localhost.example",
+                             "128.0.0.1", "127.0.0.256", "127.0.0", "::2", "server"}) {
+        EXPECT_FALSE(TvykAppServerFunctions::IsLoopbackHost(host)) << host;
+    }
 }
 
 TEST_F(TransportTest, AsynchronousRequestsShareTheGrowingPoolAndCompleteOnceOnTheMainThread) {
@@ -190,6 +228,27 @@ TEST_F(TransportTest, TheTraceOfALogInHoldsNoPasswordOrToken) {
     EXPECT_NE(trace.find("ZERIRA"), std::string::npos);
     EXPECT_EQ(trace.find("demo-secret-1"), std::string::npos);
     EXPECT_EQ(trace.find(params.Token.toStdString()), std::string::npos);
+}
+
+// Answers are masked like commands: a password or key the server sends back never
+// reaches the trace file.
+TEST_F(TransportTest, APasswordInAnAnswerNeverReachesTheTraceFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(TvykTrace::Setup({QStringLiteral("vykAnswerTrace"), dir.path(), QString()}));
+    m_sim.AddFault(
+        {{"command", "Ping"},
+         {"kind", "params"},
+         {"values", QJsonObject{{"Password", "answer-secret-2"}, {"SigningKey", "answer-key-3"}}}});
+    const TvykRequestResult result = TvykAppServerFunctions::vykHTTP_Post(Ping(m_sim.HttpUrl()));
+    ASSERT_TRUE(result.Success);
+    ASSERT_TRUE(result.Content.contains(QStringLiteral("answer-secret-2")));  // the caller's
+    TvykTrace::Shutdown();
+    QFile file(dir.filePath(QStringLiteral("vykAnswerTrace.log")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray trace = file.readAll();
+    EXPECT_TRUE(trace.contains("Result content")) << trace.toStdString();
+    EXPECT_FALSE(trace.contains("answer-secret-2"));
+    EXPECT_FALSE(trace.contains("answer-key-3"));
 }
 
 }  // namespace

@@ -25,8 +25,9 @@ TEST(EAN128Test, DecodesElementStrings) {
         // article, best-before, weight with 3 decimals
         {"0104012345678901152512313103001250", Kind::eeEan, true, "4012345678901",
          QDate(2025, 12, 31), "", 1.25, "", ""},
-        // the unit of the measure is not looked at: 320 in kg as well
-        {"01040123456789013202000750", Kind::eeEan, true, "4012345678901", {}, "", 7.5, "", ""},
+        // kilograms from 310n and 330n only: the pound weight 320n is no kilograms
+        {"01040123456789013302000750", Kind::eeEan, true, "4012345678901", {}, "", 7.5, "", ""},
+        {"01040123456789013202000750", Kind::eeEan, true, "4012345678901", {}, "", 0, "", ""},
         // 311 takes nothing but consumes its ten characters; other dates are skipped
         {"0104012345678901311100125017250101",
          Kind::eeEan,
@@ -51,7 +52,9 @@ TEST(EAN128Test, DecodesElementStrings) {
          "100123456789012345678901"},
         // place with leading zeros, then a batch
         {"950000012310ABC", Kind::eeLagerplatzId, true, "", {}, "ABC", 0, "00000123", ""},
-        {"95", Kind::eeLagerplatzId, true, "", {}, "", 0, "", ""},
+        // an empty or non-numeric place id is refused
+        {"95", Kind::eeLagerplatzId, false, "", {}, "", 0, "", "95"},
+        {"95ABCDEFGH", Kind::eeLagerplatzId, false, "", {}, "", 0, "", "95ABCDEFGH"},
         // an unknown identifier stops decoding and is kept as rest
         {"960000004221XYZ", Kind::eeLagerortId, true, "", {}, "", 0, "00000042", "21XYZ"},
         // identifier 99 is not decoded

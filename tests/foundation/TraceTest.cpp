@@ -5,6 +5,7 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -74,13 +75,13 @@ TEST_F(BufferTest, DropsTheOldestEntriesFirst) {
     EXPECT_EQ(m_buffer->Count(), 0u);
 }
 
-TEST_F(BufferTest, AnEntryLargerThanTheBudgetDoesNotCostLaterEntries) {
+TEST_F(BufferTest, AnEntryLargerThanTheBudgetCostsNoOtherEntry) {
     m_buffer->SetMaxSize(3 * kEntry);
     Log('a');
-    Log('x', 4 * kEntry);
     Log('b');
+    Log('x', 4 * kEntry);
     Log('c');
-    EXPECT_EQ(Drain(), "bc");
+    EXPECT_EQ(Drain(), "abc");
 }
 
 TEST_F(BufferTest, ShrinkingTheBudgetTrimsAtOnce) {
@@ -98,6 +99,24 @@ TEST_F(BufferTest, DispatchWithoutTargetKeepsTheQueue) {
     m_buffer->Clear();
     EXPECT_EQ(m_buffer->Count(), 0u);
     EXPECT_EQ(m_buffer->QueuedBytes(), 0);
+}
+
+TEST(Trace, TheTraceFileIsRotatedAtItsSize) {
+    QTemporaryDir dir;
+    TvykTraceSettings settings{QStringLiteral("vykRotation"), dir.path(), QString()};
+    settings.MaxFileBytes = 4096;
+    settings.MaxOldFiles = 2;
+    ASSERT_TRUE(TvykTrace::Setup(settings));
+    const QString line(200, QLatin1Char('r'));
+    for (int i = 0; i < 200; ++i) {
+        TvykTrace::Main().LogMessage(line);
+    }
+    TvykTrace::Shutdown();
+    const QStringList files = QDir(dir.path()).entryList({QStringLiteral("vykRotation*")});
+    EXPECT_EQ(files, QStringList({"vykRotation.1.log", "vykRotation.2.log", "vykRotation.log"}));
+    for (const QString& name : files) {
+        EXPECT_LE(QFileInfo(dir.filePath(name)).size(), 4096 + 512) << name.toStdString();
+    }
 }
 
 TEST(Trace, ChannelsWriteToTheBufferAndAFilePrivateToTheOwner) {

@@ -50,7 +50,8 @@ TEST_F(InputFormTest, LogInMovesFromUserToPasswordAndStaysOpenWhenRefused) {
         QTest::qWaitFor([&] { return RequestCount(QStringLiteral("LoginAppServer")) == 1; }));
     QTest::qWait(50);
     EXPECT_TRUE(form.isVisible()) << "a refused log-in keeps the dialog open";
-    EXPECT_FALSE(form.lblFehler->text().isEmpty());
+    EXPECT_TRUE(form.lblFehler->text().startsWith(QStringLiteral("Benutzer oder Passwort falsch")))
+        << form.lblFehler->text().toStdString();
     EXPECT_TRUE(form.edtUser->isEnabled());
     EXPECT_EQ(modul.UserId(), 0);
 
@@ -60,6 +61,7 @@ TEST_F(InputFormTest, LogInMovesFromUserToPasswordAndStaysOpenWhenRefused) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }));
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(modul.UserId(), 1);
+    EXPECT_TRUE(form.edtPassword->text().isEmpty()) << "the password is gone after the log-in";
 }
 
 TEST_F(InputFormTest, CentredOnTheMainWindowWhicheverWindowIsActive) {

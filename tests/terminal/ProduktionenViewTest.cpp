@@ -84,6 +84,54 @@ TEST_F(ProduktionenViewTest, NextRightAfterALoadTakesTheSelectedOrder) {
     EXPECT_EQ(m_modul->PaPosListe()->PakIdNr(), firstOrder);
 }
 
+// A list that fails to load says why; it is never shown as an empty list.
+TEST_F(ProduktionenViewTest, PositionsThatFailToLoadSaySoAndKeepTheOrderList) {
+    TPesoraMainForm& form = Start();
+    TvykTransportSettings quick;
+    quick.RequestTimeoutMs = 500;
+    TvykAppServerFunctions::SetSettings(quick);
+    QStringList seen;
+    TapMessages(seen);
+    const struct {
+        const char* name;
+        QJsonObject fault;
+        const char* reason;
+    } cases[] = {
+        {"time-out",
+         {{"command", "GetPaPosListe_Dormak"}, {"kind", "hang"}, {"seconds", 3}},
+         "Zeitüberschreitung"},
+        {"server error",
+         {{"command", "GetPaPosListe_Dormak"},
+          {"kind", "error"},
+          {"code", "D09"},
+          {"text", "kaputt"}},
+         "D09 - kaputt"},
+    };
+    for (const auto& c : cases) {
+        seen.clear();
+        ASSERT_TRUE(Orders().Locate("pak_idnr", {5001})) << c.name;
+        m_sim.AddFault(c.fault);
+        View().NextAction()->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); })) << c.name;
+        EXPECT_TRUE(seen.last().startsWith(
+            QStringLiteral("Die Positionen des Auftrags konnten nicht geladen werden.\n")))
+            << c.name << ": " << seen.last().toStdString();
+        EXPECT_TRUE(seen.last().contains(QString::fromUtf8(c.reason)))
+            << c.name << ": " << seen.last().toStdString();
+        EXPECT_EQ(form.Step(), 0) << c.name;
+    }
+
+    // The order list likewise: the status bar does not say "OK" over an empty list.
+    seen.clear();
+    m_sim.AddFault({{"command", "GetPaKopfListe_Dormak"}, {"kind", "http"}, {"status", 500}});
+    form.ShowStep(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }));
+    EXPECT_TRUE(seen.last().startsWith(
+        QStringLiteral("Die Produktionsaufträge konnten nicht geladen werden.\n500 - ")))
+        << seen.last().toStdString();
+    EXPECT_EQ(form.StatusPanel()->text(), QStringLiteral("Status: Auftragsliste nicht geladen"));
+}
+
 TEST_F(ProduktionenViewTest, NextWarnsAboutArticleFlagsOneTapEach) {
     TPesoraMainForm& form = Start();
     ASSERT_TRUE(Orders().Locate("pak_idnr", {5002}));

@@ -111,7 +111,8 @@ protected:
         m_appl.reset();
     }
 
-    void Start(std::vector<Setting> extra = {}) {
+    void Start(std::vector<Setting> extra = {}, const QString& AUser = QStringLiteral("demo"),
+               const QString& APassword = QStringLiteral("demo")) {
         std::vector<Setting> settings = {
             {"Device1", "Active", "1"},
             {"Device1", "Description", "Waage 1"},
@@ -123,7 +124,7 @@ protected:
         // The application object fetches the label templates; labels go to PDF files.
         m_appl = std::make_unique<TvykQdsAppl>(&m_hub, ConfigFile());
         modul.SetLabelOutput(&m_printer);
-        ASSERT_TRUE(modul.IsUserOk(QStringLiteral("demo"), QStringLiteral("demo")));
+        ASSERT_TRUE(modul.IsUserOk(AUser, APassword)) << modul.LoginFehler().toStdString();
         m_form = std::make_unique<TPesoraMainForm>(modul);
         m_tapper.start();
         m_form->show();
@@ -384,6 +385,116 @@ TEST_F(WeighingViewsTest, FailedSaveKeepsTheOperatorOnTheScale) {
     Confirm();
     EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail")).size(), 2);
     EXPECT_EQ(m_form->Step(), 1);
+}
+
+// The save reaches the server but its answer is lost, and the first check fails
+// too: the operator is told and stays; the retry finds the stored weighing and
+// books nothing twice.
+TEST_F(WeighingViewsTest, ACutSaveAndTheOperatorsRetryLeaveOneWeighing) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+    ASSERT_TRUE(Scan(QStringLiteral("100001000001")).isEmpty());
+    PutOnScale(13.0);
+    ASSERT_TRUE(WaitForNet(12.5));
+    m_sim.AddFault(QJsonObject{{"command", "DormakSavePpsPosDetail"}, {"kind", "cut"}});
+    m_sim.AddFault(QJsonObject{
+        {"command", "GetPaPosListeDetail_Dormak"}, {"kind", "http"}, {"status", 500}, {"skip", 1}});
+    const QStringList messages = Confirm();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).startsWith(
+        QStringLiteral("Es ist unbekannt, ob die Wiegung gespeichert wurde")))
+        << messages.at(0).toStdString();
+    EXPECT_EQ(m_form->Step(), 2);
+
+    const QStringList retry = Confirm();
+    EXPECT_TRUE(retry.isEmpty()) << retry.join(" | ").toStdString();
+    EXPECT_EQ(m_form->Step(), 1);
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail")).size(), 1);
+    double total = 0.0;
+    for (const QJsonValue& row : m_sim.State(QStringLiteral("weighings"))) {
+        if (row[QStringLiteral("papd_pap_idnr")].toInt() == 50011) {
+            total += row[QStringLiteral("papd_menge")].toDouble();
+        }
+    }
+    EXPECT_DOUBLE_EQ(total, 12.5);
+}
+
+// The scanned lot holds 2 kg, a newer lot of the article 10 kg: the scale view's
+// stock limit is the scanned lot's, against which the weighing would be booked.
+TEST_F(WeighingViewsTest, TheStockLimitIsTheScannedLots) {
+    ASSERT_TRUE(m_sim.Seed(QJsonObject{{"stock", QJsonArray{QJsonObject{{"lbsidnr", 97},
+                                                                        {"lbs_lzr_idnr", 1000097},
+                                                                        {"artnr", "R1001"},
+                                                                        {"lp_idnr", 11},
+                                                                        {"lew_datum", "today+1"},
+                                                                        {"menge_lbs_fv", 2}},
+                                                            QJsonObject{{"lbsidnr", 98},
+                                                                        {"lbs_lzr_idnr", 1000098},
+                                                                        {"artnr", "R1001"},
+                                                                        {"lp_idnr", 11},
+                                                                        {"lew_datum", "today+2"},
+                                                                        {"menge_lbs_fv", 10}}}}}));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+    const QStringList messages = Scan(QStringLiteral("100001000097"));
+    ASSERT_EQ(messages.size(), 1) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(messages.at(0).contains(QStringLiteral("(HL-01-01) : 2\r\n")))
+        << messages.at(0).toStdString();
+    ASSERT_EQ(m_form->Step(), 2);
+    PutOnScale(11.5);
+    ASSERT_TRUE(WaitForNet(11.0));
+    EXPECT_FALSE(Waage()->PrintAction()->isEnabled());
+    EXPECT_EQ(Waage()->Lagerbestandwarnung()->text(),
+              QStringLiteral("Lagerbestand    2,000 reicht nicht!"));
+    Confirm();
+    EXPECT_TRUE(m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail")).isEmpty());
+}
+
+// An order without control whose state cannot be read after its last weighing:
+// the operator is told and offered the posting again, which then posts once.
+TEST_F(WeighingViewsTest, AnOutstandingPostingIsOfferedAgainAndPostedOnce) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5002));
+    PutOnScale(0.5);
+    Scan(QStringLiteral("100001000001"));
+    ASSERT_EQ(m_form->Step(), 2);
+    PutOnScale(2.5);
+    ASSERT_TRUE(WaitForNet(2.0));
+    Confirm();
+    ASSERT_EQ(m_form->Step(), 1);
+
+    PutOnScale(0.5);
+    Scan(QStringLiteral("100001000030"));
+    ASSERT_EQ(m_form->Step(), 2);
+    PutOnScale(1.75);
+    ASSERT_TRUE(WaitForNet(1.25));
+    m_sim.AddFault(QJsonObject{{"command", "DormakSetPpsKopfStatus"}, {"kind", "bad_utf8"}});
+    const QStringList messages = Confirm();
+    ASSERT_EQ(messages.size(), 3) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(messages.at(0).contains(QStringLiteral("Auftragsstatus konnte nicht gelesen")))
+        << messages.at(0).toStdString();
+    EXPECT_TRUE(messages.at(1).startsWith(QStringLiteral("Antippen")));
+    EXPECT_EQ(messages.at(2), QStringLiteral("Es ist keine Buchung des Lagerbestands mehr offen."));
+    EXPECT_FALSE(m_modul->HatOffeneBuchung());
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakDoLagerbuchen")).size(), 1);
+}
+
+// Manual entry is for users with a negative id, who must therefore be able to log in.
+TEST_F(WeighingViewsTest, AUserWithANegativeIdGetsTheManualEntry) {
+    ASSERT_TRUE(m_sim.Seed(QJsonObject{{"users", QJsonArray{QJsonObject{{"mu_idnr", -2},
+                                                                        {"mu_kz", "hand"},
+                                                                        {"mu_name", "Hand Eingabe"},
+                                                                        {"mu_gruppe", "WAAGE"},
+                                                                        {"password", "hand"}}}}}));
+    ASSERT_NO_FATAL_FAILURE(Start({}, QStringLiteral("hand"), QStringLiteral("hand")));
+    ASSERT_EQ(m_modul->UserId(), -2);
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+    PutOnScale(0.5);
+    ASSERT_TRUE(Scan(QStringLiteral("100001000001")).isEmpty());
+    ASSERT_EQ(m_form->Step(), 2);
+    EXPECT_TRUE(Waage()->ManuelAction()->isEnabled());
 }
 
 TEST_F(WeighingViewsTest, FinishedPositionIsUnlockedAgain) {

@@ -11,11 +11,11 @@ namespace {
 // T06, reference 1009100: 5 free at place 11, 3 at place 12 (issuing store 1), 4 in
 // store B, 2 in store C. T07, reference 1009200: lines without free stock older
 // than its usable line, and an older usable lot 1009201. T08, reference 1009300: 20
-// and 30 at place 11.
+// and 30 at place 11. T09: lot 1009400 with 2 free, the newer lot 1009401 with 10.
 QJsonObject TestStock() {
     return {
         {"articles", QJsonArray{SimArticle("T06", 25, 1, 2), SimArticle("T07", 25, 1, 2),
-                                SimArticle("T08", 25, 1, 2)}},
+                                SimArticle("T08", 25, 1, 2), SimArticle("T09", 25, 1, 2)}},
         {"stock",
          QJsonArray{
              SimStock(9101, 1009100, "T06", 11, 20, 5), SimStock(9102, 1009100, "T06", 12, 30, 3),
@@ -23,7 +23,8 @@ QJsonObject TestStock() {
              SimStock(9201, 1009200, "T07", 11, 5, 2, 2),
              SimStock(9204, 1009200, "T07", 11, 3, 1, 3), SimStock(9202, 1009200, "T07", 11, 15, 4),
              SimStock(9203, 1009201, "T07", 12, 10, 1), SimStock(9301, 1009300, "T08", 11, 5, 20),
-             SimStock(9302, 1009300, "T08", 11, 10, 30)}}};
+             SimStock(9302, 1009300, "T08", 11, 10, 30), SimStock(9401, 1009400, "T09", 11, 20, 2),
+             SimStock(9402, 1009401, "T09", 11, 40, 10)}}};
 }
 
 class LbsListeTest : public ListsTest {
@@ -102,10 +103,22 @@ TEST_F(LbsListeTest, TheOldestBatchHasFreeStockAndUsableBatchesToo) {
     ASSERT_TRUE(list->Load(1009200, kLoAbgang, 0, nullptr, false));
     EXPECT_EQ(list->ChargenDatumMin(), SimToday(10));  // not the older lines without free stock
     EXPECT_EQ(list->CharegeDatumMinLzr(), 1009201);
+    EXPECT_DOUBLE_EQ(list->MengeFV(),
+                     2);  // the scanned lot's lines; the older lot is not its stock
     EXPECT_EQ(UsableBatches(*list), QList<int>({9202}));
     EXPECT_EQ(list->LbsIdNr(), 9202);
     EXPECT_EQ(list->FilterText(),
               "lp_lo_idnr = 1 AND lbs_lzr_idnr = 1009200 AND (menge_lbs_fv - menge_kom > 0)");
+}
+
+// The free stock is the scanned batch's, which the weighing is booked against,
+// not that of every lot of the article the server lists beside it.
+TEST_F(LbsListeTest, TheFreeStockIsTheScannedBatchsOnly) {
+    const auto list = NewList();
+    ASSERT_TRUE(list->Load(1009400, kLoAbgang, 0, nullptr, false));
+    EXPECT_DOUBLE_EQ(list->MengeFV(), 2);
+    EXPECT_EQ(list->LbsIdNr(), 9401);
+    EXPECT_EQ(list->CharegeDatumMinLzr(), 1009400);  // the scanned lot is the oldest
 }
 
 TEST_F(LbsListeTest, APackingSizeHidesBatchesThatHoldNoWholeContainer) {

@@ -4,6 +4,8 @@
 #include "core/MerkInfos.h"
 #include "foundation/Registry.h"
 
+#include <QFile>
+
 #include <stdexcept>
 
 namespace {
@@ -137,13 +139,90 @@ TEST_F(ModulTest, LogInAnsweredWithoutAValidUserIdIsRefused) {
         EXPECT_FALSE(modul.IsUserOk("demo", "demo"));
         EXPECT_EQ(modul.UserId(), 0);
     }
-    for (const char* userId : {"abc", "0", "-1"}) {
+    for (const char* userId : {"abc", "0"}) {
         m_sim.AddFault({{"command", "LoginAppServer"},
                         {"kind", "params"},
                         {"values", QJsonObject{{"UserId", userId}}}});
         EXPECT_FALSE(modul.IsUserOk("demo", "demo")) << userId;
         EXPECT_EQ(modul.UserId(), 0) << userId;
     }
+}
+
+// Users with a negative id (who may enter weights by hand) log in like any other.
+TEST_F(ModulTest, AUserWithANegativeIdLogsIn) {
+    ASSERT_TRUE(m_sim.Seed(QJsonObject{{"users", QJsonArray{QJsonObject{{"mu_idnr", -2},
+                                                                        {"mu_kz", "hand"},
+                                                                        {"mu_name", "Hand Eingabe"},
+                                                                        {"mu_gruppe", "WAAGE"},
+                                                                        {"password", "hand"}}}}}));
+    TKalvioModul& modul = MakeModul();
+    ASSERT_TRUE(modul.IsUserOk("hand", "hand")) << modul.LoginFehler().toStdString();
+    EXPECT_EQ(modul.UserId(), -2);
+    EXPECT_TRUE(modul.AppServerConnectionTest());  // its token is a user token
+}
+
+// The operator learns why a log-in failed; a configuration that makes every log-in
+// fail is known before the first try and sends nothing.
+TEST_F(ModulTest, LogInFailuresSayWhy) {
+    struct Case {
+        const char* name;
+        std::vector<Setting> settings;
+        QJsonObject fault;
+        const char* password;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"refused", {}, {}, "falsch", "Benutzer oder Passwort falsch"},
+        {"unreachable",
+         {{"Main", "Server", "http://127.0.0.1:1"}},
+         {},
+         "demo",
+         "Anmeldung nicht möglich: Keine Verbindung zum Server"},
+        {"HTTP 500",
+         {},
+         {{"command", "LoginAppServer"}, {"kind", "http"}, {"status", 500}},
+         "demo",
+         "Anmeldung nicht möglich: Serverfehler (HTTP 500 Internal Server Error)"},
+        {"untrusted certificate",
+         {{"Main", "Server", m_sim.HttpsUrl()}},
+         {},
+         "demo",
+         "Anmeldung nicht möglich: Zertifikat des Servers nicht vertrauenswürdig"},
+        {"no token key", {{"Token", "SigningKey", ""}}, {}, "demo", "In der Einstellungsdatei"},
+    };
+    for (const Case& c : cases) {
+        m_modul.reset();
+        m_sim.Reset();
+        TKalvioModul& modul = MakeModul(c.settings);
+        if (!c.fault.isEmpty()) {
+            m_sim.AddFault(c.fault);
+        }
+        EXPECT_FALSE(modul.IsUserOk("demo", c.password)) << c.name;
+        EXPECT_TRUE(modul.LoginFehler().startsWith(QString::fromUtf8(c.message)))
+            << c.name << ": " << modul.LoginFehler().toStdString();
+    }
+    EXPECT_TRUE(m_sim.Requests("LoginAppServer").isEmpty()) << "no log-in without a token key";
+    EXPECT_FALSE(m_modul->StartFehler().isEmpty());
+
+    // A missing or empty ini file is known at start-up.
+    m_modul.reset();
+    {
+        TKalvioModulEnvironment environment;
+        environment.ConfigFileName = m_dir.filePath(QStringLiteral("nirgends.ini"));
+        environment.ProgramFolder = m_dir.path();
+        TKalvioModul modul(environment);
+        EXPECT_TRUE(modul.StartFehler().endsWith(QStringLiteral("nirgends.ini fehlt.")));
+        EXPECT_FALSE(modul.IsUserOk("demo", "demo"));
+        EXPECT_EQ(modul.LoginFehler(), modul.StartFehler());
+    }
+    const QString missing = m_dir.filePath(QStringLiteral("fehlt.ini"));
+    EXPECT_TRUE(TKalvioModul::EinstellungsFehler(missing).endsWith(QStringLiteral("fehlt.")));
+    QFile empty(m_dir.filePath(QStringLiteral("leer.ini")));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    EXPECT_TRUE(
+        TKalvioModul::EinstellungsFehler(empty.fileName()).endsWith(QStringLiteral("leer.")));
+    EXPECT_TRUE(TKalvioModul::EinstellungsFehler(WriteConfig()).isEmpty());
 }
 
 TEST_F(ModulTest, ConnectionTestPingsWithTheUsersToken) {

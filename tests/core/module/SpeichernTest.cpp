@@ -98,8 +98,9 @@ TEST_F(SpeichernTest, OrderWithControlAsksForTheLabelAndTheStateButPostsNothing)
     EXPECT_EQ(Count("DormakSetPpsKopfStatus"), 1);
     EXPECT_EQ(Count("DormakSavePpsPosKontrolle"), 0);
     EXPECT_EQ(Count("DormakDoLagerbuchen"), 0);
-    // The order's weighings were reloaded after the save.
-    EXPECT_EQ(Count("GetPaPosListeDetail_Dormak"), 1);
+    // The order's weighings were loaded before the save (to recognise it should its
+    // answer be lost) and after it.
+    EXPECT_EQ(Count("GetPaPosListeDetail_Dormak"), 2);
 }
 
 TEST_F(SpeichernTest, PositionSaveRefusedIsNotSaved) {
@@ -199,16 +200,141 @@ TEST_F(SpeichernTest, ARefusedAutomaticPostingIsReported) {
     EXPECT_EQ(result.PakStatus, 2);  // the posting gave no state
 }
 
-TEST_F(SpeichernTest, AFailedStateRequestStartsNoAutomaticControl) {
+// An order state that cannot be read (an HTTP error, an answer that is no UTF-8)
+// starts no automatic control, says so, and leaves the posting outstanding until a
+// retry has posted it, once.
+TEST_F(SpeichernTest, AnUnreadableStateIsSaidAndARetryPostsTheStockOnce) {
+    for (const QJsonObject& fault :
+         {QJsonObject{{"command", "DormakSetPpsKopfStatus"}, {"kind", "http"}, {"status", 500}},
+          QJsonObject{{"command", "DormakSetPpsKopfStatus"}, {"kind", "bad_utf8"}}}) {
+        m_sim.Reset();
+        SelectOrder(5002);
+        Weigh("R1001", 1000001, 2.0);
+        m_sim.AddFault(fault);
+        const TSpeichernWiegungResult result = Weigh("R1004", 1000030, 1.25);
+        EXPECT_TRUE(result.Saved());
+        EXPECT_EQ(result.Status, Status::wssBuchungFehler);
+        EXPECT_TRUE(result.Info.contains(QStringLiteral("Auftragsstatus")))
+            << result.Info.toStdString();
+        EXPECT_FALSE(result.PakStatusGelesen);
+        EXPECT_EQ(Count("DormakSavePpsPosKontrolle"), 0);
+        EXPECT_EQ(Count("DormakDoLagerbuchen"), 0);
+        ASSERT_TRUE(m_modul->HatOffeneBuchung());
+
+        const TSpeichernWiegungResult retry = m_modul->OffeneBuchungNachholen();
+        EXPECT_EQ(retry.Status, Status::wssGespeichert) << retry.Info.toStdString();
+        EXPECT_EQ(retry.PakStatus, 4);
+        EXPECT_FALSE(m_modul->HatOffeneBuchung());
+        EXPECT_EQ(m_modul->OffeneBuchungNachholen().Status, Status::wssGespeichert);
+        EXPECT_EQ(Count("DormakSavePpsPosKontrolle"), 2);
+        EXPECT_EQ(Count("DormakDoLagerbuchen"), 1);
+    }
+}
+
+// A posting whose answer was lost is not sent again: the retry reads state 4.
+TEST_F(SpeichernTest, APostingWhoseAnswerWasLostIsNotRepeated) {
     SelectOrder(5002);
     Weigh("R1001", 1000001, 2.0);
-    m_sim.AddFault({{"command", "DormakSetPpsKopfStatus"}, {"kind", "http"}, {"status", 500}});
+    m_sim.AddFault({{"command", "DormakDoLagerbuchen"}, {"kind", "cut"}});
     const TSpeichernWiegungResult result = Weigh("R1004", 1000030, 1.25);
-    EXPECT_TRUE(result.Saved());
-    EXPECT_FALSE(result.PakStatusGelesen);
-    EXPECT_EQ(result.PakStatus, 0);
-    EXPECT_EQ(Count("DormakSavePpsPosKontrolle"), 0);
-    EXPECT_EQ(Count("DormakDoLagerbuchen"), 0);
+    EXPECT_EQ(result.Status, Status::wssBuchungFehler);
+    ASSERT_TRUE(m_modul->HatOffeneBuchung());
+    const TSpeichernWiegungResult retry = m_modul->OffeneBuchungNachholen();
+    EXPECT_EQ(retry.Status, Status::wssGespeichert) << retry.Info.toStdString();
+    EXPECT_EQ(retry.PakStatus, 4);
+    EXPECT_EQ(Count("DormakDoLagerbuchen"), 1);
+}
+
+// The server's weighings of one position, as it holds them.
+QJsonArray WeighingsOf(const AppServerSim& sim, int papIdNr) {
+    QJsonArray rows;
+    for (const QJsonValue& row : sim.State(QStringLiteral("weighings"))) {
+        if (row[QStringLiteral("papd_pap_idnr")].toInt() == papIdNr &&
+            row[QStringLiteral("papd_wiegetyp")].toInt() < 99) {
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
+// A save without a usable answer may have been stored; the terminal finds out
+// before anything is sent again, and never books the weighing twice.
+TEST_F(SpeichernTest, ASaveWithoutUsableAnswerIsCheckedBeforeItIsRepeated) {
+    struct Case {
+        const char* name;
+        QJsonObject fault;
+        bool stored;
+    };
+    const QJsonObject save{{"command", "DormakSavePpsPosDetail"}};
+    auto with = [&save](QJsonObject fields) {
+        for (auto it = save.begin(); it != save.end(); ++it) {
+            fields.insert(it.key(), it.value());
+        }
+        return fields;
+    };
+    for (const Case& c :
+         {Case{"cut after storing", with({{"kind", "cut"}}), true},
+          Case{"answer no UTF-8", with({{"kind", "bad_utf8"}}), true},
+          Case{"answer without id",
+               with({{"kind", "params"}, {"values", QJsonObject{{"ResultId", QJsonValue()}}}}),
+               true},
+          Case{"dropped before storing", with({{"kind", "drop"}}), false},
+          Case{"HTTP error", with({{"kind", "http"}, {"status", 503}}), false}}) {
+        m_sim.Reset();
+        m_modul->SetLastPapdIdNr(0);
+        SelectOrder(5001);
+        m_sim.AddFault(c.fault);
+        const TSpeichernWiegungResult first = Weigh("R1001", 1000001, 1.25);
+        EXPECT_EQ(first.Saved(), c.stored) << c.name << ": " << first.Info.toStdString();
+        EXPECT_FALSE(m_modul->SpeicherungUngewiss()) << c.name;
+        if (c.stored) {
+            const QJsonArray stored = WeighingsOf(m_sim, 50011);
+            ASSERT_EQ(stored.size(), 1) << c.name;
+            // The label and the order state follow as for a normal save.
+            EXPECT_EQ(first.PapdIdNr, stored[0][QStringLiteral("papd_idnr")].toInt()) << c.name;
+            EXPECT_EQ(m_modul->LastPapdIdNr(), first.PapdIdNr) << c.name;
+            EXPECT_TRUE(first.PakStatusGelesen) << c.name;
+            EXPECT_TRUE(m_modul->PaPosListe()->Barcode().isEmpty()) << c.name;
+        } else {
+            EXPECT_EQ(first.Status, Status::wssNichtGespeichert) << c.name;
+            // The operator's retry saves it, once.
+            const TSpeichernWiegungResult retry = m_modul->SpeichernWiegung(1.25, 0.5, 0.0);
+            EXPECT_TRUE(retry.Saved()) << c.name << ": " << retry.Info.toStdString();
+            EXPECT_EQ(WeighingsOf(m_sim, 50011).size(), 1) << c.name;
+        }
+    }
+}
+
+// When even the check fails, saving stays blocked (nothing is sent) until a check
+// succeeds; then the stored weighing counts, and the retry books nothing twice.
+TEST_F(SpeichernTest, AnUncheckableSaveBlocksSavingUntilTheCheckSucceeds) {
+    SelectOrder(5001);
+    m_sim.AddFault({{"command", "DormakSavePpsPosDetail"}, {"kind", "cut"}});
+    m_sim.AddFault({{"command", "GetPaPosListeDetail_Dormak"},
+                    {"kind", "http"},
+                    {"status", 500},
+                    {"skip", 1},
+                    {"count", 2}});
+    const TSpeichernWiegungResult first = Weigh("R1001", 1000001, 12.5);
+    EXPECT_EQ(first.Status, Status::wssUngewiss);
+    EXPECT_FALSE(first.Saved());
+    EXPECT_TRUE(
+        first.Info.startsWith(QStringLiteral("Es ist unbekannt, ob die Wiegung "
+                                             "gespeichert wurde")))
+        << first.Info.toStdString();
+    EXPECT_TRUE(m_modul->SpeicherungUngewiss());
+
+    const TSpeichernWiegungResult blocked = m_modul->SpeichernWiegung(12.5, 0.5, 0.0);
+    EXPECT_EQ(blocked.Status, Status::wssUngewiss);
+
+    const TSpeichernWiegungResult retry = m_modul->SpeichernWiegung(12.5, 0.5, 0.0);
+    EXPECT_TRUE(retry.Saved()) << retry.Info.toStdString();
+    EXPECT_FALSE(m_modul->SpeicherungUngewiss());
+    EXPECT_EQ(Count("DormakSavePpsPosDetail"), 1);
+    const QJsonArray stored = WeighingsOf(m_sim, 50011);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_DOUBLE_EQ(stored[0][QStringLiteral("papd_menge")].toDouble(), 12.5);
+    EXPECT_EQ(retry.PapdIdNr, stored[0][QStringLiteral("papd_idnr")].toInt());
 }
 
 // Order 5004 is weighed and waits for its control.

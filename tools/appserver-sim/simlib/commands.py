@@ -143,7 +143,8 @@ def check_token_policy(cmd_name, claims, store):
                 return
             reasons.append("token for user -1, empty client and application %s expected" % APP_NAME)
         elif kind == "user":
-            if uid is not None and uid > 0 and mandant and app == APP_NAME and \
+            # users with a negative id exist (they may enter weights by hand)
+            if uid is not None and uid != 0 and mandant and app == APP_NAME and \
                     store.q1("SELECT 1 FROM users WHERE mu_idnr=?", (uid,)):
                 return
             reasons.append("token of a known user with client and application %s expected" % APP_NAME)

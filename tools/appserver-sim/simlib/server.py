@@ -18,7 +18,7 @@ from .envelope import EnvelopeError
 MAX_BODY = 16 * 1024 * 1024
 MAX_RECORDS = 10000
 FAULT_KINDS = ("error", "http", "delay", "drop", "hang", "json", "bom", "malformed_dataset", "refuse_lock",
-               "params")
+               "params", "cut", "bad_utf8")
 
 
 class SimState:
@@ -52,8 +52,8 @@ class SimState:
         f["skip"] = int(desc.get("skip", 0))
         if kind == "http":
             f["status"] = int(desc.get("status", 500))
-        if kind in ("delay", "hang"):
-            f["seconds"] = float(desc.get("seconds", 2.0 if kind == "delay" else 30.0))
+        if kind in ("delay", "hang", "cut"):
+            f["seconds"] = float(desc.get("seconds", {"delay": 2.0, "hang": 30.0, "cut": 0.0}[kind]))
         if kind == "malformed_dataset" and desc.get("variant", "bad_boolean") not in \
                 ("bad_boolean", "bad_type", "no_dataobject"):
             raise ValueError("variant must be bad_boolean, bad_type or no_dataobject")
@@ -322,8 +322,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return True
         return False
 
+    def _cut(self, seconds):
+        """Closes the connection without an answer (after an optional wait)."""
+        if seconds > 0:
+            time.sleep(seconds)
+        self.close_connection = True
+        try:
+            self.connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
     def _answer_ok(self, cmd, answer, faults, rec, reply_json):
         kinds = {f["kind"]: f for f in faults}
+        if "cut" in kinds:
+            # the command ran and its changes are stored; only the answer is lost
+            rec["answer"] = {"status": "NONE", "fault": "cut"}
+            self._record_pending()
+            self._cut(kinds["cut"]["seconds"])
+            return
         content = list(answer.content)
         if "params" in kinds:
             # a null value drops that result value from the answer
@@ -343,6 +359,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         data = text.encode("utf-8")
         if "bom" in kinds:
             data = envelope.BOM + data
+        if "bad_utf8" in kinds:
+            # a byte that is no UTF-8 at the end of the answer's first value
+            start = data.find(b"<Result") if not (reply_json or "json" in kinds) else data.find(b'"Result"')
+            end = data.find(b"</" if not (reply_json or "json" in kinds) else b'",', max(start, 0))
+            pos = end if start >= 0 and end >= 0 else len(data) // 2
+            data = data[:pos] + b"\xe4" + data[pos:]
         rec["answer"] = {"status": "OK", "content": [list(c) for c in content],
                          "rows": len(answer.dataset.rows) if answer.dataset is not None else None}
         self._send(200, data, ctype)

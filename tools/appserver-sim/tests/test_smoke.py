@@ -283,6 +283,17 @@ class SimTest(unittest.TestCase):
         s.fault(command="Ping", kind="drop")
         with self.assertRaises(Exception):
             s.raw(ping, user_token())
+        s.fault(command="Ping", kind="bad_utf8")
+        body = s.raw(ping, user_token())[1]
+        self.assertIn(b"\xe4</", body)
+        with self.assertRaises(UnicodeDecodeError):
+            body.decode("utf-8")
+        s.fault(command="DormakPaPosLockUnlock", kind="cut")
+        lock = xml_command("DormakPaPosLockUnlock", [("PakIdNr", "5001"), ("PapIdNr", "50012"),
+                                                     ("WaagenName", "B"), ("Sperre", "True")])
+        with self.assertRaises(Exception):
+            s.raw(lock, user_token())
+        self.assertIn(50012, [r["pap_idnr"] for r in s.state("locks")])  # stored before the cut
         s.fault(command="Ping", kind="delay", seconds=0.3)
         s.fault(command="Ping", kind="params", values={"Extra": "1", "Info": None})
         pong = s.cmd("Ping", [("test", "testvalue")]).content

@@ -1,0 +1,62 @@
+#include "core/SpeicherVersuch.h"
+
+#include "platform/memtable/MemTable.h"
+
+#include <cmath>
+
+namespace {
+
+// Records of this type and above are container controls, not weighings.
+constexpr int kKontrollTyp = 99;
+
+std::int32_t IntegerOf(const TvykRecordRef& ARow, const QString& AField) {
+    return static_cast<std::int32_t>(ARow.Value(AField).toLongLong());
+}
+
+bool IstWiegung(const TvykRecordRef& ARow) {
+    return IntegerOf(ARow, QStringLiteral("papd_wiegetyp")) < kKontrollTyp;
+}
+
+}  // namespace
+
+QSet<std::int32_t> TSpeicherVersuch::IdsDerPosition(const TvykMemTable& ADetails,
+                                                    std::int32_t APapIdNr) {
+    QSet<std::int32_t> ids;
+    ADetails.ForEachRecord([&](const TvykRecordRef& row) {
+        if (IntegerOf(row, QStringLiteral("papd_pap_idnr")) == APapIdNr) {
+            ids.insert(IntegerOf(row, QStringLiteral("papd_idnr")));
+        }
+    });
+    return ids;
+}
+
+std::optional<std::int32_t> TSpeicherVersuch::FindeWiegung(const TvykMemTable& ADetails) const {
+    std::optional<std::int32_t> found;
+    ADetails.ForEachRecord([&](const TvykRecordRef& row) {
+        const std::int32_t id = IntegerOf(row, QStringLiteral("papd_idnr"));
+        if (found || id == 0 || VorherIds.contains(id) || !IstWiegung(row) ||
+            IntegerOf(row, QStringLiteral("papd_pap_idnr")) != PapIdNr ||
+            IntegerOf(row, QStringLiteral("papd_lzr_idnr")) != LzrIdNr) {
+            return;
+        }
+        // The batch only where the server lists it.
+        const QVariant lbs = row.Value(QStringLiteral("papd_lbs_idnr"));
+        if (!lbs.isNull() && lbs.toLongLong() != LbsIdNr) {
+            return;
+        }
+        if (std::abs(row.Value(QStringLiteral("papd_menge")).toDouble() - Menge) < 5e-5) {
+            found = id;
+        }
+    });
+    return found;
+}
+
+double TSpeicherVersuch::MengeDerPosition(const TvykMemTable& ADetails) const {
+    double total = 0.0;
+    ADetails.ForEachRecord([&](const TvykRecordRef& row) {
+        if (IstWiegung(row) && IntegerOf(row, QStringLiteral("papd_pap_idnr")) == PapIdNr) {
+            total += row.Value(QStringLiteral("papd_menge")).toDouble();
+        }
+    });
+    return total;
+}

@@ -1,6 +1,7 @@
 #include "terminal/PesoraMainForm.h"
 #include "terminal/PositionenView.h"
 #include "terminal/ProduktionenView.h"
+#include "terminal/WaageBigBagView.h"
 #include "terminal/WaageView.h"
 
 TPesoraViewFactory DefaultViewFactory() {
@@ -15,13 +16,16 @@ TPesoraViewFactory DefaultViewFactory() {
             case TStepView::Waage:
                 return new TWaageView(AOwner, AWiegeModul, std::move(AOnPreview),
                                       std::move(AOnNext));
+            case TStepView::WaageBigBag:
+                return new TWaageBigBagView(AOwner, AWiegeModul, std::move(AOnPreview),
+                                            std::move(AOnNext));
             case TStepView::Produktionen:
                 return new TProduktionenView(AOwner, AWiegeModul, std::move(AOnPreview),
                                              std::move(AOnNext));
             default:
                 break;
         }
-        // Stand-in until the control and BigBag views are wired.
+        // Stand-in until the control view is wired.
         return new TCustomView(AOwner, AWiegeModul, std::move(AOnPreview), std::move(AOnNext));
     };
 }

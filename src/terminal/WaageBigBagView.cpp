@@ -185,12 +185,6 @@ QLabel* CentredLabel(const QString& AName, QWidget* AParent) {
     return label;
 }
 
-// The server's own words of an error text "<code>|<text>".
-QString ServerText(const QString& AErrorCodeText) {
-    const int bar = AErrorCodeText.indexOf(QLatin1Char('|'));
-    return bar >= 0 ? AErrorCodeText.mid(bar + 1) : AErrorCodeText;
-}
-
 // The storage place configured for BigBag place AIndex; 0 when none is.
 int KonfigurierterLagerplatz(const TConfig& AConfig, int AIndex) {
     const std::array<int, kBigBagPlaetze> plaetze{AConfig.BigBagLp1, AConfig.BigBagLp2,
@@ -794,7 +788,7 @@ void TWaageBigBagView::Einhaengen() {
     const TvykResulArtikelInfoBigBag info = lbs.GetArtikelInfos4BigBag(lbs.ArtikelNr());
     if (!info.Success) {
         ZeigeAbbruch(QStringLiteral("Dosierdaten konnten nicht geladen werden\r\n") +
-                     ServerText(lbs.LastError()));
+                     lbs.LastError());
         return;
     }
     if (info.Grobstrom == 0) {

@@ -116,7 +116,7 @@ void BM_OurBlockReaderReadBlock(benchmark::State& state) {
         reader.ReadBlock(image);
     }
     for (auto _ : state) {
-        if (!reader.ReadBlock(image)) {
+        if (reader.ReadBlock(image) == TvykPlcBlockRead::Failed) {
             state.SkipWithError("the read step failed");
             return;
         }

@@ -28,10 +28,16 @@ const TvykDosingSequence::Transition TvykDosingSequence::kTransitions[] = {
     {S::Waiting, E::TickAcknowledgedInTest, &TvykDosingSequence::AdvanceTestStatus, {}, {}},
     {S::Waiting, E::TickWaiting, &TvykDosingSequence::CountWait, {}, {}},
     {S::Waiting, E::TickTimedOut, &TvykDosingSequence::ResetAfterTimeout, S::Idle, {}},
-    {{}, E::Finished, &TvykDosingSequence::NotifyFinished, {}, {}},
+    {S::Dosing, E::Finished, &TvykDosingSequence::NotifyFinished, S::Done, {}},
+    {S::Waiting, E::Finished, &TvykDosingSequence::NotifyFinished, {}, {}},  // test mode
     {S::Dosing, E::Step3AfterDosing, &TvykDosingSequence::ResetThenCommand9, S::Idle, {}},
+    {S::Done, E::Step3AfterDosing, &TvykDosingSequence::ResetThenCommand9, S::Idle, {}},
     {{}, E::Step3, &TvykDosingSequence::Command9ThenReset, S::Idle, {}},
     {{}, E::Cancel, &TvykDosingSequence::WriteCommand7, {}, {}},
+    // A PLC that falls back to idle while it doses (also after a restart) has
+    // lost the run: it ends visibly instead of waiting for a finish that never
+    // comes.
+    {S::Dosing, E::PlcIdle, &TvykDosingSequence::AbortLostRun, S::Idle, {}},
     {{}, E::PlcIdle, &TvykDosingSequence::ResetCommand, {}, {}},
 };
 
@@ -64,6 +70,15 @@ TvykFunctionResult TvykDosingSequence::DoDosierung_Step1(int lagerort, double so
         return TvykFunctionResult::Failed(
             QStringLiteral("Die BigBag-Anlage ist nicht eingeschaltet."));
     }
+    if (Active()) {
+        // New set-points would reach a PLC that doses with the old ones.
+        const QString error = QStringLiteral(
+                                  "Es läuft bereits eine Dosierung von Lagerort %1. Sie muss erst "
+                                  "beendet werden.")
+                                  .arg(m_request.lagerort);
+        m_line.DoBigBagLog(TvykLogType::ltFehler, error);
+        return TvykFunctionResult::Failed(error);
+    }
     if (const auto error = CheckPlace(lagerort)) {
         m_line.DoBigBagLog(TvykLogType::ltFehler, *error);
         return TvykFunctionResult::Failed(*error);
@@ -83,14 +98,21 @@ void TvykDosingSequence::DoDosierung_Step2() {
     }
 }
 
-void TvykDosingSequence::DoDosierung_Step3() {
+bool TvykDosingSequence::DoDosierung_Step3() {
     const int status = m_line.SSDB_PLS_SND().Status();
     const bool endState = status == 10 || status == 11;
-    Fire(m_state == State::Dosing && endState ? Event::Step3AfterDosing : Event::Step3);
+    return Fire(FbDosierung2() && endState ? Event::Step3AfterDosing : Event::Step3);
 }
 
-void TvykDosingSequence::DoDosierung_Cancel() {
-    Fire(Event::Cancel);
+bool TvykDosingSequence::DoDosierung_Cancel() {
+    return Fire(Event::Cancel);
+}
+
+bool TvykDosingSequence::AcceptsFinished() const {
+    if (m_finishedOnce) {
+        return false;
+    }
+    return m_state == State::Dosing || (m_line.TestModus() && m_state == State::Waiting);
 }
 
 std::optional<QString> TvykDosingSequence::CheckPlace(int lagerort) const {
@@ -136,6 +158,7 @@ bool TvykDosingSequence::SendDosierdaten() {
     rcv.Sollwert = r.sollwert;
     rcv.Command = 0;
     m_wait = 0;
+    m_finishedOnce = false;
     snd.SetTara(snd.Bruttogewicht());  // the gross weight before dosing
     if (m_line.TestModus()) {
         snd.SetDosierdaten_OK(true);
@@ -187,20 +210,38 @@ bool TvykDosingSequence::CountWait() {
 bool TvykDosingSequence::ResetAfterTimeout() {
     WriteDosierReset();
     m_line.DoBigBagLog(TvykLogType::ltFehler, kDosierdatenTimeoutText);
-    if (OnDosierdatenTimeout) {
-        OnDosierdatenTimeout();
+    if (OnAborted) {
+        OnAborted(kDosierdatenTimeoutText);
+    }
+    return true;
+}
+
+bool TvykDosingSequence::AbortLostRun() {
+    WriteDosierReset();  // ends with command 0, the answer to status 0
+    m_line.DoBigBagLog(TvykLogType::ltFehler, kPlcIdleText);
+    if (OnAborted) {
+        OnAborted(kPlcIdleText);
     }
     return true;
 }
 
 bool TvykDosingSequence::NotifyFinished() {
     TvykSSDB_PLS_RCV& rcv = m_line.SSDB_PLS_RCV();
-    if (rcv.Silonummer < 1 || rcv.Silonummer > kPlcPlaceCount) {
-        return true;  // no run set up
+    if (m_finishedOnce || rcv.Silonummer < 1 || rcv.Silonummer > kPlcPlaceCount) {
+        return true;  // reported already, or no run set up
     }
-    rcv.Lagerort(rcv.Silonummer - 1).Nachlauf = m_line.SSDB_PLS_SND().Nachlauf();
+    m_finishedOnce = true;
+    const TvykSSDB_PLS_SND& snd = m_line.SSDB_PLS_SND();
+    TvykBigBagDosingResult result;
+    result.Lagerort = rcv.Silonummer - 1;
+    result.Status = snd.Status();
+    result.Istgewicht_Dosierung = snd.Istgewicht_Dosierung();
+    result.Bruttogewicht = snd.Bruttogewicht();
+    result.Tara = snd.Tara();
+    result.Nachlauf = snd.Nachlauf();
+    rcv.Lagerort(result.Lagerort).Nachlauf = result.Nachlauf;
     if (OnFinished) {
-        OnFinished();
+        OnFinished(result);
     }
     return true;
 }
@@ -212,7 +253,8 @@ bool TvykDosingSequence::ResetThenCommand9() {
 
 bool TvykDosingSequence::Command9ThenReset() {
     const bool sent = m_line.TestModus() || WriteCommand(9);
-    return WriteDosierReset() && sent;
+    WriteDosierReset();  // a failure is traced; the caller learns about the command
+    return sent;
 }
 
 bool TvykDosingSequence::WriteCommand7() {

@@ -6,15 +6,27 @@
 #include <functional>
 #include <optional>
 
+// The values of a finished dose, taken from the complete, good read that
+// reported it (or from the image in test mode).
+struct TvykBigBagDosingResult {
+    int Lagerort = -1;  // place of the run, 0 to 3
+    int Status = 0;     // the PLC's finished status, 11 or 13
+    double Istgewicht_Dosierung = 0.0;
+    double Bruttogewicht = 0.0;
+    double Tara = 0.0;  // gross weight before dosing
+    double Nachlauf = 0.0;
+};
+
 // The dosing run of the BigBag line as a state machine:
 //   idle     no run handed to the PLC
 //   waiting  set-points and command 0 sent, waiting for "Dosierdaten_OK"
 //   dosing   command 1 sent, the PLC doses
+//   done     the PLC reported the dose finished; step 3 ends the run
 // Commands written to "Command": 0 with the set-points, with every reset and
 // whenever the PLC's status becomes 0; 1 to dose; 7 to cancel; 9 to end a run.
 class TvykDosingSequence {
 public:
-    enum class State { Idle, Waiting, Dosing };
+    enum class State { Idle, Waiting, Dosing, Done };
 
     enum class Event {
         Step1,                   // a run with a checked place
@@ -22,7 +34,7 @@ public:
         TickAcknowledgedInTest,  // the same in test mode: the terminal plays the PLC
         TickWaiting,             // tick without acknowledgement, fewer than 11 waited
         TickTimedOut,            // the 11th tick without acknowledgement
-        Finished,                // the PLC's status became 11 or 13
+        Finished,                // the PLC reported the dose finished (11 or 13)
         Step3AfterDosing,        // step 3 while dosing with PLC status 10 or 11
         Step3,                   // step 3 in any other case
         Cancel,
@@ -34,31 +46,41 @@ public:
 
     static inline const QString kDosierdatenTimeoutText = QStringLiteral(
         "Die Anlage hat die Dosierdaten nicht bestätigt. Die Dosierung wurde zurückgesetzt.");
+    static inline const QString kPlcIdleText = QStringLiteral(
+        "Die Anlage hat die laufende Dosierung verloren (Status 0). Die Dosierung wurde "
+        "abgebrochen.");
 
     explicit TvykDosingSequence(IvykBigBagLine& line) : m_line(line) {}
 
     // Sets up a run from place lagerort (0 to 3) and hands it to the PLC. Fails
-    // with the reason when the place is not ready or a write did not reach the
-    // PLC; then the set-points are reset and no command 1 will follow.
+    // with the reason while a run is active, when the place is not ready or when
+    // a write did not reach the PLC; then the set-points are reset and no
+    // command 1 will follow.
     TvykFunctionResult DoDosierung_Step1(int lagerort, double sollwert, double gfUmschaltung,
                                          double nachlauf, int grobStrom, int feinStrom);
     // One tick while waiting for the acknowledgement.
     void DoDosierung_Step2();
-    void DoDosierung_Step3();
-    void DoDosierung_Cancel();
+    // Both return whether the PLC took the command (true in test mode).
+    bool DoDosierung_Step3();
+    bool DoDosierung_Cancel();
     // Reactions to the PLC's status.
     void PlcStatusIdle() { Fire(Event::PlcIdle); }
+    // A finished status counts once per run and only while the PLC doses (in
+    // test mode, where the terminal plays the PLC, while the run waits).
+    bool AcceptsFinished() const;
     void PlcFinished() { Fire(Event::Finished); }
 
     State CurrentState() const { return m_state; }
+    bool Active() const { return m_state != State::Idle; }
     bool FbDosierung1() const { return m_state == State::Waiting; }
-    bool FbDosierung2() const { return m_state == State::Dosing; }
+    bool FbDosierung2() const { return m_state == State::Dosing || m_state == State::Done; }
     int FiDosierdatenWait() const { return m_wait; }
 
-    // Called for a finished run after its after-run was stored for its place.
-    std::function<void()> OnFinished;
-    // Called after the set-points were reset because the PLC never acknowledged.
-    std::function<void()> OnDosierdatenTimeout;
+    // Called once per run with the dose's values, after its after-run was
+    // stored for its place.
+    std::function<void(const TvykBigBagDosingResult&)> OnFinished;
+    // Called when a run ended without being finished (the set-points are reset).
+    std::function<void(const QString& reason)> OnAborted;
 
 private:
     using Action = bool (TvykDosingSequence::*)();
@@ -81,6 +103,7 @@ private:
     bool CountWait();
     bool ResetAfterTimeout();
     bool NotifyFinished();
+    bool AbortLostRun();
     bool ResetThenCommand9();
     bool Command9ThenReset();
     bool WriteCommand7();
@@ -103,4 +126,5 @@ private:
     State m_state = State::Idle;
     int m_wait = 0;
     Request m_request;
+    bool m_finishedOnce = false;
 };

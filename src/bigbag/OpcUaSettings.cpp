@@ -2,6 +2,7 @@
 
 #include "foundation/Trace.h"
 #include "platform/inifile/MemIniFile.h"
+#include "platform/opcua/UaWorkerClient.h"
 
 #include <algorithm>
 
@@ -9,7 +10,7 @@ namespace {
 
 const QString kSection = QStringLiteral("BigBag");
 constexpr int kMinTimeoutMs = 50;
-// Longer waits would stall the one-second PLC cycle on the main thread.
+// Longer waits would hold the one-second PLC cycle past its next tick.
 constexpr int kMaxTimeoutMs = 1000;
 
 int Clamped(int value) {
@@ -57,5 +58,7 @@ std::unique_ptr<IvykUaClient> vykCreateBigBagUaClient(const TvykBigBagOpcUaSetti
                            "the PLC link stays closed")
                 .arg(settings.Security));
     }
-    return std::make_unique<TvykUaClient>(std::move(client));
+    // The socket work runs on a worker: a slow or stalled PLC must not freeze
+    // the screen.
+    return std::make_unique<TvykUaWorkerClient>(std::move(client));
 }

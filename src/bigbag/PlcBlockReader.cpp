@@ -11,7 +11,7 @@ const QString kTraceTitle = QStringLiteral("TvykWaageBigBag.DoOnChange");
 
 }  // namespace
 
-bool TvykPlcBlockReader::ReadBlock(TvykSSDB_PLS_SND& image) {
+TvykPlcBlockRead TvykPlcBlockReader::ReadBlock(TvykSSDB_PLS_SND& image) {
     try {
         TMyReader reader(m_client);
         for (const QString& id : TvykSSDB_PLS_SND::DoReadDaten().split(QLatin1Char('|'))) {
@@ -23,19 +23,23 @@ bool TvykPlcBlockReader::ReadBlock(TvykSSDB_PLS_SND& image) {
         const TvykUaResult result = reader.ReadValues();
         if (!result.IsGood()) {
             TvykTrace::Main().LogError(kTraceTitle + QStringLiteral(": ") + result.Text());
-            return false;
+            return TvykPlcBlockRead::Failed;
         }
+        bool allGood = true;
         for (auto& node : reader.NodesToRead) {
             if (node->IsGood()) {
                 image.SetDaten(node->NodeIdText(), node->ToVariant());
-            } else if (m_log) {
+                continue;
+            }
+            allGood = false;
+            if (m_log) {
                 m_log(TvykLogType::ltFehler,
                       node->NodeIdText() + QStringLiteral("->! ") + node->LastError());
             }
         }
-        return true;
+        return allGood ? TvykPlcBlockRead::AllGood : TvykPlcBlockRead::SomeBad;
     } catch (const std::exception& error) {
         TvykTrace::Main().LogException(kTraceTitle, error);
-        return false;
+        return TvykPlcBlockRead::Failed;
     }
 }

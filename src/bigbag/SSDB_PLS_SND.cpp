@@ -206,6 +206,21 @@ void TvykSSDB_PLS_SND::SetIstgewicht_Dosierung(double value) {
     }
 }
 
+// A fault of the line is something the operator must see at once.
+void TvykSSDB_PLS_SND::SetStoerung(bool value) {
+    if (value != m_stoerung) {
+        m_stoerung = value;
+        RaiseChangeData(this);
+    }
+}
+
+void TvykSSDB_PLS_SND::SetMaterialflussfehler(bool value) {
+    if (value != m_materialflussfehler) {
+        m_materialflussfehler = value;
+        RaiseChangeData(this);
+    }
+}
+
 void TvykSSDB_PLS_SND::SetBruttogewicht(double value) {
     if (value != m_bruttogewicht) {
         m_bruttogewicht = value;

@@ -95,9 +95,9 @@ public:
     void SetLifebit(bool value);
     void SetStatus(int value);
     void SetContainer_in_Pos(bool value) { m_containerInPos = value; }
-    void SetMaterialflussfehler(bool value) { m_materialflussfehler = value; }
+    void SetMaterialflussfehler(bool value);
     void SetIstgewicht_Dosierung(double value);
-    void SetStoerung(bool value) { m_stoerung = value; }
+    void SetStoerung(bool value);
     void SetNachlauf(double value) { m_nachlauf = value; }
     void SetWaage_Stillstand(bool value) { m_waageStillstand = value; }
     void SetWaage_Leer(bool value) { m_waageLeer = value; }

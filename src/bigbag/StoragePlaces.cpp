@@ -41,8 +41,10 @@ TvykFunctionResult TvykStoragePlaces::DoLagerortSet1(const QString& artikelNr, i
     if (!mirror.Mirror_ArtikelNr().isEmpty()) {
         return refuse(QStringLiteral("Platz %1 ist schon belegt!").arg(lagerort));
     }
-    m_pending[lagerort] = true;
     TvykLagerort_RCV& place = m_line.SSDB_PLS_RCV().Lagerort(lagerort);
+    const QString formerArtikelNr = place.ArtikelNr;
+    const int formerLzrIdNr = place.LzrIdNr;
+    m_pending[lagerort] = kConfirmTicks;
     place.ArtikelNr = artikelNr;
     place.LzrIdNr = lzrIdNr;
     const QString charge = QString::number(lzrIdNr);
@@ -55,7 +57,11 @@ TvykFunctionResult TvykStoragePlaces::DoLagerortSet1(const QString& artikelNr, i
         vykWriteChain(m_line, {{TvykSSDB_PLS_RCV::GetNodeLagerortArtikelNr(lagerort), artikelNr},
                                {TvykSSDB_PLS_RCV::GetNodeLagerortChargencode(lagerort), charge}});
     if (!written) {
-        m_pending[lagerort] = false;  // an assignment the PLC did not get is never confirmed
+        // An assignment the PLC did not get is never confirmed, and the place
+        // keeps the article and batch it had.
+        m_pending[lagerort] = 0;
+        place.ArtikelNr = formerArtikelNr;
+        place.LzrIdNr = formerLzrIdNr;
         return TvykFunctionResult::Failed(
             QStringLiteral("Der Lagerplatz %1 konnte nicht an die Anlage übertragen werden.")
                 .arg(lagerort + 1));
@@ -65,19 +71,37 @@ TvykFunctionResult TvykStoragePlaces::DoLagerortSet1(const QString& artikelNr, i
 
 void TvykStoragePlaces::ConfirmPending() {
     for (int lagerort = 0; lagerort < kPlcPlaceCount; ++lagerort) {
-        if (m_pending[lagerort]) {
-            m_pending[lagerort] = false;  // one attempt per assignment
-            ConfirmLagerortSet(lagerort);
+        if (m_pending[lagerort] == 0) {
+            continue;
+        }
+        // The PLC may take more than one cycle to mirror what it was sent.
+        if (ConfirmLagerortSet(lagerort)) {
+            m_pending[lagerort] = 0;
+        } else if (--m_pending[lagerort] == 0) {
+            ReportNotConfirmed(lagerort);
         }
     }
 }
 
-void TvykStoragePlaces::ConfirmLagerortSet(int lagerort) {
+void TvykStoragePlaces::ReportNotConfirmed(int lagerort) {
+    const QString reason =
+        QStringLiteral(
+            "Die Anlage hat die Belegung von Lagerplatz %1 nicht bestätigt. Bitte "
+            "erneut belegen oder den Platz leeren.")
+            .arg(lagerort + 1);
+    m_line.DoBigBagLog(TvykLogType::ltFehler, reason);
+    m_line.DoLogFileInfo(QStringLiteral("Lagerort %1 nicht bestätigt").arg(lagerort));
+    if (OnNotConfirmed) {
+        OnNotConfirmed(lagerort, reason);
+    }
+}
+
+bool TvykStoragePlaces::ConfirmLagerortSet(int lagerort) {
     TvykLagerort_RCV& place = m_line.SSDB_PLS_RCV().Lagerort(lagerort);
     TvykLagerort_SND& mirror = m_line.SSDB_PLS_SND().Lagerort(lagerort);
     if (place.ArtikelNr != mirror.Mirror_ArtikelNr() ||
         QString::number(place.LzrIdNr) != mirror.Mirror_Chargencode()) {
-        return;
+        return false;
     }
     place.Status = kStatusOk;
     if (m_line.TestModus()) {
@@ -87,6 +111,7 @@ void TvykStoragePlaces::ConfirmLagerortSet(int lagerort) {
     }
     // The confirmed place must survive a crash, not only a regular shut-down.
     MerkInfosWrite(lagerort);
+    return true;
 }
 
 void TvykStoragePlaces::DoLagerortClear(int platz) {
@@ -94,6 +119,7 @@ void TvykStoragePlaces::DoLagerortClear(int platz) {
         m_line.DoBigBagLog(TvykLogType::ltFehler, kPlaceRangeText);
         return;
     }
+    m_pending[platz] = 0;
     TvykLagerort_RCV& place = m_line.SSDB_PLS_RCV().Lagerort(platz);
     place.SetArtikelbezeichnung(QString());
     place.ArtikelNr.clear();

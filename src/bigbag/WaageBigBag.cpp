@@ -57,8 +57,17 @@ TvykWaageBigBag::TvykWaageBigBag(MemIniFile& merkInfos, TvykBigBagOpcUaSettings 
     m_snd.SetTickSource(m_environment.TickCount);
     m_snd.OnChangeData = [this](QObject* sender) { NotifyChangeData(sender); };
     m_snd.OnChangeState = [this](TvykPlsSndChangeType change) { OnChangePlsSnd(change); };
-    m_dosing.OnFinished = [this] { m_listOnFinished.Notify(this); };
-    m_dosing.OnDosierdatenTimeout = [this] { m_listOnDosierdatenTimeout.Notify(this); };
+    m_dosing.OnFinished = [this](const TvykBigBagDosingResult& result) {
+        // The learned after-run must survive a crash, not only a regular shut-down.
+        m_places.MerkInfosWrite(result.Lagerort);
+        Notice([this, result] { emit Finished(this, result); });
+    };
+    m_dosing.OnAborted = [this](const QString& reason) {
+        Notice([this, reason] { emit RunAborted(this, reason); });
+    };
+    m_places.OnNotConfirmed = [this](int lagerort, const QString& reason) {
+        Notice([this, lagerort, reason] { emit NotConfirmed(this, lagerort, reason); });
+    };
     m_timerRead.setInterval(kReadIntervalMs);
     connect(&m_timerRead, &QTimer::timeout, this, &TvykWaageBigBag::TimerReadTimer);
 }
@@ -78,6 +87,7 @@ void TvykWaageBigBag::SetActive(bool active) {
     if (active == m_active) {
         return;
     }
+    BusyScope busy(*this);
     if (active && m_url.trimmed().isEmpty()) {
         DoBigBagLog(TvykLogType::ltFehler, QStringLiteral("Keine Url angegeben"));
         return;
@@ -96,32 +106,30 @@ void TvykWaageBigBag::SetActive(bool active) {
     if (m_testModus) {
         return;
     }
-    if (!SwitchClient(active)) {
-        m_active = false;
-        m_timerRead.stop();
-    }
+    SwitchClient(active);
 }
 
-bool TvykWaageBigBag::SwitchClient(bool on) {
+void TvykWaageBigBag::SwitchClient(bool on) {
     if (!on) {
         m_writer.reset();
         if (m_client) {
             m_client->Disconnect();
         }
-        return true;
+        m_plcReached = false;
+        return;
     }
     m_client = m_environment.CreateClient(m_url);
-    const TvykUaResult connected = m_client->Connect();
-    if (!connected.IsGood()) {
-        DoBigBagLog(TvykLogType::ltFehler,
-                    QStringLiteral("TvykWaageBigBag.SetActive: ") + connected.Text());
-        m_client->Disconnect();
-        return false;
-    }
     m_writer = std::make_unique<TvykUaNodeWriter>(
         *m_client, [this](TvykLogType kind, const QString& text) { DoBigBagLog(kind, text); });
     m_writer->SetActive(true);
-    return true;
+    const TvykUaResult connected = m_client->Connect();
+    m_plcReached = connected.IsGood();
+    if (!m_plcReached) {
+        // The line stays on and offline; the client connects again with growing
+        // pauses, so a PLC that comes up later is taken without a restart.
+        DoBigBagLog(TvykLogType::ltFehler,
+                    QStringLiteral("TvykWaageBigBag.SetActive: ") + connected.Text());
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -135,6 +143,7 @@ void TvykWaageBigBag::TimerReadTimer() {
         return;
     }
     m_inCycle = true;
+    BusyScope busy(*this);
     // The cycle runs from the timer: an error of a listener must not leave it.
     try {
         if (!m_testModus) {
@@ -176,24 +185,67 @@ void TvykWaageBigBag::ReadBlock() {
     TvykPlcBlockReader reader(
         *m_client, [this](TvykLogType kind, const QString& text) { DoBigBagLog(kind, text); });
     m_readingBlock = true;
-    const bool complete = reader.ReadBlock(m_snd);
+    const TvykPlcBlockRead outcome = reader.ReadBlock(m_snd);
     m_readingBlock = false;
-    // A finished run is announced only with the weight and after-run of the
-    // cycle that reported it; after an incomplete read it waits for the next.
-    if (complete) {
+    if (outcome != TvykPlcBlockRead::Failed && !m_plcReached) {
+        // First answer after a start without the PLC: it counts as online from now.
+        m_plcReached = true;
+        m_snd.SetLifebitLastChange();
+    }
+    // A finished run is announced only with values that were all read good in
+    // one cycle; otherwise it waits for the next complete read.
+    if (outcome == TvykPlcBlockRead::AllGood) {
         DeliverPendingFinished();
     }
 }
 
 void TvykWaageBigBag::CheckOnline() {
     const std::uint32_t elapsed = m_environment.TickCount() - m_snd.LifebitLastChange();
-    SetOnline(elapsed < kOnlineWindowMs);
+    SetOnline((m_testModus || m_plcReached) && elapsed < kOnlineWindowMs);
 }
 
 void TvykWaageBigBag::SetOnline(bool online) {
     if (online != m_online) {
         m_online = online;
-        m_listOnChangeOnline.Notify(this);
+        Notice([this] { emit ChangeOnline(this); });
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Notices: raised after the step in progress, from the event loop
+
+TvykWaageBigBag::BusyScope::~BusyScope() {
+    if (--m_owner.m_busy == 0) {
+        m_owner.ScheduleNotices();
+    }
+}
+
+void TvykWaageBigBag::Notice(std::function<void()> raise) {
+    m_notices.push_back(std::move(raise));
+    ScheduleNotices();
+}
+
+void TvykWaageBigBag::ScheduleNotices() {
+    if (m_noticesScheduled || m_busy > 0 || m_notices.empty()) {
+        return;
+    }
+    m_noticesScheduled = true;
+    QMetaObject::invokeMethod(this, &TvykWaageBigBag::DeliverNotices, Qt::QueuedConnection);
+}
+
+void TvykWaageBigBag::DeliverNotices() {
+    m_noticesScheduled = false;
+    // A listener may wait in a local event loop; the cycles that run meanwhile
+    // add notices, which a later delivery (also a nested one) takes from the
+    // same queue, so each notice is raised once and in order.
+    while (m_busy == 0 && !m_notices.empty()) {
+        const std::function<void()> raise = std::move(m_notices.front());
+        m_notices.pop_front();
+        try {
+            raise();
+        } catch (const std::exception& error) {
+            TvykTrace::Main().LogException(QStringLiteral("TvykWaageBigBag.DeliverNotices"), error);
+        }
     }
 }
 
@@ -201,7 +253,7 @@ void TvykWaageBigBag::SetOnline(bool online) {
 // Reactions to the PLC
 
 void TvykWaageBigBag::NotifyChangeData(QObject* sender) {
-    m_listOnChangeData.Notify(sender);
+    Notice([this, sender] { emit ChangeData(sender); });
 }
 
 void TvykWaageBigBag::OnChangePlsSnd(TvykPlsSndChangeType change) {
@@ -231,12 +283,12 @@ void TvykWaageBigBag::OnChangePlsSnd(TvykPlsSndChangeType change) {
 void TvykWaageBigBag::OnPlcStatus() {
     const int status = m_snd.Status();
     if (status == 0) {
+        m_finishedPending = false;
         m_dosing.PlcStatusIdle();
-    } else if (IsFinishedStatus(status)) {
-        if (m_readingBlock) {
-            m_finishedPending = true;
-        } else {
-            m_dosing.PlcFinished();
+    } else if (IsFinishedStatus(status) && m_dosing.AcceptsFinished()) {
+        m_finishedPending = true;
+        if (!m_readingBlock) {
+            DeliverPendingFinished();  // test mode: the image was set directly
         }
     }
 }
@@ -257,24 +309,33 @@ void TvykWaageBigBag::DeliverPendingFinished() {
 TvykFunctionResult TvykWaageBigBag::DoDosierung_Step1(int lagerort, double sollwert,
                                                       double gfUmschaltung, double nachlauf,
                                                       int grobStrom, int feinStrom) {
+    BusyScope busy(*this);
+    if (!m_dosing.Active()) {
+        m_finishedPending = false;  // a finished status of an earlier run
+    }
     return m_dosing.DoDosierung_Step1(lagerort, sollwert, gfUmschaltung, nachlauf, grobStrom,
                                       feinStrom);
 }
 
-void TvykWaageBigBag::DoDosierung_Step3() {
-    m_dosing.DoDosierung_Step3();
+bool TvykWaageBigBag::DoDosierung_Step3() {
+    BusyScope busy(*this);
+    m_finishedPending = false;
+    return m_dosing.DoDosierung_Step3();
 }
 
-void TvykWaageBigBag::DoDosierung_Cancel() {
-    m_dosing.DoDosierung_Cancel();
+bool TvykWaageBigBag::DoDosierung_Cancel() {
+    BusyScope busy(*this);
+    return m_dosing.DoDosierung_Cancel();
 }
 
 TvykFunctionResult TvykWaageBigBag::DoLagerortSet1(const QString& artikelNr, int lzrIdNr,
                                                    int lagerort) {
+    BusyScope busy(*this);
     return m_places.DoLagerortSet1(artikelNr, lzrIdNr, lagerort);
 }
 
 void TvykWaageBigBag::DoLagerortClear(int platz) {
+    BusyScope busy(*this);
     m_places.DoLagerortClear(platz);
 }
 
@@ -290,11 +351,12 @@ bool TvykWaageBigBag::WriteNodeValue(const QString& nodeId, const QVariant& valu
     if (!m_active || m_testModus || !m_writer) {
         return false;
     }
+    BusyScope busy(*this);
     return m_writer->WriteNodeValue(nodeId, value);
 }
 
 void TvykWaageBigBag::DoTestDataChange() {
-    m_listOnChangeData.Notify(nullptr);
+    NotifyChangeData(nullptr);
 }
 
 void TvykWaageBigBag::WriteTestDosierungOK(bool ok) {
@@ -325,6 +387,7 @@ void TvykWaageBigBag::WriteTestLagerortstatus(int lagerort, int status) {
     if (lagerort < 0 || lagerort >= kPlcPlaceCount) {
         return;
     }
+    BusyScope busy(*this);
     if (m_testModus) {
         m_snd.Lagerort(lagerort).SetStatus(status);
     } else {

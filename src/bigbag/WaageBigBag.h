@@ -2,7 +2,6 @@
 
 #include "bigbag/BigBagLine.h"
 #include "bigbag/DosingSequence.h"
-#include "bigbag/NotifyEventList.h"
 #include "bigbag/OpcUaSettings.h"
 #include "bigbag/StoragePlaces.h"
 #include "foundation/FunctionResult.h"
@@ -11,8 +10,10 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 class MemIniFile;
 class TvykUaNodeWriter;
@@ -30,15 +31,18 @@ struct TvykWaageBigBagEnvironment {
     std::function<std::uint32_t()> TickCount;
 };
 
+Q_DECLARE_METATYPE(TvykBigBagDosingResult)
+
 // The terminal's link to the BigBag filling line. Every 1000 ms while switched on
 // it toggles and writes its life bit, reads the PLC block, decides whether the
 // PLC is online (its life bit changed within the last 10 s), confirms pending
 // storage-place assignments and drives the dosing run's wait for the PLC's
-// acknowledgement. Changes reach the rest of the terminal through listener
-// lists (data changed, online changed, dosing finished, dosing data not
-// acknowledged). In test mode there is no PLC: nothing is sent or read, and the
-// values the PLC would report are set into the PLC-to-terminal image directly.
+// acknowledgement. Changes reach the rest of the terminal through the signals
+// below. In test mode there is no PLC: nothing is sent or read, and the values
+// the PLC would report are set into the PLC-to-terminal image directly.
 class TvykWaageBigBag final : public QObject, private IvykBigBagLine {
+    Q_OBJECT
+
 public:
     static constexpr int kReadIntervalMs = 1000;
     static constexpr std::uint32_t kOnlineWindowMs = 10000;
@@ -50,7 +54,9 @@ public:
     TvykWaageBigBag& operator=(const TvykWaageBigBag&) = delete;
 
     // Switching on connects to the PLC (not in test mode) and starts the cycle;
-    // without Url it reports "Keine Url angegeben" and stays off.
+    // without Url it reports "Keine Url angegeben" and stays off. A PLC that
+    // cannot be reached leaves the component on and offline; it is connected
+    // again with growing pauses.
     bool Active() const override { return m_active; }
     void SetActive(bool active);
     bool Online() const { return m_online; }
@@ -62,41 +68,54 @@ public:
     TvykSSDB_PLS_RCV& SSDB_PLS_RCV() override { return m_rcv; }
     TvykSSDB_PLS_SND& SSDB_PLS_SND() override { return m_snd; }
 
-    // Listener lists; a handler (object and method) is kept once.
-    template <typename T>
-    void RegisterOnChangeData(T* object, TvykNotifyEventList::Method<T> method) {
-        m_listOnChangeData.Add(object, method);
+    // Notices to listeners. Each is a Qt signal whose first argument is the
+    // sender; they are raised after the step that caused them (a cycle or an
+    // operation) is complete, from the event loop, so a listener that waits
+    // (a message, a print preview, a slow save) never holds the cycle.
+    //
+    // The Register.../UnRegister... pairs connect and disconnect a listener's
+    // method (taking the sender alone or the signal's full arguments) with a
+    // unique connection: registering twice keeps one connection, one
+    // unregistration removes it, and a destroyed listener is disconnected by Qt.
+    template <typename T, typename Method>
+    void RegisterOnChangeData(T* listener, Method method) {
+        Listen(&TvykWaageBigBag::ChangeData, listener, method);
     }
-    template <typename T>
-    void UnRegisterOnChangeData(T* object, TvykNotifyEventList::Method<T> method) {
-        m_listOnChangeData.Remove(object, method);
+    template <typename T, typename Method>
+    void UnRegisterOnChangeData(T* listener, Method method) {
+        disconnect(this, &TvykWaageBigBag::ChangeData, listener, method);
     }
-    template <typename T>
-    void RegisterOnChangeOnline(T* object, TvykNotifyEventList::Method<T> method) {
-        m_listOnChangeOnline.Add(object, method);
+    template <typename T, typename Method>
+    void RegisterOnChangeOnline(T* listener, Method method) {
+        Listen(&TvykWaageBigBag::ChangeOnline, listener, method);
     }
-    template <typename T>
-    void UnRegisterOnChangeOnline(T* object, TvykNotifyEventList::Method<T> method) {
-        m_listOnChangeOnline.Remove(object, method);
+    template <typename T, typename Method>
+    void UnRegisterOnChangeOnline(T* listener, Method method) {
+        disconnect(this, &TvykWaageBigBag::ChangeOnline, listener, method);
     }
-    template <typename T>
-    void RegisterOnFinished(T* object, TvykNotifyEventList::Method<T> method) {
-        m_listOnFinished.Add(object, method);
+    template <typename T, typename Method>
+    void RegisterOnFinished(T* listener, Method method) {
+        Listen(&TvykWaageBigBag::Finished, listener, method);
     }
-    template <typename T>
-    void UnRegisterOnFinished(T* object, TvykNotifyEventList::Method<T> method) {
-        m_listOnFinished.Remove(object, method);
+    template <typename T, typename Method>
+    void UnRegisterOnFinished(T* listener, Method method) {
+        disconnect(this, &TvykWaageBigBag::Finished, listener, method);
     }
-    // Handlers told that the set-points were reset because the PLC did not
-    // acknowledge them; TvykDosingSequence::kDosierdatenTimeoutText says so to
-    // the operator.
-    template <typename T>
-    void RegisterOnDosierdatenTimeout(T* object, TvykNotifyEventList::Method<T> method) {
-        m_listOnDosierdatenTimeout.Add(object, method);
+    template <typename T, typename Method>
+    void RegisterOnRunAborted(T* listener, Method method) {
+        Listen(&TvykWaageBigBag::RunAborted, listener, method);
     }
-    template <typename T>
-    void UnRegisterOnDosierdatenTimeout(T* object, TvykNotifyEventList::Method<T> method) {
-        m_listOnDosierdatenTimeout.Remove(object, method);
+    template <typename T, typename Method>
+    void UnRegisterOnRunAborted(T* listener, Method method) {
+        disconnect(this, &TvykWaageBigBag::RunAborted, listener, method);
+    }
+    template <typename T, typename Method>
+    void RegisterOnNotConfirmed(T* listener, Method method) {
+        Listen(&TvykWaageBigBag::NotConfirmed, listener, method);
+    }
+    template <typename T, typename Method>
+    void UnRegisterOnNotConfirmed(T* listener, Method method) {
+        disconnect(this, &TvykWaageBigBag::NotConfirmed, listener, method);
     }
 
     // Queued to the main thread; nothing in the terminal sets it today.
@@ -109,11 +128,16 @@ public:
     // not entered a second time: that tick is skipped.
     void TimerReadTimer();
 
-    // Dosing (see TvykDosingSequence).
+    // Dosing (see TvykDosingSequence). Step 1 refuses while a run is active.
+    // Step 3 and Cancel return whether the PLC took the command (true in test
+    // mode); step 3 ends the run on the terminal's side in either case.
     TvykFunctionResult DoDosierung_Step1(int lagerort, double sollwert, double gfUmschaltung,
                                          double nachlauf, int grobStrom, int feinStrom);
-    void DoDosierung_Step3();
-    void DoDosierung_Cancel();
+    bool DoDosierung_Step3();
+    bool DoDosierung_Cancel();
+    // A run is set up: from step 1 until step 3, the acknowledgement's
+    // time-out or the PLC losing it.
+    bool DosingActive() const { return m_dosing.Active(); }
     bool FbDosierung1() const { return m_dosing.FbDosierung1(); }
     bool FbDosierung2() const { return m_dosing.FbDosierung2(); }
 
@@ -144,8 +168,51 @@ public:
     void DoBigBagLog(TvykLogType kind, const QString& text) override;
     void DoLogFileInfo(const QString& text) override;
 
+signals:
+    // Values of the images changed. Sender: the PLC-to-terminal image or one of
+    // its places (TvykLagerort_SND), the component after its own reactions, or
+    // nullptr (DoTestDataChange).
+    void ChangeData(QObject* sender);
+    // Online() changed; sender: the component.
+    void ChangeOnline(QObject* sender);
+    // A dose is finished: once per run, only while the PLC doses (after command
+    // 1), with the values of a complete, good read. The learned after-run is in
+    // the place and in the working notes already.
+    void Finished(QObject* sender, const TvykBigBagDosingResult& result);
+    // A run ended without being finished: the PLC never acknowledged the dosing
+    // data, or it fell back to idle (status 0, also after a restart) while
+    // dosing. The run is idle again and its set-points are reset; reason is an
+    // operator text.
+    void RunAborted(QObject* sender, const QString& reason);
+    // The PLC did not mirror the assignment of place lagerort (0 to 3) within
+    // a few cycles; reason is an operator text.
+    void NotConfirmed(QObject* sender, int lagerort, const QString& reason);
+
 private:
-    bool SwitchClient(bool on);
+    template <typename Signal, typename T, typename Method>
+    void Listen(Signal signal, T* listener, Method method) {
+        static_assert(std::is_base_of_v<QObject, T>, "a listener is a QObject");
+        connect(this, signal, listener, method, Qt::UniqueConnection);
+    }
+
+    // Counts the steps in progress (a cycle, an operation); notices wait for the
+    // outermost one to end.
+    class BusyScope {
+    public:
+        explicit BusyScope(TvykWaageBigBag& owner) : m_owner(owner) { ++m_owner.m_busy; }
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        TvykWaageBigBag& m_owner;
+    };
+
+    void Notice(std::function<void()> raise);
+    void ScheduleNotices();
+    void DeliverNotices();
+
+    void SwitchClient(bool on);
     void WriteLifebit();
     void DoOnChange();
     void ReadBlock();
@@ -167,15 +234,17 @@ private:
     std::unique_ptr<IvykUaClient> m_client;
     std::unique_ptr<TvykUaNodeWriter> m_writer;
     QTimer m_timerRead;
-    TvykNotifyEventList m_listOnChangeData;
-    TvykNotifyEventList m_listOnChangeOnline;
-    TvykNotifyEventList m_listOnFinished;
-    TvykNotifyEventList m_listOnDosierdatenTimeout;
+    std::deque<std::function<void()>> m_notices;
+    int m_busy = 0;
+    bool m_noticesScheduled = false;
     TvykDosingSequence m_dosing{*this};
     TvykStoragePlaces m_places;
     bool m_inCycle = false;
     bool m_readingBlock = false;
-    // A finished status seen during a read step, delivered once the step has
-    // stored all of its values.
+    // The PLC answered since the component was switched on; until then the
+    // line is offline.
+    bool m_plcReached = false;
+    // A finished status seen while the PLC doses, delivered after a read in
+    // which every value was good.
     bool m_finishedPending = false;
 };

@@ -4,6 +4,7 @@
 #include "bigbag/UaNodeWriter.h"
 #include "bigbag/UaReader.h"
 #include "platform/inifile/MemIniFile.h"
+#include "support/FakeUaClient.h"
 #include "support/PlcSimProcess.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ TEST_F(PlcNodeAccess, ReadsTheBlockIntoTheImageEachCycle) {
     sim.Set(QStringLiteral("ns=3;s=\"SSDB_PLS_SND\".\"Status\""), 12);
     TvykSSDB_PLS_SND image;
     TvykPlcBlockReader reader(*client, Log());
-    ASSERT_TRUE(reader.ReadBlock(image));
+    ASSERT_EQ(reader.ReadBlock(image), TvykPlcBlockRead::AllGood);
     EXPECT_EQ(image.Status(), 12);
     EXPECT_DOUBLE_EQ(image.Bruttogewicht(), 42.5);
     EXPECT_EQ(image.Lagerort(2).Mirror_Chargencode(), QStringLiteral("4711"));
@@ -58,7 +59,7 @@ TEST_F(PlcNodeAccess, ReadsTheBlockIntoTheImageEachCycle) {
 
     const bool lifebit = image.Lifebit();
     QThread::msleep(1100);
-    ASSERT_TRUE(reader.ReadBlock(image));
+    ASSERT_EQ(reader.ReadBlock(image), TvykPlcBlockRead::AllGood);
     EXPECT_NE(image.Lifebit(), lifebit) << "the PLC toggles its life bit every second";
 }
 
@@ -68,7 +69,7 @@ TEST_F(PlcNodeAccess, OneBadNodeIsReportedAndTheOther27AreStored) {
     sim.Set(QStringLiteral("ns=3;s=\"SSDB_PLS_SND\".\"Lagerorte\"[3].\"SN_Handmodus\""), true);
     ASSERT_TRUE(sim.MarkBad(bad, true)["ok"].toBool());
     TvykSSDB_PLS_SND image;
-    ASSERT_TRUE(TvykPlcBlockReader(*client, Log()).ReadBlock(image));
+    ASSERT_EQ(TvykPlcBlockReader(*client, Log()).ReadBlock(image), TvykPlcBlockRead::SomeBad);
     EXPECT_EQ(image.Status(), 0) << "the bad value is not stored";
     EXPECT_DOUBLE_EQ(image.Bruttogewicht(), 42.5);
     EXPECT_TRUE(image.Lagerort(3).Handmodus());
@@ -235,39 +236,26 @@ TEST(VariantToText, WritesArraysNestedArraysAndNumbersWithAPoint) {
     EXPECT_EQ(VariantToText(TvykUaVariant()), QString());
 }
 
-// A client that answers from a prepared result, for the read step's failures.
-class FakeUaClient : public IvykUaClient {
-public:
-    TvykUaResult Connect() override { return {}; }
-    void Disconnect() override {}
-    bool IsConnected() const override { return true; }
-    TvykUaReadResult Read(const std::vector<TvykUaReadValueId>& nodes,
-                          TvykUaTimestampsToReturn) override {
-        TvykUaReadResult result{service, {}};
-        for (std::size_t i = 0; service.IsGood() && i < nodes.size(); ++i) {
-            result.Values.push_back(
-                {TvykUaVariant::Scalar(TvykUaBuiltinType::Int16, QVariant::fromValue<qint16>(7))});
-        }
-        return result;
-    }
-    TvykUaWriteResult Write(const TvykUaNodeId&, std::uint32_t, const TvykUaVariant&) override {
-        return {};
-    }
-    TvykUaResult service;
-};
-
-TEST(PlcBlockReaderFailures, ServiceFailureOrThrowingHandlerEndsTheStep) {
-    FakeUaClient fake;
+TEST(PlcBlockReaderOutcome, TellsAFailedStepSomeBadNodesAndAllGood) {
+    FakePlc plc;
+    FakeUaClient fake(plc);
     TvykSSDB_PLS_SND image;
-    fake.service = TvykUaResult::Bad(UaStatus::BadTimeout);
-    EXPECT_FALSE(TvykPlcBlockReader(fake, {}).ReadBlock(image));
-    EXPECT_EQ(image.Lagerort(0).Status(), -1);
+    plc.readService = TvykUaResult::Bad(UaStatus::BadTimeout);
+    EXPECT_EQ(TvykPlcBlockReader(fake, {}).ReadBlock(image), TvykPlcBlockRead::Failed);
+    EXPECT_EQ(image.Lagerort(0).Status(), -1) << "nothing stored";
 
-    fake.service = TvykUaResult::Good();
-    image.OnChangeState = [](TvykPlsSndChangeType) { throw std::runtime_error("handler failed"); };
-    EXPECT_FALSE(TvykPlcBlockReader(fake, {}).ReadBlock(image));
-    EXPECT_EQ(image.Status(), 7) << "stored before its handler failed";
-    EXPECT_EQ(image.Lagerort(0).Status(), -1) << "later values of the cycle are dropped";
+    plc.readService = TvykUaResult::Good();
+    plc.badNodes.insert(FakePlc::Snd(QStringLiteral("Nachlauf")));
+    EXPECT_EQ(TvykPlcBlockReader(fake, {}).ReadBlock(image), TvykPlcBlockRead::SomeBad);
+    plc.badNodes.clear();
+    EXPECT_EQ(TvykPlcBlockReader(fake, {}).ReadBlock(image), TvykPlcBlockRead::AllGood);
+
+    TvykSSDB_PLS_SND second;
+    plc.Plc(QStringLiteral("Status"), 7);
+    second.OnChangeState = [](TvykPlsSndChangeType) { throw std::runtime_error("handler failed"); };
+    EXPECT_EQ(TvykPlcBlockReader(fake, {}).ReadBlock(second), TvykPlcBlockRead::Failed);
+    EXPECT_EQ(second.Status(), 7) << "stored before its handler failed";
+    EXPECT_EQ(second.Lagerort(0).Status(), -1) << "later values of the cycle are dropped";
 }
 
 TEST(BigBagOpcUaSettings, ReadsTheKeysOfSectionBigBag) {

@@ -4,18 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
 // The BigBag view's part in a run: on the finished notice it takes the weight
 // and ends the run with step 3.
-struct DosingView {
-    void OnFinished(QObject*) {
+class DosingView : public QObject {
+public:
+    explicit DosingView(TvykWaageBigBag* w) : waage(w) {}
+    void OnFinished(QObject*, const TvykBigBagDosingResult& result) {
         ++finished;
-        dosed = waage->SSDB_PLS_SND().Istgewicht_Dosierung();
-        tara = waage->SSDB_PLS_SND().Tara();
+        dosed = result.Istgewicht_Dosierung;
+        tara = result.Tara;
         waage->DoDosierung_Step3();
     }
     TvykWaageBigBag* waage = nullptr;
@@ -35,7 +40,7 @@ TEST(WaageBigBagPlcSim, DosesFromAnAssignedPlaceUntilTheFinishedNotice) {
     waage.SetUrl(sim.Url());
     waage.SetActive(true);
     ASSERT_TRUE(waage.Active());
-    DosingView view{&waage};
+    DosingView view(&waage);
     waage.RegisterOnFinished(&view, &DosingView::OnFinished);
 
     ASSERT_TRUE(waage.DoLagerortSet1(QStringLiteral("A-100"), 815, 1).Success);
@@ -64,6 +69,84 @@ TEST(WaageBigBagPlcSim, DosesFromAnAssignedPlaceUntilTheFinishedNotice) {
     EXPECT_EQ(sim.Get(QStringLiteral("ns=3;s=\"SSDB_PLS_RCV\".\"Silonummer\""))["value"].toInt(),
               0);
     waage.SetActive(false);
+}
+
+// The component against the stand-in PLC at url, switched on.
+struct Line {
+    explicit Line(const QString& url) : notes(dir.filePath(QStringLiteral("Infos.ini"))) {
+        TvykBigBagOpcUaSettings settings;
+        settings.ServiceTimeoutMs = 1000;
+        waage = std::make_unique<TvykWaageBigBag>(notes, settings);
+        waage->SetUrl(url);
+        waage->SetActive(true);
+    }
+    ~Line() { waage->SetActive(false); }
+
+    QTemporaryDir dir;
+    MemIniFile notes;
+    std::unique_ptr<TvykWaageBigBag> waage;
+};
+
+TEST(WaageBigBagPlcSim, WhileAStalledPlcIsAwaitedTheMainThreadRunsOtherWork) {
+    PlcSimProcess sim;
+    ASSERT_TRUE(sim.Start()) << sim.Error().toStdString();
+    Line line(sim.Url());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line.waage->SSDB_PLS_SND().Status() == 0; }, 10000));
+    ASSERT_TRUE(sim.Pause());
+    QStringList order;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&order] { order << QStringLiteral("queued work"); },
+        Qt::QueuedConnection);
+    line.waage->TimerReadTimer();  // its life bit waits for a PLC that does not answer
+    order << QStringLiteral("cycle done");
+    ASSERT_TRUE(sim.Resume());
+    EXPECT_EQ(order, (QStringList{QStringLiteral("queued work"), QStringLiteral("cycle done")}));
+}
+
+TEST(WaageBigBagPlcSim, APlcStartedAfterTheTerminalIsConnectedWithoutARestart) {
+    const int port = PlcSimProcess::FreePort();
+    ASSERT_NE(port, 0);
+    Line line(QStringLiteral("opc.tcp://127.0.0.1:%1").arg(port));
+    EXPECT_TRUE(line.waage->Active());
+    QTest::qWait(8000);
+    EXPECT_FALSE(line.waage->Online());
+
+    PlcSimProcess sim;
+    ASSERT_TRUE(sim.Start(port)) << sim.Error().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return line.waage->Online(); }, 30000));
+    const QString lifebit = TvykSSDB_PLS_RCV::NodeId(QStringLiteral("Lifebit"));
+    const bool first = sim.Get(lifebit)["value"].toBool();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.Get(lifebit)["value"].toBool() != first; }, 5000))
+        << "the terminal's life bit reaches the PLC";
+}
+
+class AbortListener : public QObject {
+public:
+    void OnAborted(QObject*, const QString& text) { reasons << text; }
+    QStringList reasons;
+};
+
+TEST(WaageBigBagPlcSim, APlcThatDropsARunningDoseEndsTheRunVisibly) {
+    PlcSimProcess sim;
+    ASSERT_TRUE(sim.Start()) << sim.Error().toStdString();
+    ASSERT_TRUE(sim.Fault(QStringLiteral("never-finish"), true)["ok"].toBool());
+    Line line(sim.Url());
+    TvykWaageBigBag& waage = *line.waage;
+    AbortListener listener;
+    waage.RegisterOnRunAborted(&listener, &AbortListener::OnAborted);
+    ASSERT_TRUE(waage.DoLagerortSet1(QStringLiteral("A-100"), 815, 0).Success);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return waage.SSDB_PLS_SND().Lagerort(0).Status() == 2; }, 10000));
+    ASSERT_TRUE(waage.DoDosierung_Step1(0, 5.0, 4.0, 0.3, 80, 20).Success);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waage.FbDosierung2(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waage.SSDB_PLS_SND().Status() == 1; }, 5000));
+
+    ASSERT_TRUE(sim.Command({{"cmd", "drop-run"}})["ok"].toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listener.reasons.isEmpty(); }, 5000));
+    EXPECT_EQ(listener.reasons, QStringList{TvykDosingSequence::kPlcIdleText});
+    EXPECT_FALSE(waage.DosingActive());
+    EXPECT_EQ(sim.Get(QStringLiteral("ns=3;s=\"SSDB_PLS_RCV\".\"Silonummer\""))["value"].toInt(), 0)
+        << "the lost run's set-points are reset on the PLC";
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 #include "bigbag/PlcNodeIds.h"
 #include "bigbag/WaageBigBag.h"
 #include "platform/inifile/MemIniFile.h"
+#include "support/FakeUaClient.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
-#include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
-#include <map>
+#include <optional>
 
 namespace {
 
@@ -18,165 +21,37 @@ using T = TvykUaBuiltinType;
 QString Rcv(const QString& field) {
     return vykPlcNodeId(kBlockRcv, field);
 }
-QString Snd(const QString& field) {
-    return vykPlcNodeId(kBlockSnd, field);
-}
 QString SndPlace(int place, const QString& field) {
     return vykPlcPlaceNodeId(kBlockSnd, place, field);
 }
 
-// The PLC behind a fake client: every variable of both blocks with the type the
-// PLC declares; writes are recorded and stored, reads answer from the store.
-class FakePlc {
+// Records the component's notices.
+class Listener : public QObject {
 public:
-    FakePlc() {
-        for (const char* f : {"Command", "Silonummer", "Grobstrom", "Feinstrom"}) {
-            Set(Rcv(QLatin1String(f)), T::Int16, 0);
-        }
-        for (const char* f : {"Sollwert", "GF_Umschaltung", "Nachlauf"}) {
-            Set(Rcv(QLatin1String(f)), T::Float, 0.0f);
-        }
-        Set(Rcv(QStringLiteral("Lifebit")), T::Boolean, false);
-        Set(Rcv(QStringLiteral("Artikelbezeichnung")), T::String, QString());
-        for (int p = 0; p < kPlcPlaceCount; ++p) {
-            Set(TvykSSDB_PLS_RCV::GetNodeLagerortStatus(p), T::Int16, 0);
-            Set(TvykSSDB_PLS_RCV::GetNodeLagerortArtikelNr(p), T::String, QString());
-            Set(TvykSSDB_PLS_RCV::GetNodeLagerortChargencode(p), T::String, QString());
-            Set(SndPlace(p, QStringLiteral("Status")), T::Int16, 0);
-            Set(SndPlace(p, QStringLiteral("Mirror_Artikelbezeichnung")), T::String, QString());
-            Set(SndPlace(p, QStringLiteral("Mirror_Chargencode")), T::String, QString());
-            Set(SndPlace(p, QStringLiteral("SN_Handmodus")), T::Boolean, false);
-        }
-        for (const char* f :
-             {"Lifebit", "Bereit_Automatik", "Stoerung", "Waage_Stillstand", "Waage_Leer",
-              "Container_in_Pos", "Materialflussfehler", "Dosierdaten_OK"}) {
-            Set(Snd(QLatin1String(f)), T::Boolean, false);
-        }
-        Set(Snd(QStringLiteral("Status")), T::Int16, 0);
-        for (const char* f : {"Bruttogewicht", "Istgewicht_Dosierung", "Nachlauf"}) {
-            Set(Snd(QLatin1String(f)), T::Float, 0.0f);
-        }
+    void OnData(QObject* sender) {
+        ++data;
+        senders.push_back(sender);
     }
-
-    void Set(const QString& node, T type, const QVariant& value) {
-        values[node] = TvykUaVariant::Scalar(type, value);
-    }
-    // Sets a PLC-to-terminal value keeping its declared type.
-    void Plc(const QString& field, const QVariant& value) { SetTyped(Snd(field), value); }
-    void PlcPlace(int place, const QString& field, const QVariant& value) {
-        SetTyped(SndPlace(place, field), value);
-    }
-
-    // The writes to the terminal-to-PLC block so far without the life bit, as
-    // "field=value" with the block's prefix removed, e.g. "Command=0" or
-    // "Lagerorte[1].Status=0".
-    QStringList Writes() const {
-        const QString prefix = QStringLiteral("ns=3;s=\"SSDB_PLS_RCV\".");
-        QStringList list;
-        for (const auto& [node, value] : writes) {
-            if (node == Rcv(QStringLiteral("Lifebit")) || !node.startsWith(prefix)) {
-                continue;
-            }
-            QString field = node.mid(prefix.size());
-            field.remove(QLatin1Char('"'));
-            const QString text = value.typeId() == QMetaType::Float
-                                     ? QString::number(value.toDouble())
-                                     : value.toString();
-            list << field + QLatin1Char('=') + text;
-        }
-        return list;
-    }
-    QStringList LifebitWrites() const {
-        QStringList list;
-        for (const auto& [node, value] : writes) {
-            if (node == Rcv(QStringLiteral("Lifebit"))) {
-                list << value.toString();
-            }
-        }
-        return list;
-    }
-
-    std::map<QString, TvykUaVariant> values;
-    std::vector<std::pair<QString, QVariant>> writes;
-    QSet<QString> refusedWrites;
-    int blockReads = 0;
-    int connects = 0;
-    bool connectFails = false;
-
-private:
-    void SetTyped(const QString& node, const QVariant& value) {
-        TvykUaVariant& stored = values.at(node);
-        QVariant typed = value;
-        if (stored.Type == T::Float) {
-            typed = QVariant::fromValue(value.toFloat());
-        } else if (stored.Type == T::Int16) {
-            typed = QVariant::fromValue<qint16>(static_cast<qint16>(value.toInt()));
-        }
-        stored.Value = typed;
-    }
-};
-
-class FakeClient final : public IvykUaClient {
-public:
-    explicit FakeClient(FakePlc& plc) : m_plc(plc) {}
-
-    TvykUaResult Connect() override {
-        ++m_plc.connects;
-        return m_plc.connectFails ? TvykUaResult::Bad(UaStatus::BadTimeout) : TvykUaResult::Good();
-    }
-    void Disconnect() override {}
-    bool IsConnected() const override { return true; }
-
-    TvykUaReadResult Read(const std::vector<TvykUaReadValueId>& nodes,
-                          TvykUaTimestampsToReturn) override {
-        if (nodes.size() > 1) {
-            ++m_plc.blockReads;
-        }
-        TvykUaReadResult result;
-        for (const auto& node : nodes) {
-            const auto it = m_plc.values.find(node.NodeId.ToString());
-            TvykUaDataValue value;
-            if (it == m_plc.values.end()) {
-                value.Status = UaStatus::BadNodeIdUnknown;
-            } else {
-                value.Value = it->second;
-            }
-            result.Values.push_back(value);
-        }
-        return result;
-    }
-
-    TvykUaWriteResult Write(const TvykUaNodeId& node, std::uint32_t,
-                            const TvykUaVariant& value) override {
-        const QString id = node.ToString();
-        m_plc.writes.emplace_back(id, value.Value);
-        if (m_plc.refusedWrites.contains(id)) {
-            return {TvykUaResult::Good(), UaStatus::BadUserAccessDenied};
-        }
-        m_plc.values[id] = value;
-        return {TvykUaResult::Good(), UaStatus::Good};
-    }
-
-private:
-    FakePlc& m_plc;
-};
-
-// Counts the notices of the component's listener lists.
-struct Listener {
-    void OnData(QObject*) { ++data; }
     void OnOnline(QObject*) { online.push_back(waage->Online()); }
-    void OnFinished(QObject*) {
-        ++finished;
-        weightAtFinish = waage->SSDB_PLS_SND().Istgewicht_Dosierung();
+    void OnFinished(QObject*, const TvykBigBagDosingResult& result) {
+        finished.push_back(result);
+        notesAtFinish = MemIniFile(notesFile).ReadString(
+            QStringLiteral("Lagerort_%1").arg(result.Lagerort), QStringLiteral("Nachlauf"), {});
     }
-    void OnTimeout(QObject*) { ++timeouts; }
+    void OnAborted(QObject*, const QString& reason) { aborted << reason; }
+    void OnNotConfirmed(QObject*, int lagerort, const QString& reason) {
+        notConfirmed.emplace_back(lagerort, reason);
+    }
 
     TvykWaageBigBag* waage = nullptr;
+    QString notesFile;
     int data = 0;
+    std::vector<QObject*> senders;
     std::vector<bool> online;
-    int finished = 0;
-    double weightAtFinish = -1;
-    int timeouts = 0;
+    std::vector<TvykBigBagDosingResult> finished;
+    QString notesAtFinish;
+    QStringList aborted;
+    std::vector<std::pair<int, QString>> notConfirmed;
 };
 
 struct Report {
@@ -190,7 +65,7 @@ protected:
         now = startTick;
         TvykWaageBigBagEnvironment environment;
         environment.CreateClient = [this](const QString&) {
-            return std::make_unique<FakeClient>(plc);
+            return std::make_unique<FakeUaClient>(plc);
         };
         environment.TickCount = [this] { return now; };
         waage = std::make_unique<TvykWaageBigBag>(notes, TvykBigBagOpcUaSettings{}, nullptr,
@@ -200,11 +75,14 @@ protected:
             reports.push_back({kind, text});
         };
         waage->OnLogfileInfo = [this](const QString& text) { logFile << text; };
-        listener.waage = waage.get();
-        waage->RegisterOnChangeData(&listener, &Listener::OnData);
-        waage->RegisterOnChangeOnline(&listener, &Listener::OnOnline);
-        waage->RegisterOnFinished(&listener, &Listener::OnFinished);
-        waage->RegisterOnDosierdatenTimeout(&listener, &Listener::OnTimeout);
+        listener = std::make_unique<Listener>();
+        listener->waage = waage.get();
+        listener->notesFile = notes.FileName();
+        waage->RegisterOnChangeData(listener.get(), &Listener::OnData);
+        waage->RegisterOnChangeOnline(listener.get(), &Listener::OnOnline);
+        waage->RegisterOnFinished(listener.get(), &Listener::OnFinished);
+        waage->RegisterOnRunAborted(listener.get(), &Listener::OnAborted);
+        waage->RegisterOnNotConfirmed(listener.get(), &Listener::OnNotConfirmed);
     }
 
     void SwitchOn(bool testModus = false, std::uint32_t startTick = 5000) {
@@ -213,16 +91,20 @@ protected:
         ASSERT_TRUE(waage->Active());
     }
 
+    // One cycle each, with its notices delivered.
     void Tick(int count = 1) {
         for (int i = 0; i < count; ++i) {
             now += 1000;
             waage->TimerReadTimer();
+            Deliver();
         }
     }
 
-    // OnLoggin is queued to the main thread.
+    // Notices and OnLoggin reach the main thread after the step that raised them.
+    static void Deliver() { QCoreApplication::processEvents(); }
+
     std::vector<Report> Reports() {
-        QCoreApplication::processEvents();
+        Deliver();
         return reports;
     }
 
@@ -250,7 +132,7 @@ protected:
     MemIniFile notes{dir.filePath(QStringLiteral("Infos.ini"))};
     FakePlc plc;
     std::uint32_t now = 0;
-    Listener listener;
+    std::unique_ptr<Listener> listener;
     std::vector<Report> reports;
     QStringList logFile;
     std::unique_ptr<TvykWaageBigBag> waage;
@@ -265,7 +147,7 @@ const QStringList kResetWrites{
 // ---------------------------------------------------------------------------
 // Switching on, cycle, life bit and online supervision
 
-TEST_F(WaageBigBagTest, SwitchingOnWithoutUrlOrConnectionLeavesTheComponentOff) {
+TEST_F(WaageBigBagTest, SwitchingOnWithoutUrlLeavesTheComponentOff) {
     Create();
     waage->SetUrl(QString());
     waage->SetActive(true);
@@ -274,16 +156,27 @@ TEST_F(WaageBigBagTest, SwitchingOnWithoutUrlOrConnectionLeavesTheComponentOff) 
     EXPECT_EQ(reports[0].kind, TvykLogType::ltFehler);
     EXPECT_EQ(reports[0].text, QStringLiteral("Keine Url angegeben"));
     EXPECT_EQ(plc.connects, 0);
-
-    reports.clear();
-    plc.connectFails = true;
-    waage->SetUrl(QStringLiteral("opc.tcp://127.0.0.1:4840"));
-    waage->SetActive(true);
-    EXPECT_FALSE(waage->Active());
-    ASSERT_EQ(Reports().size(), 1u);
-    EXPECT_TRUE(reports[0].text.startsWith(QStringLiteral("TvykWaageBigBag.SetActive: ")));
     Tick();
     EXPECT_EQ(plc.blockReads, 0) << "an off component does not cycle";
+}
+
+TEST_F(WaageBigBagTest, APlcDownAtStartIsTakenLaterWithoutARestart) {
+    plc.connectFails = true;
+    SwitchOn();
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_TRUE(reports[0].text.startsWith(QStringLiteral("TvykWaageBigBag.SetActive: ")));
+    Tick(3);
+    EXPECT_TRUE(waage->Active()) << "the component stays on";
+    EXPECT_FALSE(waage->Online()) << "a PLC never reached is shown offline";
+    EXPECT_TRUE(plc.LifebitWrites().isEmpty());
+
+    plc.connectFails = false;  // the PLC is up
+    plc.Plc(QStringLiteral("Bruttogewicht"), 42.5);
+    Tick(2);
+    EXPECT_TRUE(waage->Online());
+    EXPECT_EQ(listener->online, std::vector<bool>{true});
+    EXPECT_EQ(plc.LifebitWrites().size(), 2) << "the life bit resumes";
+    EXPECT_DOUBLE_EQ(waage->SSDB_PLS_SND().Bruttogewicht(), 42.5);
 }
 
 TEST_F(WaageBigBagTest, EachCycleTogglesAndWritesTheLifebitAndReadsTheBlock) {
@@ -296,10 +189,25 @@ TEST_F(WaageBigBagTest, EachCycleTogglesAndWritesTheLifebitAndReadsTheBlock) {
     EXPECT_DOUBLE_EQ(waage->SSDB_PLS_SND().Bruttogewicht(), 42.5);
 }
 
+TEST_F(WaageBigBagTest, AFaultOrAMaterialFlowErrorOfTheLineIsADataNotice) {
+    for (const char* field : {"Stoerung", "Materialflussfehler"}) {
+        SCOPED_TRACE(field);
+        SwitchOn();
+        Tick();
+        listener->senders.clear();
+        plc.Plc(QLatin1String(field), true);
+        Tick();
+        EXPECT_EQ(listener->senders, std::vector<QObject*>{&waage->SSDB_PLS_SND()});
+        plc.Plc(QLatin1String(field), false);
+        Tick();
+        EXPECT_EQ(listener->senders.size(), 2u);
+    }
+}
+
 TEST_F(WaageBigBagTest, OnlineFollowsThePlcLifebitWithinTenSecondsAcrossTheTickWrap) {
     for (const std::uint32_t start : {5000u, 0xFFFFF000u}) {
         SCOPED_TRACE(start);
-        listener = {};
+
         plc.Plc(QStringLiteral("Lifebit"), false);
         SwitchOn(false, start);
         Tick();
@@ -311,7 +219,7 @@ TEST_F(WaageBigBagTest, OnlineFollowsThePlcLifebitWithinTenSecondsAcrossTheTickW
         plc.Plc(QStringLiteral("Lifebit"), true);
         Tick();
         EXPECT_TRUE(waage->Online()) << "a life-bit change restarts the window";
-        EXPECT_EQ(listener.online, (std::vector<bool>{true, false, true}))
+        EXPECT_EQ(listener->online, (std::vector<bool>{true, false, true}))
             << "handlers run once per change";
     }
 }
@@ -321,49 +229,77 @@ TEST_F(WaageBigBagTest, SwitchingOffWhileOnlineTellsOnlineThenDataHandlers) {
     ConfirmedPlace(1);
     Tick();
     ASSERT_TRUE(waage->Online());
-    const int dataBefore = listener.data;
+    const int dataBefore = listener->data;
     waage->SetActive(false);
+    Deliver();
     EXPECT_FALSE(waage->Active());
-    EXPECT_EQ(listener.online, (std::vector<bool>{true, false}));
-    EXPECT_GT(listener.data, dataBefore) << "the cleared image values are reported";
+    EXPECT_EQ(listener->online, (std::vector<bool>{true, false}));
+    EXPECT_GT(listener->data, dataBefore) << "the cleared image values are reported";
     EXPECT_EQ(waage->SSDB_PLS_SND().Lagerort(1).Status(), -1);
 }
 
-TEST_F(WaageBigBagTest, HandlersAreRegisteredOnceAndRemovedByOneUnregistration) {
+TEST_F(WaageBigBagTest, ListenersAreConnectedOnceAndDisconnectedByUnregisteringOrDying) {
     Create();
-    waage->RegisterOnChangeData(&listener, &Listener::OnData);
+    waage->RegisterOnChangeData(listener.get(), &Listener::OnData);  // a second time
     waage->DoTestDataChange();
-    EXPECT_EQ(listener.data, 1);
-    Listener other;
-    waage->RegisterOnChangeData(&other, &Listener::OnData);
-    waage->UnRegisterOnChangeData(&listener, &Listener::OnData);
-    waage->UnRegisterOnChangeData(&listener, &Listener::OnData);  // not in the list: ignored
-    waage->DoTestDataChange();
-    EXPECT_EQ(listener.data, 1);
-    EXPECT_EQ(other.data, 1);
-}
+    EXPECT_EQ(listener->data, 0) << "raised after the step, not inside it";
+    Deliver();
+    EXPECT_EQ(listener->data, 1);
+    EXPECT_EQ(listener->senders, std::vector<QObject*>{nullptr});
 
-// A data handler that waits and pumps messages may see the next timer tick.
-struct PumpingHandler {
-    void OnData(QObject*) {
-        if (!entered) {
-            entered = true;
-            waage->TimerReadTimer();
-        }
-    }
-    TvykWaageBigBag* waage = nullptr;
-    bool entered = false;
-};
+    auto other = std::make_unique<Listener>();
+    waage->RegisterOnChangeData(other.get(), &Listener::OnData);
+    waage->DoTestDataChange();
+    waage->UnRegisterOnChangeData(listener.get(), &Listener::OnData);
+    waage->UnRegisterOnChangeData(listener.get(), &Listener::OnData);  // not connected: ignored
+    Deliver();
+    EXPECT_EQ(listener->data, 1) << "a notice pending at unregistration does not arrive";
+    EXPECT_EQ(other->data, 1);
+
+    waage->DoTestDataChange();
+    other.reset();  // a destroyed listener is disconnected by itself
+    Deliver();
+}
 
 TEST_F(WaageBigBagTest, ACycleStillRunningIsNotEnteredAgain) {
     SwitchOn();
-    PumpingHandler pumping{waage.get()};
-    waage->RegisterOnChangeData(&pumping, &PumpingHandler::OnData);
-    plc.Plc(QStringLiteral("Bruttogewicht"), 1.0);
+    // A tick that arrives while the cycle waits for the PLC's answer.
+    plc.onBlockRead = [this] { waage->TimerReadTimer(); };
     Tick();
-    EXPECT_TRUE(pumping.entered);
     EXPECT_EQ(plc.blockReads, 1);
     EXPECT_EQ(plc.LifebitWrites().size(), 1);
+}
+
+// A listener that waits in a local event loop (a message, a print preview)
+// the first time it is told about a data change.
+class WaitingListener : public QObject {
+public:
+    void OnData(QObject*) {
+        if (waited) {
+            return;
+        }
+        waited = true;
+        QEventLoop loop;
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        loop.exec();
+        lifebitWritesWhileWaiting = plc->LifebitWrites().size() - lifebitWritesBefore;
+    }
+    FakePlc* plc = nullptr;
+    qsizetype lifebitWritesBefore = 0;
+    qsizetype lifebitWritesWhileWaiting = 0;
+    bool waited = false;
+};
+
+TEST_F(WaageBigBagTest, AListenerThatWaitsNeverHoldsTheLifebit) {
+    SwitchOn();
+    WaitingListener waiting;
+    waiting.plc = &plc;
+    waage->RegisterOnChangeData(&waiting, &WaitingListener::OnData);
+    waage->DoTestDataChange();
+    waiting.lifebitWritesBefore = plc.LifebitWrites().size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting.waited; }, 5000));
+    EXPECT_GE(waiting.lifebitWritesWhileWaiting, 2)
+        << "the one-second cycle ran on while the listener waited";
 }
 
 // ---------------------------------------------------------------------------
@@ -468,12 +404,36 @@ TEST_F(WaageBigBagTest, WithoutAcknowledgementThe10thTickWaitsAndThe11thResets) 
     Tick(10);
     EXPECT_TRUE(waage->FbDosierung1());
     EXPECT_TRUE(plc.Writes().isEmpty());
-    EXPECT_EQ(listener.timeouts, 0);
+    EXPECT_TRUE(listener->aborted.isEmpty());
     Tick();
-    EXPECT_FALSE(waage->FbDosierung1());
-    EXPECT_FALSE(waage->FbDosierung2());
+    EXPECT_FALSE(waage->DosingActive());
     EXPECT_EQ(plc.Writes(), kResetWrites);
-    EXPECT_EQ(listener.timeouts, 1) << "a view can tell the operator";
+    EXPECT_EQ(listener->aborted, QStringList{TvykDosingSequence::kDosierdatenTimeoutText})
+        << "a view can tell the operator";
+}
+
+TEST_F(WaageBigBagTest, Step1IsRefusedWhileARunIsActive) {
+    for (const bool acknowledged : {false, true}) {
+        SCOPED_TRACE(acknowledged ? "dosing" : "waiting for the acknowledgement");
+        SwitchOn();
+        if (acknowledged) {
+            DosingStarted(0);
+        } else {
+            ConfirmedPlace(0);
+            Tick();
+            ASSERT_TRUE(waage->DoDosierung_Step1(0, 25.0, 20.0, 0.4, 80, 20).Success);
+        }
+        ConfirmedPlace(1);
+        Tick();
+        plc.writes.clear();
+        const auto second = waage->DoDosierung_Step1(1, 30.0, 20.0, 0.4, 80, 20);
+        EXPECT_FALSE(second.Success);
+        EXPECT_EQ(second.Info, QStringLiteral("Es läuft bereits eine Dosierung von Lagerort 0. "
+                                              "Sie muss erst beendet werden."));
+        EXPECT_TRUE(plc.Writes().isEmpty()) << "nothing reaches the dosing PLC";
+        EXPECT_EQ(waage->SSDB_PLS_RCV().Silonummer, 1);
+        EXPECT_DOUBLE_EQ(waage->SSDB_PLS_RCV().Sollwert, 25.0);
+    }
 }
 
 TEST_F(WaageBigBagTest, TheAcknowledgementStartsDosingWithCommand1) {
@@ -492,21 +452,74 @@ TEST_F(WaageBigBagTest, TheAcknowledgementStartsDosingWithCommand1) {
     EXPECT_EQ(plc.Writes().size(), 1) << "dosing waits for the PLC, not for a counter";
 }
 
-TEST_F(WaageBigBagTest, FinishedStatusReachesHandlersWithTheWeightOfTheSameRead) {
-    SwitchOn();
-    Listener second{waage.get()};
-    waage->RegisterOnFinished(&second, &Listener::OnFinished);
-    DosingStarted(2);
-    plc.Plc(QStringLiteral("Status"), 13);
-    plc.Plc(QStringLiteral("Istgewicht_Dosierung"), 25.25);
-    plc.Plc(QStringLiteral("Nachlauf"), 0.25);
-    Tick();
-    EXPECT_EQ(listener.finished, 1);
-    EXPECT_EQ(second.finished, 1);
-    EXPECT_DOUBLE_EQ(listener.weightAtFinish, 25.25);
-    EXPECT_DOUBLE_EQ(waage->SSDB_PLS_RCV().Lagerort(2).Nachlauf, 0.25);
-    Tick();
-    EXPECT_EQ(listener.finished, 1) << "an unchanged status is no new notice";
+// What the PLC reports cycle by cycle during a run, and the notices that gives.
+TEST_F(WaageBigBagTest, PlcStatusSequencesGiveOneNoticePerRun) {
+    struct Cycle {
+        int status;
+        const char* bad = nullptr;  // a node that reads bad in this cycle
+        bool offline = false;       // the PLC cannot be reached
+    };
+    struct Case {
+        const char* name;
+        bool dosing;  // command 1 sent; otherwise the run waits for the acknowledgement
+        std::vector<Cycle> cycles;
+        std::optional<double> finishedWeight;  // one finished notice with this weight
+        QString aborted;                       // one aborted notice with this reason
+    };
+    const QString lost = TvykDosingSequence::kPlcIdleText;
+    // The weight the PLC reports in cycle i is 20 + i.
+    const std::vector<Case> cases{
+        {"11, 13, 10, 11 in one dose", true, {{1}, {11}, {13}, {10}, {11}}, 21.0, {}},
+        {"finished while waiting", false, {{11}, {13}}, std::nullopt, {}},
+        {"bad weight read, then good", true, {{1}, {11, "Istgewicht_Dosierung"}, {11}}, 22.0, {}},
+        {"bad status read, then good", true, {{1}, {11, "Status"}, {13}}, 22.0, {}},
+        {"idle while dosing", true, {{1}, {0}}, std::nullopt, lost},
+        {"restarted while dosing",
+         true,
+         {{1}, {1, nullptr, true}, {1, nullptr, true}, {0}},
+         std::nullopt,
+         lost},
+        {"idle after the finish", true, {{11}, {0}}, 20.0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SwitchOn();
+        if (c.dosing) {
+            DosingStarted(2);
+        } else {
+            ConfirmedPlace(2);
+            Tick();
+            ASSERT_TRUE(waage->DoDosierung_Step1(2, 25.0, 20.0, 0.4, 80, 20).Success);
+        }
+        plc.Plc(QStringLiteral("Nachlauf"), 0.25);
+        for (std::size_t i = 0; i < c.cycles.size(); ++i) {
+            const Cycle& cycle = c.cycles[i];
+            plc.Plc(QStringLiteral("Status"), cycle.status);
+            plc.Plc(QStringLiteral("Istgewicht_Dosierung"), 20.0 + static_cast<double>(i));
+            plc.badNodes.clear();
+            if (cycle.bad != nullptr) {
+                plc.badNodes.insert(FakePlc::Snd(QLatin1String(cycle.bad)));
+            }
+            plc.offline = cycle.offline;
+            Tick();
+        }
+        ASSERT_EQ(listener->finished.size(), c.finishedWeight ? 1u : 0u);
+        if (c.finishedWeight) {
+            const TvykBigBagDosingResult& result = listener->finished.front();
+            EXPECT_EQ(result.Lagerort, 2);
+            EXPECT_DOUBLE_EQ(result.Istgewicht_Dosierung, *c.finishedWeight);
+            EXPECT_DOUBLE_EQ(result.Nachlauf, 0.25);
+            EXPECT_DOUBLE_EQ(waage->SSDB_PLS_RCV().Lagerort(2).Nachlauf, 0.25);
+            EXPECT_EQ(listener->notesAtFinish, QStringLiteral("0.25"))
+                << "the learned after-run is in the working notes when the notice arrives";
+        }
+        EXPECT_EQ(listener->aborted, c.aborted.isEmpty() ? QStringList{} : QStringList{c.aborted});
+        if (!c.aborted.isEmpty()) {
+            EXPECT_FALSE(waage->DosingActive());
+            EXPECT_EQ(plc.Writes().mid(plc.Writes().size() - kResetWrites.size()), kResetWrites)
+                << "the lost run's set-points are reset";
+        }
+    }
 }
 
 TEST_F(WaageBigBagTest, FinishedStatusWithoutARunNotifiesNoOneAndStoresTheCycle) {
@@ -515,7 +528,7 @@ TEST_F(WaageBigBagTest, FinishedStatusWithoutARunNotifiesNoOneAndStoresTheCycle)
     plc.Plc(QStringLiteral("Bruttogewicht"), 7.5);
     plc.PlcPlace(3, QStringLiteral("Mirror_Chargencode"), QStringLiteral("99"));
     Tick();
-    EXPECT_EQ(listener.finished, 0);
+    EXPECT_TRUE(listener->finished.empty());
     EXPECT_DOUBLE_EQ(waage->SSDB_PLS_SND().Bruttogewicht(), 7.5);
     EXPECT_EQ(waage->SSDB_PLS_SND().Lagerort(3).Mirror_Chargencode(), QStringLiteral("99"));
 }
@@ -544,25 +557,35 @@ TEST_F(WaageBigBagTest, Step3EndsTheRunInTheOrderItsStateNeeds) {
         plc.Plc(QStringLiteral("Status"), c.status);
         Tick();
         plc.writes.clear();
-        waage->DoDosierung_Step3();
+        EXPECT_TRUE(waage->DoDosierung_Step3());
         EXPECT_EQ(plc.Writes(), c.expected);
         EXPECT_FALSE(waage->FbDosierung1());
         EXPECT_FALSE(waage->FbDosierung2());
     }
 }
 
-TEST_F(WaageBigBagTest, CancelSendsCommand7AndPlcStatus0IsAnsweredWithCommand0) {
+TEST_F(WaageBigBagTest, Step3AndCancelTellWhetherThePlcTookTheCommand) {
     SwitchOn();
     DosingStarted(1);
-    waage->DoDosierung_Cancel();
+    EXPECT_TRUE(waage->DoDosierung_Cancel());
     EXPECT_EQ(plc.Writes(), QStringList{QStringLiteral("Command=7")});
     EXPECT_TRUE(waage->FbDosierung2()) << "the run is ended by step 3 or the PLC";
-    plc.writes.clear();
+
+    plc.refusedWrites.insert(FakePlc::Rcv(QStringLiteral("Command")));
+    EXPECT_FALSE(waage->DoDosierung_Cancel());
+    EXPECT_FALSE(waage->DoDosierung_Step3());
+    EXPECT_FALSE(waage->DosingActive()) << "step 3 ends the run on the terminal's side";
+}
+
+TEST_F(WaageBigBagTest, PlcStatus0OutsideARunIsAnsweredWithCommand0) {
+    SwitchOn();
     plc.Plc(QStringLiteral("Status"), 12);
     Tick();
+    plc.writes.clear();
     plc.Plc(QStringLiteral("Status"), 0);
     Tick();
     EXPECT_EQ(plc.Writes(), QStringList{QStringLiteral("Command=0")});
+    EXPECT_TRUE(listener->aborted.isEmpty());
 }
 
 // ---------------------------------------------------------------------------
@@ -593,18 +616,51 @@ TEST_F(WaageBigBagTest, AnAssignmentIsConfirmedOnceWhenTheMirrorsMatch) {
               QStringLiteral("1.5"));
 }
 
-TEST_F(WaageBigBagTest, AMirrorThatDiffersIsNotConfirmedAndNotRetried) {
+TEST_F(WaageBigBagTest, AMirrorIsComparedForAFewCyclesThenReportedAsNotConfirmed) {
+    for (const int mirroredInCycle : {3, 0}) {  // 0: never
+        SCOPED_TRACE(mirroredInCycle);
+        QFile::remove(notes.FileName());
+        logFile.clear();
+        SwitchOn();
+        ASSERT_TRUE(waage->DoLagerortSet1(QStringLiteral("A-100"), 815, 1).Success);
+        plc.PlcPlace(1, QStringLiteral("Mirror_Artikelbezeichnung"), QStringLiteral("A-100"));
+        plc.PlcPlace(1, QStringLiteral("Mirror_Chargencode"), QStringLiteral("816"));
+        plc.writes.clear();
+        for (int cycle = 1; cycle <= TvykStoragePlaces::kConfirmTicks + 2; ++cycle) {
+            if (cycle == mirroredInCycle) {
+                plc.PlcPlace(1, QStringLiteral("Mirror_Chargencode"), QStringLiteral("815"));
+            }
+            Tick();
+        }
+        if (mirroredInCycle != 0) {
+            EXPECT_EQ(plc.Writes(), QStringList{QStringLiteral("Lagerorte[1].Status=2")});
+            EXPECT_EQ(waage->SSDB_PLS_RCV().Lagerort(1).Status, 2);
+            EXPECT_TRUE(listener->notConfirmed.empty());
+            continue;
+        }
+        EXPECT_TRUE(plc.Writes().isEmpty());
+        EXPECT_EQ(waage->SSDB_PLS_RCV().Lagerort(1).Status, 0);
+        EXPECT_FALSE(QFile::exists(notes.FileName()));
+        ASSERT_EQ(listener->notConfirmed.size(), 1u);
+        EXPECT_EQ(listener->notConfirmed[0].first, 1);
+        EXPECT_EQ(listener->notConfirmed[0].second,
+                  QStringLiteral("Die Anlage hat die Belegung von Lagerplatz 2 nicht bestätigt. "
+                                 "Bitte erneut belegen oder den Platz leeren."));
+        EXPECT_EQ(logFile, QStringList{QStringLiteral("Lagerort 1 nicht bestätigt")});
+    }
+}
+
+TEST_F(WaageBigBagTest, ARefusedAssignmentLeavesThePlaceAsItWas) {
     SwitchOn();
-    ASSERT_TRUE(waage->DoLagerortSet1(QStringLiteral("A-100"), 815, 1).Success);
-    plc.PlcPlace(1, QStringLiteral("Mirror_Artikelbezeichnung"), QStringLiteral("A-100"));
-    plc.PlcPlace(1, QStringLiteral("Mirror_Chargencode"), QStringLiteral("816"));
-    plc.writes.clear();
-    Tick();
-    plc.PlcPlace(1, QStringLiteral("Mirror_Chargencode"), QStringLiteral("815"));
-    Tick();
-    EXPECT_TRUE(plc.Writes().isEmpty());
-    EXPECT_EQ(waage->SSDB_PLS_RCV().Lagerort(1).Status, 0);
-    EXPECT_FALSE(QFile::exists(notes.FileName()));
+    TvykLagerort_RCV& place = waage->SSDB_PLS_RCV().Lagerort(0);
+    place.ArtikelNr = QStringLiteral("OLD-1");
+    place.LzrIdNr = 7;
+    plc.refusedWrites.insert(TvykSSDB_PLS_RCV::GetNodeLagerortChargencode(0));
+    const auto result = waage->DoLagerortSet1(QStringLiteral("A-100"), 815, 0);
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(place.ArtikelNr, QStringLiteral("OLD-1"));
+    EXPECT_EQ(place.LzrIdNr, 7);
+    EXPECT_FALSE(waage->FbSetzLagerort(0));
 }
 
 TEST_F(WaageBigBagTest, AnAssignmentIsRefusedWithItsReason) {
@@ -712,9 +768,12 @@ TEST_F(WaageBigBagTest, TestModePlaysThePlcInTheImageAndNeverWrites) {
 
     waage->WriteTestGewichtIst(25.1);
     waage->WriteTestStatus(11);
-    EXPECT_EQ(listener.finished, 1) << "the status reaction runs at once";
-    waage->DoDosierung_Cancel();
-    waage->DoDosierung_Step3();
+    waage->WriteTestStatus(13);
+    Deliver();
+    ASSERT_EQ(listener->finished.size(), 1u) << "once per run";
+    EXPECT_DOUBLE_EQ(listener->finished[0].Istgewicht_Dosierung, 25.1);
+    EXPECT_TRUE(waage->DoDosierung_Cancel());
+    EXPECT_TRUE(waage->DoDosierung_Step3());
     EXPECT_EQ(waage->SSDB_PLS_SND().Status(), 0);
     EXPECT_EQ(waage->SSDB_PLS_SND().Istgewicht_Dosierung(), 0.0);
     waage->WriteTestLagerortstatus(0, 3);

@@ -442,4 +442,18 @@ TEST(UaBinaryReader, SurvivesEveryTruncationAndByteCorruption) {
     }
 }
 
+TEST(UaBinaryReader, ArrayDimensionsWhoseProductPassesEveryRangeAreRefused) {
+    TvykUaBinaryWriter writer;
+    writer.WriteUInt8(0x80 | 0x40 | static_cast<std::uint8_t>(TvykUaBuiltinType::Byte));
+    writer.WriteInt32(0);  // no elements
+    writer.WriteInt32(3);  // three dimensions of the largest length
+    for (int i = 0; i < 3; ++i) {
+        writer.WriteInt32(0x7FFFFFFF);
+    }
+    TvykUaBinaryReader reader(writer.Data());
+    reader.ReadVariant();
+    EXPECT_FALSE(reader.Ok());
+    EXPECT_EQ(reader.Error(), QStringLiteral("Array dimensions do not match 0 elements"));
+}
+
 }  // namespace

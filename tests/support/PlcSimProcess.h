@@ -7,6 +7,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 // Runs the stand-in PLC (tools/plc-sim) for a test or a benchmark: starts it on
 // a free (or a given) port, waits for its LISTENING line and talks to its
 // control channel.
@@ -47,9 +52,32 @@ public:
 
     void Stop() {
         if (m_process.state() != QProcess::NotRunning) {
+            Resume();  // a stopped process would not take the kill at once
             m_process.kill();
             m_process.waitForFinished(10000);
         }
+    }
+
+    // Stalls the PLC: its process stops, so connections stay open and no
+    // request is answered, until Resume.
+    bool Pause() { return Signal(SIGSTOP); }
+    bool Resume() { return Signal(SIGCONT); }
+
+    // A TCP port of the loopback address that is free now (for a PLC that
+    // starts later on a known address).
+    static int FreePort() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        int port = 0;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port = ntohs(address.sin_port);
+        }
+        ::close(fd);
+        return port;
     }
 
     const QString& Url() const { return m_url; }
@@ -75,6 +103,11 @@ public:
     }
 
 private:
+    bool Signal(int signal) {
+        const qint64 pid = m_process.processId();
+        return pid > 0 && ::kill(static_cast<pid_t>(pid), signal) == 0;
+    }
+
     QString ReadLineStartingWith(const QString& start, int timeoutMs) {
         QDeadlineTimer deadline(timeoutMs);
         for (;;) {

@@ -24,6 +24,7 @@
 //   {"cmd":"bad","node":"<node id>","on":true|false}   reads of the node give BadSensorFailure
 //   {"cmd":"set","node":"<node id>","value":<value>}   sets a variable as the PLC would
 //   {"cmd":"get","node":"<node id>"}                   value and data type of a variable
+//   {"cmd":"drop-run"}      the PLC loses a running dose and falls back to idle (status 0)
 //   {"cmd":"quit"}
 "use strict";
 
@@ -301,6 +302,13 @@ class Plc {
         }
     }
 
+    // The PLC loses its run (a restart of its program, an emergency stop).
+    dropRun() {
+        this.dosing = null;
+        this.set(plcId("SSDB_PLS_SND", "Dosierdaten_OK"), false);
+        this.set(plcId("SSDB_PLS_SND", "Status"), 0);
+    }
+
     toggleLifebit() {
         if (this.faults.has("lifebit-frozen")) return;
         const id = plcId("SSDB_PLS_SND", "Lifebit");
@@ -359,6 +367,9 @@ function handleCommand(plc, server, line) {
         case "get":
             if (!plc.values.has(request.node)) return { ...reply, ok: false, error: "unknown node" };
             return { ...reply, node: request.node, ...describe(plc.values.get(request.node)) };
+        case "drop-run":
+            plc.dropRun();
+            return reply;
         case "quit":
             return reply;
         default:

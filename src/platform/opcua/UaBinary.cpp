@@ -499,11 +499,15 @@ TvykUaVariant TvykUaBinaryReader::ReadVariantAt(int depth) {
     variant.Value = elements;
     if ((mask & kVariantDimensionsFlag) != 0) {
         const std::int32_t dimensions = ReadArrayLength(4);
+        // The product is only compared with count: held at count + 1 once it
+        // passes count, each step stays below 2^62 and cannot overflow.
         qint64 product = 1;
         for (std::int32_t i = 0; i < dimensions && Ok(); ++i) {
             const std::int32_t length = ReadInt32();
             variant.ArrayDimensions.append(length);
-            product = length < 0 ? -1 : std::min<qint64>(product * length, qint64{1} << 40);
+            product = length < 0 || product < 0
+                          ? -1
+                          : std::min<qint64>(product * length, qint64{count} + 1);
         }
         if (Ok() && dimensions > 0 && product != count) {
             Fail(QStringLiteral("Array dimensions do not match %1 elements").arg(count));

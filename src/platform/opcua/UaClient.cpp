@@ -59,6 +59,10 @@ TvykUaResult TvykUaClient::Connect() {
     }
     if (!result.IsGood()) {
         m_channel.Abort();
+        // Each failed attempt doubles the pause before the next one.
+        m_reconnectPauseMs = m_sinceFailure.isValid() ? std::min(m_reconnectPauseMs * 2,
+                                                                 m_settings.ReconnectMaxIntervalMs)
+                                                      : m_settings.ReconnectIntervalMs;
         m_sinceFailure.start();
         return result;
     }
@@ -118,6 +122,7 @@ void TvykUaClient::Disconnect() {
 void TvykUaClient::ConnectionLost() {
     m_sessionActive = false;
     m_channel.Abort();
+    m_reconnectPauseMs = m_settings.ReconnectIntervalMs;
     m_sinceFailure.start();
 }
 
@@ -128,12 +133,11 @@ TvykUaResult TvykUaClient::EnsureConnected() {
     if (!m_wanted) {
         return TvykUaResult::Bad(UaStatus::BadServerNotConnected);
     }
-    if (m_sinceFailure.isValid() && m_sinceFailure.elapsed() < m_settings.ReconnectIntervalMs) {
-        return TvykUaResult::Bad(
-            UaStatus::BadServerNotConnected,
-            QStringLiteral("Not connected to %1; next attempt in %2 ms")
-                .arg(m_settings.EndpointUrl)
-                .arg(m_settings.ReconnectIntervalMs - m_sinceFailure.elapsed()));
+    if (m_sinceFailure.isValid() && m_sinceFailure.elapsed() < m_reconnectPauseMs) {
+        return TvykUaResult::Bad(UaStatus::BadServerNotConnected,
+                                 QStringLiteral("Not connected to %1; next attempt in %2 ms")
+                                     .arg(m_settings.EndpointUrl)
+                                     .arg(m_reconnectPauseMs - m_sinceFailure.elapsed()));
     }
     return Connect();
 }

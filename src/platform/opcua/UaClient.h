@@ -23,9 +23,12 @@ struct TvykUaClientSettings {
     int ConnectTimeoutMs = 1000;
     // Bound for one service call (including a channel renewal it triggers).
     int ServiceTimeoutMs = 500;
-    // After a failed connect or a lost connection, calls fail at once until this
-    // time has passed; then the next call connects again.
-    int ReconnectIntervalMs = 5000;
+    // After a failed connect or a lost connection, calls fail at once until a
+    // pause has passed; then the next call connects again. The pause starts at
+    // ReconnectIntervalMs and doubles with each failed attempt up to
+    // ReconnectMaxIntervalMs.
+    int ReconnectIntervalMs = 1000;
+    int ReconnectMaxIntervalMs = 8000;
     std::uint32_t RequestedLifetimeMs = 600000;
     double RequestedSessionTimeoutMs = 60000;
 };
@@ -98,5 +101,6 @@ private:
     bool m_wanted = false;
     bool m_sessionActive = false;
     QElapsedTimer m_sinceFailure;
+    int m_reconnectPauseMs = 0;
     std::uint32_t m_requestHandle = 0;
 };

@@ -10,8 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -22,6 +25,59 @@ QString ErrnoText(int code) {
 struct AddrInfoDeleter {
     void operator()(addrinfo* info) const { freeaddrinfo(info); }
 };
+
+// One name look-up, shared by the thread that runs it and the caller that
+// waits for it.
+struct Resolution {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool givenUp = false;
+    int rc = 0;
+    addrinfo* found = nullptr;
+};
+
+// getaddrinfo for a name cannot be interrupted and may take as long as the
+// name servers do; it runs on a thread of its own and the caller waits no
+// longer than the deadline (the thread then ends by itself and frees what it
+// found). Numeric addresses are taken at once.
+int ResolveBounded(const QByteArray& host, const QByteArray& service, addrinfo hints,
+                   QDeadlineTimer deadline, addrinfo** found, bool* timedOut) {
+    *timedOut = false;
+    addrinfo numeric = hints;
+    numeric.ai_flags |= AI_NUMERICHOST;
+    if (::getaddrinfo(host.constData(), service.constData(), &numeric, found) == 0) {
+        return 0;
+    }
+    auto lookUp = std::make_shared<Resolution>();
+    std::thread([lookUp, host, service, hints] {
+        addrinfo* result = nullptr;
+        const int rc = ::getaddrinfo(host.constData(), service.constData(), &hints, &result);
+        const std::lock_guard lock(lookUp->mutex);
+        if (lookUp->givenUp) {
+            if (result != nullptr) {
+                freeaddrinfo(result);
+            }
+            return;
+        }
+        lookUp->rc = rc;
+        lookUp->found = result;
+        lookUp->done = true;
+        lookUp->finished.notify_one();
+    }).detach();
+    std::unique_lock lock(lookUp->mutex);
+    const auto isDone = [&lookUp] { return lookUp->done; };
+    const qint64 remaining = deadline.remainingTime();
+    if (remaining < 0) {
+        lookUp->finished.wait(lock, isDone);
+    } else if (!lookUp->finished.wait_for(lock, std::chrono::milliseconds(remaining), isDone)) {
+        lookUp->givenUp = true;
+        *timedOut = true;
+        return EAI_AGAIN;
+    }
+    *found = lookUp->found;
+    return lookUp->rc;
+}
 
 }  // namespace
 
@@ -62,13 +118,20 @@ bool TvykUaTcpSocket::WaitFor(short events, QDeadlineTimer deadline, QString* er
 bool TvykUaTcpSocket::Connect(const QString& host, std::uint16_t port, QDeadlineTimer deadline,
                               QString* error) {
     Close();
+    m_timedOut = false;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    const QByteArray service = QByteArray::number(port);
-    const int rc = ::getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &found);
+    bool resolveTimedOut = false;
+    const int rc = ResolveBounded(host.toUtf8(), QByteArray::number(port), hints, deadline, &found,
+                                  &resolveTimedOut);
+    if (resolveTimedOut) {
+        m_timedOut = true;
+        *error = QStringLiteral("Host %1 not resolved in time").arg(host);
+        return false;
+    }
     if (rc != 0) {
         *error = QStringLiteral("Host %1 not found: %2")
                      .arg(host, QString::fromLocal8Bit(gai_strerror(rc)));

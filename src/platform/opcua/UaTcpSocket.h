@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-// A blocking TCP connection whose every operation ends by a deadline. Blocking
-// with short deadlines fits the terminal's one-second PLC cycle on the main
-// thread: a call never waits longer than the time-out its caller set.
+// A blocking TCP connection whose every operation, name look-up included, ends
+// by a deadline: a call never waits longer than the time-out its caller set. It
+// runs on the OPC UA client's worker thread (TvykUaWorkerClient).
 class TvykUaTcpSocket {
 public:
     TvykUaTcpSocket() = default;

@@ -391,9 +391,11 @@ void TWaageBigBagView::RegisterHandlers(bool AOn) {
     if (AOn) {
         waage->RegisterOnChangeData(this, &TWaageBigBagView::DoChangeData);
         waage->RegisterOnFinished(this, &TWaageBigBagView::DoWiegungFinished);
+        waage->RegisterOnNotConfirmed(this, &TWaageBigBagView::DoLagerortNichtBestaetigt);
     } else if (m_registered) {
         waage->UnRegisterOnChangeData(this, &TWaageBigBagView::DoChangeData);
         waage->UnRegisterOnFinished(this, &TWaageBigBagView::DoWiegungFinished);
+        waage->UnRegisterOnNotConfirmed(this, &TWaageBigBagView::DoLagerortNichtBestaetigt);
     }
     m_registered = AOn;
 }
@@ -593,7 +595,9 @@ void TWaageBigBagView::ApplyKnoepfe(const TBigBagKnoepfe& AKnoepfe) {
     gpWiegung->setVisible(AKnoepfe.WiegePanelVisible);
 }
 
-void TWaageBigBagView::DoLagerortNichtBestaetigt(int AIndex) {
+void TWaageBigBagView::DoLagerortNichtBestaetigt(QObject* /*ASender*/, int AIndex,
+                                                 const QString& AReason) {
+    Pesora().LogMessage(QStringLiteral("TWaageBigBagView: ") + AReason);
     if (AIndex < 0 || AIndex >= kBigBagPlaetze) {
         return;
     }

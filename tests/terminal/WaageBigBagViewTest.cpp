@@ -6,6 +6,7 @@
 #include "core/Config.h"
 #include "core/PaKopfListe.h"
 #include "core/PaPosListe.h"
+#include "support/PlcSimProcess.h"
 #include "terminal/PesoraMainForm.h"
 #include "terminal/ProduktionenView.h"
 #include "terminal/WaageBigBagView.h"
@@ -344,6 +345,59 @@ TEST_F(WaageBigBagViewTest, ShowingTheViewAgainKeepsOneHandlerAndLeavingItRemove
     Snd(3).SetMirror_ArtikelNr(QStringLiteral("R1007"));
     Deliver();
     EXPECT_EQ(shown.count(), 1) << "no handler is left";
+}
+
+}  // namespace
+
+namespace {
+
+// The same station against the stand-in PLC over OPC UA.
+class WaageBigBagViewPlcTest : public WaageBigBagViewTest {
+protected:
+    void SetUp() override {
+        WaageBigBagViewTest::SetUp();
+        ASSERT_TRUE(m_plc.Start()) << m_plc.Error().toStdString();
+    }
+    void StartWithPlc() {
+        Start({{"BigBag", "TestOhneAnlage", "0"}, {"BigBag", "OpcUaEndpoint", m_plc.Url()}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().Online(); }, 20000));
+        OpenBelegung();
+    }
+    static QString MirrorNode(int APlatz, const char* AField) {
+        return QStringLiteral("ns=3;s=\"SSDB_PLS_SND\".\"Lagerorte\"[%1].\"%2\"")
+            .arg(APlatz)
+            .arg(QLatin1String(AField));
+    }
+
+    PlcSimProcess m_plc;
+};
+
+TEST_F(WaageBigBagViewPlcTest, AnAssignmentIsMirroredAndConfirmedOrShownAsNotConfirmed) {
+    StartWithPlc();
+    ASSERT_FALSE(Waage().TestModus());
+    EXPECT_TRUE(View().Platz(0).actMethode1->isEnabled()) << "the line is reachable";
+
+    Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+    EXPECT_EQ(Text(m_seen), "");
+    EXPECT_EQ(m_plc.Get(MirrorNode(0, "Mirror_Chargencode"))["value"].toString(), "1000050");
+    Tick();
+    EXPECT_EQ(Rcv(0).Status, 2) << "the mirrors matched at the next tick";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return View().Platz(0).lblStatus->text() == QStringLiteral("BigBag eingehängt"); },
+        10000));
+    EXPECT_EQ(Snd(0).Mirror_ArtikelNr(), QStringLiteral("R1006"));
+
+    // A PLC that mirrors another batch than the one written.
+    Assign(1, {PlatzCode(16), ReferenzCode(1000051)});
+    ASSERT_EQ(Rcv(1).LzrIdNr, 1000051);
+    m_plc.Set(MirrorNode(1, "Mirror_Chargencode"), QStringLiteral("4711"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return View().Platz(1).lblStatus->text() == QStringLiteral("Zuordnung nicht bestätigt");
+        },
+        20000));
+    EXPECT_NE(Rcv(1).Status, 2);
+    EXPECT_NE(Snd(1).Status(), 2);
 }
 
 }  // namespace

@@ -342,10 +342,11 @@ void TProduktionenView::actNextExecute() {
             return;
         }
     }
-    TCustomView::actNextExecute();
+    // The BigBag view reads its sub-mode when it is shown.
     if (modus == TViewModus::vmBigBagWiegung) {
         WiegeModul()->SetBigBagModus(TvykBigBagModus::bbmWiegung);
     }
+    TCustomView::actNextExecute();
 }
 
 void TProduktionenView::actPrevExecute() {

@@ -48,7 +48,7 @@ TvykRequestParams RequestFor(const TvykAppServerCmdParams& params, const QString
 
 // The result of a command whose request ended: the request's failure, or the
 // parsed answer.
-TvykAppServerCmdResult ResultOf(const TvykRequestResult& request) {
+TvykAppServerCmdResult ResultOf(TvykRequestResult request) {
     TvykAppServerCmdResult result;
     if (!request.Success) {
         result.SetError(request.ErrorCode, request.ErrorText);
@@ -59,11 +59,29 @@ TvykAppServerCmdResult ResultOf(const TvykRequestResult& request) {
         result.SetError(QStringLiteral("C02"), QStringLiteral("Invalid XML"));
         return result;
     }
-    const TvykParseCommandResult parsed = TvykAppServerHelper::ParseCommandResult(request.Content);
+    // An XML answer stays UTF-8 bytes and is parsed once, in place; every later
+    // read (status, values, datasets) uses that document.
+    const qsizetype start = TvykAppServerHelper::AnswerStart(request.RawBytes);
+    if (TvykAppServerHelper::IsXmlAnswer(request.RawBytes, start)) {
+        std::shared_ptr<TvykXmlAnswer> answer =
+            TvykAppServerHelper::ParseXmlAnswer(std::move(request.RawBytes), start);
+        const TvykParseCommandResult parsed =
+            TvykAppServerHelper::EvaluateXmlAnswer(answer ? &answer->Document : nullptr);
+        if (parsed.Success) {
+            result.SetXmlAnswer(std::move(answer));
+        } else {
+            result.SetError(parsed.ErrorCode, parsed.ErrorText);
+            result.FNotCarriedOut = parsed.ServerError;
+            result.FXml = std::move(answer);
+        }
+        return result;
+    }
+    const QString text = request.Content();
+    const TvykParseCommandResult parsed = TvykAppServerHelper::ParseCommandResult(text);
     if (parsed.Success) {
-        result.SetData(request.Content, parsed.CmdType);
+        result.SetData(text, parsed.CmdType);
     } else {
-        result.FData = request.Content;
+        result.FData = request.RawBytes;
         result.SetError(parsed.ErrorCode, parsed.ErrorText);
         result.FNotCarriedOut = parsed.ServerError;
     }
@@ -156,14 +174,12 @@ TvykAppServerCmdResult TvykAppServerFunctions::vykAppServerCMDToDataSetMulti(
     if (!result.FSuccess) {
         return result;
     }
-    const TvykFunctionResult read =
-        TvykAppServerHelper::XMLStringToDataSet(result.FData, ADataSetNodeList);
+    const TvykFunctionResult read = TvykAppServerHelper::ReadDatasets(result, ADataSetNodeList);
     if (!read.Success) {
         // A reading failure is the caller's to show; the error event is for commands.
         result.SetError(QStringLiteral("DS1"), read.Info);
         return result;
     }
-    result.SetData(result.FData, TvykASCmdType::ctXml);
     for (const TvykDatasetNodeItem& node : ADataSetNodeList) {
         if (node.Dataset != nullptr && node.Dataset->Active()) {
             node.Dataset->First();
@@ -175,9 +191,9 @@ TvykAppServerCmdResult TvykAppServerFunctions::vykAppServerCMDToDataSetMulti(
 QString TvykAppServerFunctions::vykAppServerCmdAsync(const TvykAppServerCmdParams& AParams,
                                                      TvykCmdFinished AFinishedHandler,
                                                      bool ASyncWithMainThread) {
-    auto complete = [handler = std::move(AFinishedHandler)](const TvykRequestResult& request) {
+    auto complete = [handler = std::move(AFinishedHandler)](TvykRequestResult request) {
         if (handler) {
-            handler(ResultOf(request));
+            handler(ResultOf(std::move(request)));
         }
     };
     QString content;
@@ -249,10 +265,8 @@ void TvykAppServerFunctions::vykAppServerCmdToDataSetMultiAsync(
             }
             TemporarySlots temporaries(*ADataSetNodeList);
             TvykTrace::AppServerUtils().LogMessage(QStringLiteral("Command %1").arg(params.Cmd));
-            const TvykFunctionResult read =
-                params.CmdType == TvykASCmdType::ctJSON
-                    ? TvykAppServerHelper::JsonStringToDataSet(result.FData, temporaries.nodes)
-                    : TvykAppServerHelper::XMLStringToDataSet(result.FData, temporaries.nodes);
+            const TvykFunctionResult read = TvykAppServerHelper::ReadDatasets(
+                result, temporaries.nodes, params.CmdType == TvykASCmdType::ctJSON);
             if (!read.Success) {
                 result.SetError(QStringLiteral("DS1"), read.Info);
             }

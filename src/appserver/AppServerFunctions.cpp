@@ -305,13 +305,10 @@ TvykRequestResult Execute(CURL* handle, PreparedRequest& request) {
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     result.ResponseCode = static_cast<std::int32_t>(status);
-    result.RawBytes = request.response.body;
-    // Text is decoded only when it is whole: a damaged answer must not be read
+    result.RawBytes = std::move(request.response.body);
+    // Text is read only when it is whole: a damaged answer must not be read
     // with replacement characters.
-    result.InvalidUtf8 = !vykIsValidUtf8(request.response.body);
-    if (!result.InvalidUtf8) {
-        result.Content = QString::fromUtf8(request.response.body);
-    }
+    result.InvalidUtf8 = !vykIsValidUtf8(result.RawBytes);
     if (status <= 299) {
         result.Success = true;
     } else {
@@ -324,12 +321,24 @@ TvykRequestResult Execute(CURL* handle, PreparedRequest& request) {
     return result;
 }
 
-// The answer's text for the trace, with secrets masked.
+// The answer's text for the trace, with secrets masked. A large answer is
+// traced by its beginning: the trace keeps a bounded size anyway, and decoding
+// all of it would double the answer's memory for nothing.
 QString AnswerForTrace(const TvykRequestResult& result) {
     if (result.InvalidUtf8) {
         return QStringLiteral("<%1 bytes, no valid UTF-8>").arg(result.RawBytes.size());
     }
-    return TvykAppServerFunctions::MaskPasswords(result.Content);
+    constexpr qsizetype kTracedBytes = 64 * 1024;
+    if (result.RawBytes.size() <= kTracedBytes) {
+        return TvykAppServerFunctions::MaskPasswords(QString::fromUtf8(result.RawBytes));
+    }
+    // Cut at a character boundary: continuation bytes look like 10xxxxxx.
+    qsizetype cut = kTracedBytes;
+    while (cut > 0 && (static_cast<unsigned char>(result.RawBytes[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return TvykAppServerFunctions::MaskPasswords(QString::fromUtf8(result.RawBytes.first(cut))) +
+           QStringLiteral("… (%1 Bytes)").arg(result.RawBytes.size());
 }
 
 int TakePooledClient(CURL*& handle) {
@@ -509,7 +518,6 @@ TvykRequestResult TvykAppServerFunctions::vykHTTP_Request(const TvykRequestParam
     } else {
         trace.LogValue(QStringLiteral("Result content"), AnswerForTrace(result));
     }
-    result.RawBytes.clear();  // the synchronous road hands back text only
     return result;
 }
 
@@ -550,10 +558,11 @@ QString TvykAppServerFunctions::vykHTTP_RequestAsync(const TvykRequestParams& pa
             } else {
                 channel.LogValue(QStringLiteral("Response-Content"), AnswerForTrace(result));
             }
-            auto complete = [clientId, result = std::move(result), handler = std::move(handler)]() {
+            auto complete = [clientId, result = std::move(result),
+                             handler = std::move(handler)]() mutable {
                 ReturnPooledClient(clientId);
                 if (handler) {
-                    handler(result);
+                    handler(std::move(result));
                 }
             };
             if (syncWithMainThread && QCoreApplication::instance() != nullptr) {

@@ -27,7 +27,8 @@ struct TvykTransportSettings {
 };
 
 using TvykAppServerErrorEvent = std::function<void(const TvykAppServerErrorMessage&)>;
-using TvykRequestFinished = std::function<void(const TvykRequestResult&)>;
+// Takes the result by value: a handler may keep its bytes without a copy.
+using TvykRequestFinished = std::function<void(TvykRequestResult)>;
 using TvykCmdFinished = std::function<void(const TvykAppServerCmdResult&)>;
 // The node list holds temporary tables that live only while the handler runs;
 // it is null when the command failed.

@@ -207,10 +207,21 @@ TvykParseCommandResult TvykAppServerHelper::ParseCommandResultXml(const QString&
     }
     pugi::xml_document ownDocument;
     pugi::xml_document& document = AXml != nullptr ? *AXml : ownDocument;
-    if (!TvykXmlFunctions::LoadFromString(WithoutLeadingNoise(ADataString), document)) {
+    const bool loaded =
+        TvykXmlFunctions::LoadFromString(WithoutLeadingNoise(ADataString), document);
+    TvykParseCommandResult evaluated = EvaluateXmlAnswer(loaded ? &document : nullptr);
+    evaluated.DataString = ADataString;
+    return evaluated;
+}
+
+TvykParseCommandResult TvykAppServerHelper::EvaluateXmlAnswer(const pugi::xml_document* ADocument) {
+    TvykParseCommandResult result;
+    result.CmdType = TvykASCmdType::ctXml;
+    if (ADocument == nullptr) {
         result.ErrorCodeTextToRecord(QStringLiteral("C02|Invalid XML"));
         return result;
     }
+    const pugi::xml_document& document = *ADocument;
     const pugi::xml_node root = document.child(U8(kRoot).constData());
     if (!root) {
         result.ErrorCodeTextToRecord(QStringLiteral("C03|No vykDaten Root-Tag in XML!"));
@@ -292,6 +303,45 @@ TvykFunctionResult TvykAppServerHelper::XMLStringToDataSet(
     }
     const TvykFunctionResult read =
         TvykXmlFunctions::ReadNodeValueAsDataset(document.document_element(), ADataSetNodeList);
+    if (!read.Success) {
+        return TvykFunctionResult::Failed(MakeErrorCodeText(QStringLiteral("DS1"), read.Info));
+    }
+    return TvykFunctionResult::Ok();
+}
+
+qsizetype TvykAppServerHelper::AnswerStart(const QByteArray& AAnswer) {
+    qsizetype start = AAnswer.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (start < AAnswer.size() && QChar::isSpace(static_cast<unsigned char>(AAnswer[start]))) {
+        ++start;
+    }
+    return start;
+}
+
+bool TvykAppServerHelper::IsXmlAnswer(const QByteArray& AAnswer, qsizetype AStart) {
+    return AAnswer.size() - AStart >= 6 &&
+           qstrnicmp(AAnswer.constData() + AStart, "<?xml ", 6) == 0;
+}
+
+std::shared_ptr<TvykXmlAnswer> TvykAppServerHelper::ParseXmlAnswer(QByteArray AAnswer,
+                                                                   qsizetype AStart) {
+    auto answer = std::make_shared<TvykXmlAnswer>();
+    answer->Buffer = std::move(AAnswer);
+    if (!TvykXmlFunctions::LoadFromBytesInPlace(answer->Buffer, answer->Document, AStart)) {
+        return nullptr;
+    }
+    return answer;
+}
+
+TvykFunctionResult TvykAppServerHelper::ReadDatasets(
+    const TvykAppServerCmdResult& AResult, const QList<TvykDatasetNodeItem>& ADataSetNodeList,
+    bool AJson) {
+    if (!AResult.FXml) {
+        const QString text = QString::fromUtf8(AResult.Data());
+        return AJson ? JsonStringToDataSet(text, ADataSetNodeList)
+                     : XMLStringToDataSet(text, ADataSetNodeList);
+    }
+    const TvykFunctionResult read = TvykXmlFunctions::ReadNodeValueAsDataset(
+        AResult.FXml->Document.document_element(), ADataSetNodeList);
     if (!read.Success) {
         return TvykFunctionResult::Failed(MakeErrorCodeText(QStringLiteral("DS1"), read.Info));
     }

@@ -54,11 +54,24 @@ public:
                                                         pugi::xml_document* AXml = nullptr);
     static TvykParseCommandResult ParseCommandResultJson(const QString& ADataString,
                                                          TvykJson& AJson);
+    // The status of a parsed XML answer; nullptr stands for one that is no XML.
+    static TvykParseCommandResult EvaluateXmlAnswer(const pugi::xml_document* ADocument);
+    // Where an answer's text starts (after a byte-order mark and white space), and
+    // whether it is an XML answer ("<?xml " there, in any case).
+    static qsizetype AnswerStart(const QByteArray& AAnswer);
+    static bool IsXmlAnswer(const QByteArray& AAnswer, qsizetype AStart);
+    // Parses an XML answer where its bytes lie; nullptr when it is no well-formed XML.
+    static std::shared_ptr<TvykXmlAnswer> ParseXmlAnswer(QByteArray AAnswer, qsizetype AStart);
 
     static TvykFunctionResult XMLStringToDataSet(
         const QString& AXMLString, const QList<TvykDatasetNodeItem>& ADataSetNodeList);
     static TvykFunctionResult JsonStringToDataSet(
         const QString& AJsonString, const QList<TvykDatasetNodeItem>& ADataSetNodeList);
+    // The slots' datasets from a command's answer: from its parsed XML document
+    // when it has one, else from its text (XML or, with AJson, JSON).
+    static TvykFunctionResult ReadDatasets(const TvykAppServerCmdResult& AResult,
+                                           const QList<TvykDatasetNodeItem>& ADataSetNodeList,
+                                           bool AJson = false);
 
     static QString MakeErrorCodeText(const QString& AErrorCode, const QString& AErrorText) {
         return AErrorCode + QLatin1Char('|') + AErrorText;

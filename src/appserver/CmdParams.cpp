@@ -192,22 +192,42 @@ bool IsTextElement(pugi::xml_node node) {
     return true;
 }
 
+void AddResultParams(const pugi::xml_document& document, TvykCmdParamList& params) {
+    const pugi::xml_node result = document.document_element().child("Result");
+    for (pugi::xml_node child : result.children()) {
+        if (IsTextElement(child)) {
+            params.AddVariant(QString::fromUtf8(child.name()),
+                              QVariant(QString::fromUtf8(child.child_value())));
+        }
+    }
+}
+
 }  // namespace
+
+void TvykAppServerCmdResult::SetXmlAnswer(std::shared_ptr<const TvykXmlAnswer> AAnswer) {
+    SetSuccess();
+    FData.clear();
+    FXml = std::move(AAnswer);
+    if (FXml) {
+        AddResultParams(FXml->Document, FContentParamList);
+    }
+}
+
+QByteArray TvykAppServerCmdResult::Data() const {
+    if (!FXml) {
+        return FData;
+    }
+    return TvykXmlFunctions::WriteXmlString(FXml->Document, false).toUtf8();
+}
 
 void TvykAppServerCmdResult::SetData(const QString& AData, TvykASCmdType ADataType) {
     SetSuccess();
-    FData = AData;
+    FData = AData.toUtf8();
+    FXml.reset();
     if (ADataType == TvykASCmdType::ctXml) {
         pugi::xml_document document;
-        if (!TvykXmlFunctions::LoadFromString(AData, document)) {
-            return;
-        }
-        const pugi::xml_node result = document.document_element().child("Result");
-        for (pugi::xml_node child : result.children()) {
-            if (IsTextElement(child)) {
-                FContentParamList.AddVariant(QString::fromUtf8(child.name()),
-                                             QVariant(QString::fromUtf8(child.child_value())));
-            }
+        if (TvykXmlFunctions::LoadFromString(AData, document)) {
+            AddResultParams(document, FContentParamList);
         }
     } else if (ADataType == TvykASCmdType::ctJSON) {
         TvykJson json;
@@ -230,10 +250,20 @@ bool TvykAppServerCmdResult::LoadFromXML(const pugi::xml_document* AXML) {
     if (AXML == nullptr) {
         return false;
     }
-    FData = TvykXmlFunctions::WriteXmlString(*AXML, false);
+    FData = TvykXmlFunctions::WriteXmlString(*AXML, false).toUtf8();
+    FXml.reset();
     return true;
 }
 
 bool TvykAppServerCmdResult::SaveToXML(pugi::xml_document* AXML) const {
-    return AXML != nullptr && TvykXmlFunctions::LoadFromString(FData, *AXML);
+    if (AXML == nullptr) {
+        return false;
+    }
+    if (FXml) {
+        AXML->reset(FXml->Document);
+        return true;
+    }
+    return static_cast<bool>(AXML->load_buffer(FData.constData(), std::size_t(FData.size()),
+                                               TvykXmlFunctions::kParseOptions,
+                                               pugi::encoding_utf8));
 }

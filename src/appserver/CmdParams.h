@@ -10,13 +10,20 @@
 #include <QString>
 #include <QVariant>
 
+#include <pugixml.hpp>
+
 #include <cstdint>
+#include <memory>
 
 class QIODevice;
 class TvykMemTable;
-namespace pugi {
-class xml_document;
-}
+
+// An XML answer parsed once, where its bytes lie: the document points into
+// Buffer, which is no longer the answer's text afterwards.
+struct TvykXmlAnswer {
+    QByteArray Buffer;
+    pugi::xml_document Document;
+};
 
 // One parameter of a server command; every value travels as text.
 struct TvykCmdParam {
@@ -87,7 +94,10 @@ struct TvykAppServerCmdParams {
 struct TvykAppServerCmdResult {
     bool FSuccess = false;
     QString FErrorText;
-    QString FData;  // the whole answer envelope
+    // The whole answer envelope as UTF-8 bytes; empty for an XML answer, whose
+    // parsed document FXml holds it instead (Data() prints it when asked).
+    QByteArray FData;
+    std::shared_ptr<const TvykXmlAnswer> FXml;  // shared by copies of the result
     QString FErrorCode;
     TvykCmdParamList FContentParamList;  // the answer's plain result values
     // The command is known not to have been carried out: the server refused it
@@ -100,6 +110,10 @@ struct TvykAppServerCmdResult {
     void SetError(const QString& AErrorCode, const QString& AErrorText);
     // Success with the answer; the content parameters are read from its "Result".
     void SetData(const QString& AData, TvykASCmdType ADataType);
+    // Success with a parsed XML answer; the content parameters are read from it.
+    void SetXmlAnswer(std::shared_ptr<const TvykXmlAnswer> AAnswer);
+    // The whole answer envelope as UTF-8 bytes.
+    QByteArray Data() const;
     QString ErrorCodeText() const { return FErrorCode + QStringLiteral(" - ") + FErrorText; }
     bool LoadFromXML(const pugi::xml_document* AXML);
     bool SaveToXML(pugi::xml_document* AXML) const;

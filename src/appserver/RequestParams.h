@@ -66,17 +66,18 @@ struct TvykRequestResult {
     std::int32_t ResponseCode = 0;
     QString ErrorCode;
     QString ErrorText;
-    QString Content;
+    // The answer's bytes as they came; they stay UTF-8 bytes on their way to a
+    // parser, which reads them in place.
     QByteArray RawBytes;
-    // The answer's bytes were no valid UTF-8; Content is empty then and the
-    // bytes are only in RawBytes.
+    // The answer's bytes were no valid UTF-8; Content() is empty then.
     bool InvalidUtf8 = false;
 
     void Init() { *this = TvykRequestResult{}; }
     // Splits "CODE|text"; a text without "|" gets the code "???".
     void ErrorCodeTextToRecord(const QString& errorCodeText);
     QString FullErrorString() const { return ErrorCode + QStringLiteral(": ") + ErrorText; }
-    QByteArray ContentUtf8() const { return Content.toUtf8(); }
+    // The answer as text, decoded when asked for (never for a damaged answer).
+    QString Content() const { return InvalidUtf8 ? QString() : QString::fromUtf8(RawBytes); }
 };
 
 // Argument of the process-wide error event of failed synchronous commands.

@@ -103,11 +103,15 @@ bool TvykXmlFunctions::LoadFromString(const QString& AXmlString, pugi::xml_docum
                                                       kParseOptions, pugi::encoding_utf8));
 }
 
-bool TvykXmlFunctions::LoadFromBytesInPlace(QByteArray& AXmlBytes,
-                                            pugi::xml_document& AXmlDocument) {
+bool TvykXmlFunctions::LoadFromBytesInPlace(QByteArray& AXmlBytes, pugi::xml_document& AXmlDocument,
+                                            qsizetype AStart) {
+    if (AStart < 0 || AStart > AXmlBytes.size()) {
+        return false;
+    }
     // data() detaches a shared array, so the document owns the only copy it parses.
     return static_cast<bool>(AXmlDocument.load_buffer_inplace(
-        AXmlBytes.data(), std::size_t(AXmlBytes.size()), kParseOptions, pugi::encoding_utf8));
+        AXmlBytes.data() + AStart, std::size_t(AXmlBytes.size() - AStart), kParseOptions,
+        pugi::encoding_utf8));
 }
 
 namespace {

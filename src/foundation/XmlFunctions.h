@@ -63,7 +63,8 @@ public:
     static bool LoadFromString(const QString& AXmlString, pugi::xml_document& AXmlDocument);
     // Parses the UTF-8 bytes where they lie: the document points into AXmlBytes,
     // which must outlive it and not change while it is used.
-    static bool LoadFromBytesInPlace(QByteArray& AXmlBytes, pugi::xml_document& AXmlDocument);
+    static bool LoadFromBytesInPlace(QByteArray& AXmlBytes, pugi::xml_document& AXmlDocument,
+                                     qsizetype AStart = 0);
     static QString WriteXmlString(const pugi::xml_node& AXml, bool AReadAbleFormat);
     // Writes the document's XML text to the file in the given encoding, creating
     // the file's folder when missing. The file is replaced atomically; false, with

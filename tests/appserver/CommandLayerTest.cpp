@@ -88,6 +88,27 @@ TEST_F(CommandLayerTest, DatasetCommandFillsAClosedTableAndAsksForFieldDefinitio
     EXPECT_TRUE(m_sim.Requests("GetvykUserList")[1].toObject()["options"].toArray().isEmpty());
 }
 
+// An XML answer stays bytes and is parsed once: values, status and datasets are
+// read from that one document, also behind a byte-order mark.
+TEST_F(CommandLayerTest, AnXmlAnswerIsReadFromTheOneDocumentParsedFromItsBytes) {
+    m_sim.AddFault({{"command", "GetvykUserList"}, {"kind", "bom"}});
+    TvykMemTable users;
+    const TvykAppServerCmdResult result =
+        TvykAppServerFunctions::vykAppServerCMDToDataSet(UserList(), &users);
+    ASSERT_TRUE(result.FSuccess) << result.ErrorCodeText().toStdString();
+    ASSERT_NE(result.FXml, nullptr);
+    EXPECT_GE(users.RecordCount(), 3);
+    pugi::xml_document envelope;
+    ASSERT_TRUE(result.SaveToXML(&envelope));
+    EXPECT_TRUE(envelope.child("vykDaten").child("Result").child("DataObject"));
+    EXPECT_TRUE(result.Data().contains("<vykDaten>"));
+
+    const TvykAppServerCmdResult login =
+        TvykAppServerFunctions::vykAppServerCMD(Login(m_sim.HttpUrl(), "demo"));
+    ASSERT_NE(login.FXml, nullptr);
+    EXPECT_GT(login.FContentParamList.ValueAsInteger("UserId", 0), 0);
+}
+
 TEST_F(CommandLayerTest, EveryRequestCarriesItsOwnToken) {
     TvykMemTable users;
     TvykAppServerFunctions::vykAppServerCMDToDataSet(UserList(), &users);

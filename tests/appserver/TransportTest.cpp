@@ -64,8 +64,8 @@ TEST_F(TransportTest, PostsTheEnvelopeWithTheFixedHeadersOverHttpAndHttps) {
         EXPECT_TRUE(result.Success)
             << host.toStdString() << ": " << result.FullErrorString().toStdString();
         EXPECT_EQ(result.ResponseCode, 200);
-        EXPECT_TRUE(result.Content.contains(QStringLiteral("status=\"OK\"")))
-            << result.Content.toStdString();
+        EXPECT_TRUE(result.Content().contains(QStringLiteral("status=\"OK\"")))
+            << result.Content().toStdString();
     }
     const QJsonArray requests = m_sim.Requests(QStringLiteral("Ping"));
     ASSERT_EQ(requests.size(), 2);
@@ -105,7 +105,7 @@ TEST_F(TransportTest, StatusBelow300IsSuccessAndFrom300OnFailure) {
     EXPECT_EQ(failed.ErrorCode, "300");
     // Status and reason for the operator; the header lines only in the trace.
     EXPECT_EQ(failed.ErrorText, "Multiple Choices");
-    EXPECT_EQ(failed.Content, "moved");
+    EXPECT_EQ(failed.Content(), "moved");
     EXPECT_TRUE(m_errors.empty());  // an HTTP status is reported by the command layer, not here
 }
 
@@ -181,7 +181,7 @@ TEST_F(TransportTest, AsynchronousRequestsShareTheGrowingPoolAndCompleteOnceOnTh
     EXPECT_EQ(TvykAppServerFunctions::PoolSize(), std::max(poolBefore, 3));
     for (const auto& result : results) {
         EXPECT_TRUE(result.Success);
-        EXPECT_TRUE(result.Content.contains(QStringLiteral("status=\"OK\"")));
+        EXPECT_TRUE(result.Content().contains(QStringLiteral("status=\"OK\"")));
     }
     EXPECT_EQ(offMainThread, 0);
 
@@ -203,7 +203,7 @@ TEST_F(TransportTest, AsynchronousHttpErrorIsAFailureWithoutErrorEvent) {
     ASSERT_TRUE(vykWaitFor([&] { return received.has_value(); }));
     EXPECT_FALSE(received->Success);
     EXPECT_EQ(received->ErrorCode, "500");
-    EXPECT_EQ(received->Content, "broken");
+    EXPECT_EQ(received->Content(), "broken");
     EXPECT_TRUE(m_errors.empty());
 }
 
@@ -241,7 +241,7 @@ TEST_F(TransportTest, APasswordInAnAnswerNeverReachesTheTraceFile) {
          {"values", QJsonObject{{"Password", "answer-secret-2"}, {"SigningKey", "answer-key-3"}}}});
     const TvykRequestResult result = TvykAppServerFunctions::vykHTTP_Post(Ping(m_sim.HttpUrl()));
     ASSERT_TRUE(result.Success);
-    ASSERT_TRUE(result.Content.contains(QStringLiteral("answer-secret-2")));  // the caller's
+    ASSERT_TRUE(result.Content().contains(QStringLiteral("answer-secret-2")));  // the caller's
     TvykTrace::Shutdown();
     QFile file(dir.filePath(QStringLiteral("vykAnswerTrace.log")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

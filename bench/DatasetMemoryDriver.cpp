@@ -1,0 +1,98 @@
+// The application's way from answer bytes to a filled table, alone in a process,
+// so that its peak memory can be read with /usr/bin/time -v:
+//   bench_dataset_memory write FILE ROWS   writes a dataset answer of ROWS x 20 fields
+//   bench_dataset_memory read FILE         reads it as an answer: bytes, parse, table
+// The read's maximum resident size divided by the file's size is the figure.
+
+#include "foundation/XmlFunctions.h"
+#include "platform/memtable/MemTable.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+void MakeTable(TvykMemTable& table, int rows) {
+    const TFieldType types[] = {TFieldType::ftString, TFieldType::ftInteger, TFieldType::ftFloat,
+                                TFieldType::ftDateTime};
+    for (int f = 0; f < 20; ++f) {
+        const TFieldType type = f == 19 ? TFieldType::ftBoolean : types[f % 4];
+        table.AddFieldDef(QStringLiteral("Feld%1").arg(f + 1), type,
+                          type == TFieldType::ftString ? 40 : 0);
+    }
+    table.Open();
+    const QDateTime start(QDate(2024, 3, 1), QTime(8, 0));
+    std::vector<QVariantList> values;
+    for (int r = 0; r < rows; ++r) {
+        QVariantList row;
+        for (int f = 0; f < 20; ++f) {
+            switch (table.FieldDefs()[f].DataType) {
+                case TFieldType::ftString:
+                    row << QStringLiteral("Artikel %1 Charge L-%2").arg(r).arg(f);
+                    break;
+                case TFieldType::ftInteger:
+                    row << r * 20 + f;
+                    break;
+                case TFieldType::ftFloat:
+                    row << r * 0.125 + f;
+                    break;
+                case TFieldType::ftDateTime:
+                    row << start.addSecs(r * 60 + f);
+                    break;
+                default:
+                    row << (r % 2 == 0);
+                    break;
+            }
+        }
+        values.push_back(std::move(row));
+    }
+    table.AppendRecords(std::move(values));
+}
+
+int Write(const QString& path, int rows) {
+    TvykMemTable table;
+    MakeTable(table, rows);
+    QByteArray text = "<vykDaten><Cmd>X</Cmd><Result status=\"OK\">";
+    TvykXmlFunctions::WriteDatasetXml(&table, nullptr, dtoIncludeFieldDefs, text);
+    text += "</Result></vykDaten>";
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() ? 0 : 1;
+}
+
+int Read(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 1;
+    }
+    QByteArray bytes = file.readAll();
+    file.close();
+    pugi::xml_document document;
+    TvykMemTable table;
+    if (!TvykXmlFunctions::LoadFromBytesInPlace(bytes, document) ||
+        !TvykXmlFunctions::ReadNodeValueAsDataset(document.document_element(), QString(), &table,
+                                                  true)
+             .Success) {
+        return 1;
+    }
+    std::printf("%d rows from %lld bytes\n", table.RecordCount(),
+                static_cast<long long>(bytes.size()));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("write")) {
+        return Write(args[2], args[3].toInt());
+    }
+    if (args.size() == 3 && args[1] == QLatin1String("read")) {
+        return Read(args[2]);
+    }
+    std::fprintf(stderr, "usage: bench_dataset_memory write FILE ROWS | read FILE\n");
+    return 2;
+}

@@ -4,6 +4,7 @@
 //   bench_dataset_memory read FILE         reads it as an answer: bytes, parse, table
 // The read's maximum resident size divided by the file's size is the figure.
 
+#include "appserver/AppServerHelper.h"
 #include "foundation/XmlFunctions.h"
 #include "platform/memtable/MemTable.h"
 
@@ -55,13 +56,16 @@ void MakeTable(TvykMemTable& table, int rows) {
 int Write(const QString& path, int rows) {
     TvykMemTable table;
     MakeTable(table, rows);
-    QByteArray text = "<vykDaten><Cmd>X</Cmd><Result status=\"OK\">";
+    QByteArray text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><vykDaten><Cmd>X</Cmd><Result status=\"OK\">";
     TvykXmlFunctions::WriteDatasetXml(&table, nullptr, dtoIncludeFieldDefs, text);
     text += "</Result></vykDaten>";
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() ? 0 : 1;
 }
 
+// As the command layer does with an answer: the bytes are parsed in place, the
+// status read from the document, and the dataset read from the same document.
 int Read(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -69,16 +73,18 @@ int Read(const QString& path) {
     }
     QByteArray bytes = file.readAll();
     file.close();
-    pugi::xml_document document;
+    const qsizetype size = bytes.size();
+    const qsizetype start = TvykAppServerHelper::AnswerStart(bytes);
+    TvykAppServerCmdResult result;
+    result.SetXmlAnswer(TvykAppServerHelper::ParseXmlAnswer(std::move(bytes), start));
     TvykMemTable table;
-    if (!TvykXmlFunctions::LoadFromBytesInPlace(bytes, document) ||
-        !TvykXmlFunctions::ReadNodeValueAsDataset(document.document_element(), QString(), &table,
-                                                  true)
-             .Success) {
+    TvykDatasetNodeItem node;
+    node.Dataset = &table;
+    if (!result.FXml || !TvykAppServerHelper::EvaluateXmlAnswer(&result.FXml->Document).Success ||
+        !TvykAppServerHelper::ReadDatasets(result, {node}).Success) {
         return 1;
     }
-    std::printf("%d rows from %lld bytes\n", table.RecordCount(),
-                static_cast<long long>(bytes.size()));
+    std::printf("%d rows from %lld bytes\n", table.RecordCount(), static_cast<long long>(size));
     return 0;
 }
 

@@ -85,10 +85,12 @@ void BM_FullRead(benchmark::State& state) {
         QByteArray bytes(text.constData(), text.size());
         auto table = std::make_unique<TvykMemTable>();
         state.ResumeTiming();
+        const bool compactPossible = TvykXmlFunctions::MayHoldCompactElement(bytes);
         pugi::xml_document doc;
         TvykXmlFunctions::LoadFromBytesInPlace(bytes, doc);
         const TvykFunctionResult result = TvykXmlFunctions::ReadNodeValueAsDataset(
-            doc.document_element(), QString(), table.get(), true);
+            doc.document_element(), QString(), table.get(), true,
+            compactPossible ? TvykDatasetFromOptions() : dfoNoCompactElement);
         if (!result.Success || table->RecordCount() != kRows) {
             state.SkipWithError("read failed");
         }

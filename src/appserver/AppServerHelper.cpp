@@ -325,6 +325,7 @@ bool TvykAppServerHelper::IsXmlAnswer(const QByteArray& AAnswer, qsizetype AStar
 std::shared_ptr<TvykXmlAnswer> TvykAppServerHelper::ParseXmlAnswer(QByteArray AAnswer,
                                                                    qsizetype AStart) {
     auto answer = std::make_shared<TvykXmlAnswer>();
+    answer->MayHoldCompactElement = TvykXmlFunctions::MayHoldCompactElement(AAnswer);
     answer->Buffer = std::move(AAnswer);
     if (!TvykXmlFunctions::LoadFromBytesInPlace(answer->Buffer, answer->Document, AStart)) {
         return nullptr;
@@ -341,7 +342,8 @@ TvykFunctionResult TvykAppServerHelper::ReadDatasets(
                      : XMLStringToDataSet(text, ADataSetNodeList);
     }
     const TvykFunctionResult read = TvykXmlFunctions::ReadNodeValueAsDataset(
-        AResult.FXml->Document.document_element(), ADataSetNodeList);
+        AResult.FXml->Document.document_element(), ADataSetNodeList,
+        AResult.FXml->MayHoldCompactElement ? TvykDatasetFromOptions() : dfoNoCompactElement);
     if (!read.Success) {
         return TvykFunctionResult::Failed(MakeErrorCodeText(QStringLiteral("DS1"), read.Info));
     }

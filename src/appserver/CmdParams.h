@@ -23,6 +23,7 @@ class TvykMemTable;
 struct TvykXmlAnswer {
     QByteArray Buffer;
     pugi::xml_document Document;
+    bool MayHoldCompactElement = true;  // its text had a "<dataset" somewhere
 };
 
 // One parameter of a server command; every value travels as text.

@@ -22,6 +22,9 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TvykDatasetToOptions)
 // Options of the dataset readers.
 enum TvykDatasetFromOption : unsigned {
     dfoVYKCompactFormat = 1,  // the element to read is in the compact layout
+    // The document is known to hold no "dataset" element (its text has no
+    // "<dataset"): the search may stop at the first "DataObject".
+    dfoNoCompactElement = 2,
 };
 Q_DECLARE_FLAGS(TvykDatasetFromOptions, TvykDatasetFromOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TvykDatasetFromOptions)

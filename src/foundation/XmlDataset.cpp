@@ -495,10 +495,11 @@ struct DatasetFinder {
         }
     }
 
-    void Walk(pugi::xml_node top) {
+    // Without a "dataset" in the document the first "DataObject" ends the walk.
+    void Walk(pugi::xml_node top, bool compactPossible) {
         Visit(top);
         pugi::xml_node node = top.first_child();
-        while (node && !Compact) {
+        while (node && !Compact && (compactPossible || !Normal)) {
             Visit(node);
             if (pugi::xml_node child = node.first_child()) {
                 node = child;
@@ -538,11 +539,12 @@ TvykFunctionResult TvykXmlFunctions::ReadNodeValueAsDataset(pugi::xml_node ANode
     }
     DatasetFinder finder;
     if (ARecusiveFindNode) {
-        finder.Walk(current);
+        finder.Walk(current, !AOptions.testFlag(dfoNoCompactElement));
     } else {
         GetNode(current, QString::fromLatin1(kDataset), finder.Compact);
         GetNode(current, QString::fromLatin1(kDataObject), finder.Normal);
     }
+    AOptions.setFlag(dfoNoCompactElement, false);
     if (finder.Compact) {
         return ReadValueAsDataset(finder.Compact, ADataSet, AOptions | dfoVYKCompactFormat);
     }
@@ -553,11 +555,23 @@ TvykFunctionResult TvykXmlFunctions::ReadNodeValueAsDataset(pugi::xml_node ANode
     return ReadValueAsDataset(finder.Normal, ADataSet, AOptions);
 }
 
+bool TvykXmlFunctions::MayHoldCompactElement(QByteArrayView AXmlText) {
+    constexpr QByteArrayView kOpen("<dataset");
+    for (qsizetype at = AXmlText.indexOf('<'); at >= 0; at = AXmlText.indexOf('<', at + 1)) {
+        if (AXmlText.size() - at >= kOpen.size() && (AXmlText[at + 1] | 0x20) == 'd' &&
+            qstrnicmp(AXmlText.data() + at, kOpen.data(), kOpen.size()) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TvykFunctionResult TvykXmlFunctions::ReadNodeValueAsDataset(
-    pugi::xml_node ANode, const QList<TvykDatasetNodeItem>& ADataSetNodeList) {
+    pugi::xml_node ANode, const QList<TvykDatasetNodeItem>& ADataSetNodeList,
+    TvykDatasetFromOptions AOptions) {
     TvykFunctionResult result;
     for (const TvykDatasetNodeItem& item : ADataSetNodeList) {
-        result = ReadNodeValueAsDataset(ANode, item.NodeName, item.Dataset, true, {});
+        result = ReadNodeValueAsDataset(ANode, item.NodeName, item.Dataset, true, AOptions);
         if (!result.Success) {
             break;
         }

@@ -46,7 +46,10 @@ public:
                                                      TvykDatasetFromOptions AOptions = {});
     // Reads the slots in order with the recursive search; stops at the first failure.
     static TvykFunctionResult ReadNodeValueAsDataset(
-        pugi::xml_node ANode, const QList<TvykDatasetNodeItem>& ADataSetNodeList);
+        pugi::xml_node ANode, const QList<TvykDatasetNodeItem>& ADataSetNodeList,
+        TvykDatasetFromOptions AOptions = {});
+    // False when the XML text cannot hold a "dataset" element, in any case.
+    static bool MayHoldCompactElement(QByteArrayView AXmlText);
     // Assigns the texts of ANodeZusatzDaten's children to the same-named fields of
     // the current record (which must be in edit or insert mode); no post.
     static void CheckAndAddDatenToDatasetFromXmlNode(TvykMemTable* ADataset,

@@ -159,6 +159,31 @@ TEST_F(XmlDataset, LocatingPrefersDatasetAndReportsMissingNodes) {
         TvykXmlFunctions::ReadNodeValueAsDataset(pugi::xml_node(), "", nullptr, true).Success);
 }
 
+// Only a text without "<dataset" lets the search stop at the first "DataObject";
+// with the hint a compact dataset after it is never missed.
+TEST_F(XmlDataset, TheCompactHintComesFromTheTextAndNeverHidesADataset) {
+    const struct {
+        const char* text;
+        bool mayHold;
+    } cases[] = {{"<a><DataObject/></a>", false},       {"<a><DATASET/></a>", true},
+                 {"<a><dataset count='1'/></a>", true}, {"<a>&lt;dataset</a>", false},
+                 {"<a><datasets/></a>", true},          {"", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(TvykXmlFunctions::MayHoldCompactElement(c.text), c.mayHold) << c.text;
+    }
+    LoadFixture("dataset_locate.xml");
+    const QByteArray text = Fixture("dataset_locate.xml").toUtf8();
+    ASSERT_TRUE(TvykXmlFunctions::MayHoldCompactElement(text));
+    TvykMemTable table;
+    ASSERT_TRUE(TvykXmlFunctions::ReadNodeValueAsDataset(Root(), "", &table, true).Success);
+    EXPECT_EQ(table.FieldByName("Quelle").AsString(), "dataset in Details");
+    TvykMemTable hinted;
+    ASSERT_TRUE(
+        TvykXmlFunctions::ReadNodeValueAsDataset(Root(), "", &hinted, true, dfoNoCompactElement)
+            .Success);
+    EXPECT_EQ(hinted.FieldByName("Quelle").AsString(), "DataObject im Kopf");
+}
+
 TEST_F(XmlDataset, ListFormReadsSlotsInOrderAndStopsAtTheFirstFailure) {
     LoadFixture("dataset_locate.xml");
     TvykMemTable kopf;

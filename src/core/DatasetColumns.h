@@ -56,6 +56,8 @@ inline const QString ch_wieget1 = QStringLiteral("ch_wieget1");
 inline const QString ch_wieget2 = QStringLiteral("ch_wieget2");
 inline const QString kontrolliert_anzahl = QStringLiteral("kontrolliert_anzahl");
 inline const QString anz_ge = QStringLiteral("anz_ge");
+inline const QString menge_kontrolle = QStringLiteral("menge_kontrolle");
+inline const QString kontrolliert = QStringLiteral("kontrolliert");
 }  // namespace PapColumns
 
 // The weighings and controls of an order (dsPapd, dsPapdA).
@@ -77,6 +79,7 @@ inline const QString arteinh_pos = QStringLiteral("arteinh_pos");
 inline const QString ch_wieget1 = QStringLiteral("ch_wieget1");
 inline const QString ch_wieget2 = QStringLiteral("ch_wieget2");
 inline const QString menge_wiegung = QStringLiteral("menge_wiegung");
+inline const QString papd_lbs_idnr = QStringLiteral("papd_lbs_idnr");
 }  // namespace PapdColumns
 
 // The stock of an article by batch (dsLbs, dsLbsDetail).

@@ -262,7 +262,7 @@ TSpeichernWiegungResult TKalvioModul::NachDemSpeichern(const TSpeicherVersuch& v
         return MitOffenerBuchung(result);
     }
     const TOffeneBuchung buchung{
-        pakIdNr, CurrentText(kopf.dsPak(), QStringLiteral("art_status")) == QLatin1String("H")};
+        pakIdNr, CurrentText(kopf.dsPak(), PakColumns::art_status) == QLatin1String("H")};
     if (!result.PakStatusGelesen) {
         // Without the state nobody knows whether the stock is due: the posting
         // stays outstanding and the operator is told.

@@ -1,5 +1,6 @@
 #include "core/KontrollRules.h"
 
+#include "core/DatasetColumns.h"
 #include "core/PaPosDetailListe.h"
 #include "foundation/GermanLocale.h"
 #include "platform/memtable/MemTable.h"
@@ -26,9 +27,9 @@ std::optional<bool> Boolean(const TvykRecordRef& ARow, const QString& AField) {
     return value.isValid() ? std::optional<bool>(value.toBool()) : std::nullopt;
 }
 
-const QString kKontrolliert = QStringLiteral("papd_kontrolliert");
-const QString kAnzGe = QStringLiteral("anz_ge");
-const QString kKontrolliertAnzahl = QStringLiteral("kontrolliert_anzahl");
+const QString kKontrolliert = PapdColumns::papd_kontrolliert;
+const QString kAnzGe = PapColumns::anz_ge;
+const QString kKontrolliertAnzahl = PapColumns::kontrolliert_anzahl;
 
 TvykRowFilter NichtKontrolliert() {
     return {
@@ -188,7 +189,7 @@ std::optional<QString> CheckGebinde(const TGebindeLage& ALage, const QDate& AHeu
 bool BarcodeErfasst(const TvykMemTable& ADetails, const QString& ABarcode) {
     bool erfasst = false;
     ADetails.ForEachRecord([&](const TvykRecordRef& ARow) {
-        erfasst = erfasst || ARow.Value(QStringLiteral("papd_barcode")).toString() == ABarcode;
+        erfasst = erfasst || ARow.Value(PapdColumns::papd_barcode).toString() == ABarcode;
     });
     return erfasst;
 }

@@ -1,5 +1,6 @@
 #include "core/SpeicherVersuch.h"
 
+#include "core/DatasetColumns.h"
 #include "platform/memtable/MemTable.h"
 
 #include <cmath>
@@ -14,7 +15,7 @@ std::int32_t IntegerOf(const TvykRecordRef& ARow, const QString& AField) {
 }
 
 bool IstWiegung(const TvykRecordRef& ARow) {
-    return IntegerOf(ARow, QStringLiteral("papd_wiegetyp")) < kKontrollTyp;
+    return IntegerOf(ARow, PapdColumns::papd_wiegetyp) < kKontrollTyp;
 }
 
 }  // namespace
@@ -23,8 +24,8 @@ QSet<std::int32_t> TSpeicherVersuch::IdsDerPosition(const TvykMemTable& ADetails
                                                     std::int32_t APapIdNr) {
     QSet<std::int32_t> ids;
     ADetails.ForEachRecord([&](const TvykRecordRef& row) {
-        if (IntegerOf(row, QStringLiteral("papd_pap_idnr")) == APapIdNr) {
-            ids.insert(IntegerOf(row, QStringLiteral("papd_idnr")));
+        if (IntegerOf(row, PapdColumns::papd_pap_idnr) == APapIdNr) {
+            ids.insert(IntegerOf(row, PapdColumns::papd_idnr));
         }
     });
     return ids;
@@ -33,18 +34,18 @@ QSet<std::int32_t> TSpeicherVersuch::IdsDerPosition(const TvykMemTable& ADetails
 std::optional<std::int32_t> TSpeicherVersuch::FindeWiegung(const TvykMemTable& ADetails) const {
     std::optional<std::int32_t> found;
     ADetails.ForEachRecord([&](const TvykRecordRef& row) {
-        const std::int32_t id = IntegerOf(row, QStringLiteral("papd_idnr"));
+        const std::int32_t id = IntegerOf(row, PapdColumns::papd_idnr);
         if (found || id == 0 || VorherIds.contains(id) || !IstWiegung(row) ||
-            IntegerOf(row, QStringLiteral("papd_pap_idnr")) != PapIdNr ||
-            IntegerOf(row, QStringLiteral("papd_lzr_idnr")) != LzrIdNr) {
+            IntegerOf(row, PapdColumns::papd_pap_idnr) != PapIdNr ||
+            IntegerOf(row, PapdColumns::papd_lzr_idnr) != LzrIdNr) {
             return;
         }
         // The batch only where the server lists it.
-        const QVariant lbs = row.Value(QStringLiteral("papd_lbs_idnr"));
+        const QVariant lbs = row.Value(PapdColumns::papd_lbs_idnr);
         if (!lbs.isNull() && lbs.toLongLong() != LbsIdNr) {
             return;
         }
-        if (std::abs(row.Value(QStringLiteral("papd_menge")).toDouble() - Menge) < 5e-5) {
+        if (std::abs(row.Value(PapdColumns::papd_menge).toDouble() - Menge) < 5e-5) {
             found = id;
         }
     });
@@ -54,8 +55,8 @@ std::optional<std::int32_t> TSpeicherVersuch::FindeWiegung(const TvykMemTable& A
 double TSpeicherVersuch::MengeDerPosition(const TvykMemTable& ADetails) const {
     double total = 0.0;
     ADetails.ForEachRecord([&](const TvykRecordRef& row) {
-        if (IstWiegung(row) && IntegerOf(row, QStringLiteral("papd_pap_idnr")) == PapIdNr) {
-            total += row.Value(QStringLiteral("papd_menge")).toDouble();
+        if (IstWiegung(row) && IntegerOf(row, PapdColumns::papd_pap_idnr) == PapIdNr) {
+            total += row.Value(PapdColumns::papd_menge).toDouble();
         }
     });
     return total;

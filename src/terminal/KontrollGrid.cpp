@@ -1,5 +1,6 @@
 #include "terminal/KontrollGrid.h"
 
+#include "core/DatasetColumns.h"
 #include "core/ScanRules.h"
 
 #include <QAbstractItemView>
@@ -72,7 +73,7 @@ QVariant TKontrollGridModel::headerData(int ASection, Qt::Orientation AOrientati
 QString TKontrollGridModel::DisplayText(int ARow, int AColumn, const QVariant& AValue) const {
     if (AColumn < m_spalten.size() &&
         m_spalten.at(AColumn).Art == TKontrollSpaltenArt::ksaMengeEinheit && AValue.isValid()) {
-        const int einh = DataSet()->FindField(QStringLiteral("art_einh"));
+        const int einh = DataSet()->FindField(PapColumns::art_einh);
         const QString unit = einh >= 0 ? CellValue(ARow, einh).toString() : QString();
         return FormatMenge(AValue.toDouble()) + QLatin1Char(' ') + unit;
     }

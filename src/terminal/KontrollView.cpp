@@ -5,6 +5,7 @@
 #include "controls/DataSource.h"
 #include "controls/GridCursorLink.h"
 #include "core/Config.h"
+#include "core/DatasetColumns.h"
 #include "core/KalvioModul.h"
 #include "core/LbsListe.h"
 #include "core/PaKopfListe.h"
@@ -65,26 +66,23 @@ TKontrollView::TKontrollView(QWidget* AOwner, TKalvioModul* AWiegeModul, TViewSt
     dsoA = new TvykDataSource(this);
     m_modelBC = new TKontrollGridModel(
         {
-            {QStringLiteral("papd_idnr"), QStringLiteral("Wiegenummer"),
-             TKontrollSpaltenArt::ksaZahl},
-            {QStringLiteral("papd_kontrolliert"), QStringLiteral(" "),
-             TKontrollSpaltenArt::ksaHaken},
+            {PapdColumns::papd_idnr, QStringLiteral("Wiegenummer"), TKontrollSpaltenArt::ksaZahl},
+            {PapdColumns::papd_kontrolliert, QStringLiteral(" "), TKontrollSpaltenArt::ksaHaken},
         },
-        QStringLiteral("artbez_pos"), this);
+        PapdColumns::artbez_pos, this);
     m_modelA = new TKontrollGridModel(
         {
-            {QStringLiteral("pap_artnr"), QStringLiteral("Artikel-Nr"),
-             TKontrollSpaltenArt::ksaText},
-            {QStringLiteral("anz_ge"), QStringLiteral("Anz."), TKontrollSpaltenArt::ksaZahl},
-            {QStringLiteral("al_bests"), QStringLiteral("Einheiten"),
+            {PapColumns::pap_artnr, QStringLiteral("Artikel-Nr"), TKontrollSpaltenArt::ksaText},
+            {PapColumns::anz_ge, QStringLiteral("Anz."), TKontrollSpaltenArt::ksaZahl},
+            {PapColumns::al_bests, QStringLiteral("Einheiten"),
              TKontrollSpaltenArt::ksaMengeEinheit},
-            {QStringLiteral("menge_kontrolle"), QStringLiteral("Menge"),
+            {PapColumns::menge_kontrolle, QStringLiteral("Menge"),
              TKontrollSpaltenArt::ksaMengeEinheit},
-            {QStringLiteral("kontrolliert_anzahl"), QStringLiteral("Anz.Erl."),
+            {PapColumns::kontrolliert_anzahl, QStringLiteral("Anz.Erl."),
              TKontrollSpaltenArt::ksaZahl},
-            {QStringLiteral("kontrolliert"), QStringLiteral(" "), TKontrollSpaltenArt::ksaHaken},
+            {PapColumns::kontrolliert, QStringLiteral(" "), TKontrollSpaltenArt::ksaHaken},
         },
-        QStringLiteral("artbez"), this);
+        PapColumns::artbez, this);
     m_modelBC->SetDataSource(dsoBC);
     m_modelA->SetDataSource(dsoA);
 
@@ -305,8 +303,8 @@ void TKontrollView::DoBarcode(const QString& ABarcode) {
 void TKontrollView::WiegungKontrollieren(const TKontrollCode& ACode) {
     TKalvioModul& modul = *WiegeModul();
     TvykMemTable* wiegungen = modul.PaPosDetailListe()->dsPapdBC();
-    const QString idFeld = QStringLiteral("papd_idnr");
-    const QString kontrolliertFeld = QStringLiteral("papd_kontrolliert");
+    const QString idFeld = PapdColumns::papd_idnr;
+    const QString kontrolliertFeld = PapdColumns::papd_kontrolliert;
     const int papdIdNr = ACode.Id();
     // Sought among the weighings the filter shows.
     auto finde = [&] {
@@ -359,11 +357,10 @@ void TKontrollView::GebindeKontrollieren(const QString& ABarcode, const TKontrol
     if (lage.PositionGefunden) {
         // The row SucheArtikel located and the batch the control will book.
         const TvykRecordRef position = pos.dsPap()->CurrentRecord();
-        lage.KontrolliertAnzahl = position.Value(QStringLiteral("kontrolliert_anzahl")).toInt();
-        lage.AnzGe = position.Value(QStringLiteral("anz_ge")).toInt();
+        lage.KontrolliertAnzahl = position.Value(PapColumns::kontrolliert_anzahl).toInt();
+        lage.AnzGe = position.Value(PapColumns::anz_ge).toInt();
         if (lbs.dsLbs() != nullptr && lbs.dsLbs()->Active() && !lbs.dsLbs()->IsEmpty()) {
-            lage.LewDatum =
-                DatumVon(lbs.dsLbs()->CurrentRecord().Value(QStringLiteral("lew_datum")));
+            lage.LewDatum = DatumVon(lbs.dsLbs()->CurrentRecord().Value(LbsColumns::lew_datum));
         }
         lage.ChargenDatumMin = lbs.ChargenDatumMin();
         lage.CharegeDatumMinLzr = lbs.CharegeDatumMinLzr();
@@ -384,12 +381,12 @@ void TKontrollView::GebindeKontrollieren(const QString& ABarcode, const TKontrol
         return;
     }
     TvykMemTable& positionen = *pos.dsPap();
-    if (positionen.Locate(QStringLiteral("pap_idnr"), {papIdNr})) {
+    if (positionen.Locate(PapColumns::pap_idnr, {papIdNr})) {
         const int anzahl = details.GetGanzeEinheitenKontrolliert(papIdNr);
-        const int anzGe = positionen.CurrentRecord().Value(QStringLiteral("anz_ge")).toInt();
+        const int anzGe = positionen.CurrentRecord().Value(PapColumns::anz_ge).toInt();
         positionen.Edit();
-        positionen.FieldByName(QStringLiteral("kontrolliert_anzahl")).SetValue(anzahl);
-        positionen.FieldByName(QStringLiteral("kontrolliert")).SetValue(anzahl >= anzGe);
+        positionen.FieldByName(PapColumns::kontrolliert_anzahl).SetValue(anzahl);
+        positionen.FieldByName(PapColumns::kontrolliert).SetValue(anzahl >= anzGe);
         positionen.Post();
     }
     NachKontrolle(status);

@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
@@ -205,6 +206,21 @@ TvykcxButton* TCustomView::AddFooterButton(TvykAction* AAction, int AColumn) {
     BindButtonToAction(*button, *AAction);
     gpFooter->addWidget(button, 0, AColumn);
     return button;
+}
+
+void TCustomView::AddFooterButtonPair(TvykAction* AFirst, TvykAction* ASecond, int AColumn) {
+    auto* cell = new QWidget(gpFooterWidget);
+    auto* row = new QHBoxLayout(cell);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (TvykAction* rowAction : {AFirst, ASecond}) {
+        auto* button = new TvykcxButton(cell);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        button->setIconSize(QSize(32, 32));
+        BindButtonToAction(*button, *rowAction);
+        row->addWidget(button);
+    }
+    gpFooter->addWidget(cell, 0, AColumn);
 }
 
 void TCustomView::SetFooterColumns(const QList<int>& APercents) {

@@ -120,6 +120,8 @@ protected:
 
     // Puts a footer button that cannot take the focus, bound to the action.
     TvykcxButton* AddFooterButton(TvykAction* AAction, int AColumn);
+    // Two such buttons side by side in one column (the row up/down pairs).
+    void AddFooterButtonPair(TvykAction* AFirst, TvykAction* ASecond, int AColumn);
     // Replaces the footer column widths (percent, one per column).
     void SetFooterColumns(const QList<int>& APercents);
 

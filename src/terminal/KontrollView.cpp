@@ -184,22 +184,8 @@ void TKontrollView::BuildFooter() {
     connect(actPosKontrolleFilter, &QAction::triggered, this,
             [this] { actPosKontrolleFilterExecute(); });
 
-    auto pair = [this](TvykAction* AFirst, TvykAction* ASecond, int AColumn) {
-        auto* cell = new QWidget(gpFooterWidget);
-        auto* row = new QHBoxLayout(cell);
-        row->setContentsMargins(0, 0, 0, 0);
-        for (TvykAction* rowAction : {AFirst, ASecond}) {
-            auto* button = new TvykcxButton(cell);
-            button->setFocusPolicy(Qt::NoFocus);
-            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-            button->setIconSize(QSize(32, 32));
-            BindButtonToAction(*button, *rowAction);
-            row->addWidget(button);
-        }
-        gpFooter->addWidget(cell, 0, AColumn);
-    };
-    pair(actPosWiegungAuf, actPosWiegungAb, 2);
-    pair(actPosKontrolleAuf, actPosKontrolleAb, 3);
+    AddFooterButtonPair(actPosWiegungAuf, actPosWiegungAb, 2);
+    AddFooterButtonPair(actPosKontrolleAuf, actPosKontrolleAb, 3);
     AddFooterButton(actPosKontrolleFilter, 4);
     // The confirm button takes the room of two columns: its caption has two lines.
     SetFooterColumns({12, 16, 15, 15, 15, 27});

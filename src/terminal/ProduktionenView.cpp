@@ -211,22 +211,8 @@ void TProduktionenView::BuildFooter() {
     SetFooterColumns({12, 16, 15, 15, 15, 7, 8, 12});
     gpFooter->addWidget(btnNext, 0, 7);
     AddFooterButton(actClose, 1);
-    auto pair = [this](TvykAction* AFirst, TvykAction* ASecond, int AColumn) {
-        auto* cell = new QWidget(gpFooterWidget);
-        auto* row = new QHBoxLayout(cell);
-        row->setContentsMargins(0, 0, 0, 0);
-        for (TvykAction* rowAction : {AFirst, ASecond}) {
-            auto* button = new TvykcxButton(cell);
-            button->setFocusPolicy(Qt::NoFocus);
-            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-            button->setIconSize(QSize(32, 32));
-            BindButtonToAction(*button, *rowAction);
-            row->addWidget(button);
-        }
-        gpFooter->addWidget(cell, 0, AColumn);
-    };
-    pair(actPaAuf, actPaAb, 2);
-    pair(actPaAuf10, actPaAb10, 3);
+    AddFooterButtonPair(actPaAuf, actPaAb, 2);
+    AddFooterButtonPair(actPaAuf10, actPaAb10, 3);
     AddFooterButton(actChangeMode, 4);
     AddFooterButton(actSonderfunctions1, 5);
     AddFooterButton(actSonderfunctions2, 6);

@@ -2,6 +2,7 @@
 #include "terminal/PesoraMainForm.h"
 #include "terminal/PositionenView.h"
 #include "terminal/ProduktionenView.h"
+#include "terminal/WaageBigBagView.h"
 #include "terminal/WaageView.h"
 
 TPesoraViewFactory DefaultViewFactory() {
@@ -16,6 +17,9 @@ TPesoraViewFactory DefaultViewFactory() {
             case TStepView::Waage:
                 return new TWaageView(AOwner, AWiegeModul, std::move(AOnPreview),
                                       std::move(AOnNext));
+            case TStepView::WaageBigBag:
+                return new TWaageBigBagView(AOwner, AWiegeModul, std::move(AOnPreview),
+                                            std::move(AOnNext));
             case TStepView::Produktionen:
                 return new TProduktionenView(AOwner, AWiegeModul, std::move(AOnPreview),
                                              std::move(AOnNext));
@@ -25,7 +29,7 @@ TPesoraViewFactory DefaultViewFactory() {
             default:
                 break;
         }
-        // Stand-in until the BigBag view is wired.
+        // Every step has its view; an unknown one gets the plain base view.
         return new TCustomView(AOwner, AWiegeModul, std::move(AOnPreview), std::move(AOnNext));
     };
 }

@@ -2,6 +2,7 @@
 
 #include "appserver/QdsAsyncCore.h"
 #include "bigbag/WaageBigBag.h"
+#include "bigbag/windows/BigBagStatusForm.h"
 #include "controls/ActionList.h"
 #include "controls/Button.h"
 #include "core/Config.h"
@@ -50,7 +51,9 @@ TPesoraMainForm::TPesoraMainForm(TKalvioModul& AWiegeModul,
     SetvykRegistry(&FWiegeModul->vykRegistry());
     CreateViews(AViewFactory);
     if (TvykWaageBigBag* bigBag = FWiegeModul->WaageBigBag()) {
-        // The BigBag status window is shown by the program block when configured.
+        if (FWiegeModul->Config().BigBagStatus) {
+            TBigBagStatusForm::GetInstance(*bigBag, &FWiegeModul->vykRegistry())->show();
+        }
         bigBag->RegisterOnChangeOnline(this, &TPesoraMainForm::UpdateOnlineIndicator);
         bigBag->RegisterOnChangeData(this, &TPesoraMainForm::DoBigBagChangeData);
         m_bigBagRegistered = true;
@@ -61,6 +64,8 @@ TPesoraMainForm::TPesoraMainForm(TKalvioModul& AWiegeModul,
 }
 
 TPesoraMainForm::~TPesoraMainForm() {
+    // The status window goes first: it uses the BigBag component of the module.
+    TBigBagStatusForm::FreeInstance();
     if (m_bigBagRegistered) {
         if (TvykWaageBigBag* bigBag = FWiegeModul->WaageBigBag()) {
             bigBag->UnRegisterOnChangeData(this, &TPesoraMainForm::DoBigBagChangeData);

@@ -333,10 +333,11 @@ void TProduktionenView::actNextExecute() {
     if (modus == TViewModus::vmKontolle) {
         WiegeModul()->PaPosDetailListe()->Load(pakIdNr);
     }
-    TCustomView::actNextExecute();
+    // The BigBag view reads its sub-mode when it is shown.
     if (modus == TViewModus::vmBigBagWiegung) {
         WiegeModul()->SetBigBagModus(TvykBigBagModus::bbmWiegung);
     }
+    TCustomView::actNextExecute();
 }
 
 void TProduktionenView::actPrevExecute() {

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "core/BigBagButtonRules.h"
+#include "terminal/CustomBarcodeView.h"
+
+#include <array>
+
+class QLabel;
+class QTableView;
+class QWidget;
+class TvykAction;
+class TvykDataSource;
+class TvykMemTableModel;
+class TvykWaageBigBag;
+
+// The work view of the BigBag station (steps 1 and 2). It shows the four
+// storage places of the filling line (article, batch, stock, whether a BigBag
+// is hung in) and below them the positions of the chosen order or the stock of
+// the BigBag storage location, with the line's weights and status. What its
+// place buttons do depends on the BigBag sub-mode the order list set: dose an
+// order's position, assign a hung-in BigBag to a place by scanning place and
+// batch (in either order) or clear a place, fill by hand, or run a place empty.
+//
+// While the view is shown it takes the component's data and finished notices.
+// A refresh reads the rows it needs without moving any table's cursor, so the
+// row a run works on stays where the operator put it.
+class TWaageBigBagView : public TCustomBarcodeView {
+    Q_OBJECT
+
+public:
+    TWaageBigBagView(QWidget* AOwner, TKalvioModul* AWiegeModul, TViewStepMethod AOnPreview,
+                     TViewStepMethod AOnNext);
+    ~TWaageBigBagView() override;
+
+    void DataSourceConnect() override;
+    void DataSourceDisconnect() override;
+    void ViewActivate() override;
+    void ViewDeactivate() override;
+
+    // The place buttons of place AIndex (0 to 3).
+    void DoLagerortMethode1(int AIndex);
+    void DoLagerortMethode2(int AIndex);
+
+    // Handlers of the component's notices while the view is shown.
+    void DoChangeData(QObject* ASender);
+    void DoWiegungFinished(QObject* ASender);
+    // The PLC did not mirror the assignment of place AIndex back.
+    void DoLagerortNichtBestaetigt(int AIndex);
+
+    void UpdateLagerortLabels();
+    void UpdateLagerortButtons();
+    void UpdateLagerortBestand();
+    static void SetBigBagStatusLabel(QLabel& ALabel, int AStatus);
+
+    int BigBagEinhaengenLzrIdNr() const { return FiBigBagEinhaengenLzrIdNr; }
+    int BigBagEinhaengenLpIdNr() const { return FiBigBagEinhaengenLpIdNr; }
+    int Lagerort() const { return FiLagerort; }
+    bool AutomatikModus() const { return FbAutomatikModus; }
+
+    // Controls, for the main window and tests.
+    struct TPlatzAnzeige {
+        TvykAction* actMethode1 = nullptr;
+        TvykAction* actMethode2 = nullptr;
+        QLabel* lblArtikelNr = nullptr;
+        QLabel* lblArtikelBezeichnung = nullptr;
+        QLabel* lblCharge = nullptr;
+        QLabel* lblBestand = nullptr;
+        QLabel* lblStatus = nullptr;
+    };
+    const TPlatzAnzeige& Platz(int AIndex) const { return m_plaetze.at(AIndex); }
+    QTableView* Grid() const { return grWaageBigBag; }
+    QWidget* WiegungPanel() const { return gpWiegung; }
+    QLabel* BruttoLabel() const { return lblBrutto; }
+    QLabel* StatusAnlageLabel() const { return lblStatusAnlage; }
+    QLabel* BedarfLabel() const { return lblBedarf; }
+    QLabel* WaageLabel() const { return lblWaage; }
+    QLabel* DifferenzLabel() const { return lblDifferenz; }
+    TvykAction* AutomatischWiegenAction() const { return actAutomatischWiegen; }
+    TvykAction* AutomatischWiegenBreakAction() const { return actAutomatischWiegenBreak; }
+    TvykAction* PrintAction() const { return actPrint; }
+    TvykAction* WiegungAbbrechenAction() const { return actWiegungAbbrechen; }
+
+signals:
+    // A data notice of the line has been shown.
+    void DataChangeShown();
+
+protected:
+    bool LoadInternal() override;
+    bool DoInputEingabe(QString& ABarcode) override;
+    void DoBarcode(const QString& ABarcode) override;
+
+private:
+    void BuildPlacePanel();
+    void BuildGrid();
+    void BuildWiegungPanel();
+    void BuildFooter();
+    TvykWaageBigBag* WaageBigBag() const;
+    TvykBigBagModus Modus() const;
+    void RegisterHandlers(bool AOn);
+    void SetEingabeEnabled(bool AEnabled);
+    // Drops both scanned ids and closes the input.
+    void StopEinhaengen();
+    void ZeigeAbbruch(const QString& AText);
+    // Loads the scanned batch on the scanned place and assigns it to place
+    // FiLagerort when every check passes.
+    void Einhaengen();
+    void ApplyKnoepfe(const TBigBagKnoepfe& AKnoepfe);
+    TBigBagAnlagenLage AnlagenLage() const;
+
+    // Dosing (started from a place button in the dosing sub-modes), the
+    // automatic run and the confirm with label print.
+    void StartDosierung(int AIndex);
+    void actAutomatischWiegenExecute();
+    void actAutomatischWiegenBreakExecute();
+    void actPrintExecute();
+    void actWiegungAbbrechenExecute();
+
+    bool FbAutomatikModus = false;
+    bool FbAutomatikModusBreak = false;
+    bool FbAutomatikModusWait = false;
+    bool FbMitMengenEingabe = false;
+    int FiBigBagEinhaengenLzrIdNr = 0;
+    int FiBigBagEinhaengenLpIdNr = 0;
+    int FiLagerort = 0;
+    int FiLpIdNrUmbuchen = 0;
+
+    std::array<TPlatzAnzeige, kBigBagPlaetze> m_plaetze;
+    // An assignment the PLC did not confirm, shown at its place until the
+    // place is confirmed, assigned again or cleared.
+    std::array<bool, kBigBagPlaetze> m_nichtBestaetigt{};
+    TBigBagKnoepfe m_knoepfe;
+    bool m_registered = false;
+
+    QWidget* pnlLagerorte = nullptr;
+    QTableView* grWaageBigBag = nullptr;
+    TvykDataSource* dsoPap = nullptr;
+    TvykDataSource* dsoLagerbestaende = nullptr;
+    TvykMemTableModel* tvPap = nullptr;
+    TvykMemTableModel* tvLagerbestaende = nullptr;
+    QWidget* gpWiegung = nullptr;
+    QLabel* lblBrutto = nullptr;
+    QLabel* lblStatusAnlage = nullptr;
+    QLabel* lblBedarf = nullptr;
+    QLabel* lblWaage = nullptr;
+    QLabel* lblDifferenz = nullptr;
+
+    TvykAction* actAutomatischWiegen = nullptr;
+    TvykAction* actAutomatischWiegenBreak = nullptr;
+    TvykAction* actPrint = nullptr;
+    TvykAction* actWiegungAbbrechen = nullptr;
+};

@@ -143,9 +143,11 @@ void TKalvioModul::CreateWaageBigBag() {
             plcToTerminal.Lagerort(platz).SetMirror_ArtikelNr(
                 terminalToPlc.Lagerort(platz).ArtikelNr);
         }
+        // A free place (reference 0) mirrors no batch: "0" would count as taken.
         for (int platz = 0; platz < kPlcPlaceCount; ++platz) {
+            const int lzrIdNr = terminalToPlc.Lagerort(platz).LzrIdNr;
             plcToTerminal.Lagerort(platz).SetMirror_Chargencode(
-                QString::number(terminalToPlc.Lagerort(platz).LzrIdNr));
+                lzrIdNr != 0 ? QString::number(lzrIdNr) : QString());
         }
     }
     for (int platz = 0; platz < kPlcPlaceCount; ++platz) {

@@ -185,12 +185,6 @@ QLabel* CentredLabel(const QString& AName, QWidget* AParent) {
     return label;
 }
 
-// The server's own words of an error text "<code>|<text>".
-QString ServerText(const QString& AErrorCodeText) {
-    const int bar = AErrorCodeText.indexOf(QLatin1Char('|'));
-    return bar >= 0 ? AErrorCodeText.mid(bar + 1) : AErrorCodeText;
-}
-
 // The storage place configured for BigBag place AIndex; 0 when none is.
 int KonfigurierterLagerplatz(const TConfig& AConfig, int AIndex) {
     const std::array<int, kBigBagPlaetze> plaetze{AConfig.BigBagLp1, AConfig.BigBagLp2,
@@ -397,9 +391,11 @@ void TWaageBigBagView::RegisterHandlers(bool AOn) {
     if (AOn) {
         waage->RegisterOnChangeData(this, &TWaageBigBagView::DoChangeData);
         waage->RegisterOnFinished(this, &TWaageBigBagView::DoWiegungFinished);
+        waage->RegisterOnNotConfirmed(this, &TWaageBigBagView::DoLagerortNichtBestaetigt);
     } else if (m_registered) {
         waage->UnRegisterOnChangeData(this, &TWaageBigBagView::DoChangeData);
         waage->UnRegisterOnFinished(this, &TWaageBigBagView::DoWiegungFinished);
+        waage->UnRegisterOnNotConfirmed(this, &TWaageBigBagView::DoLagerortNichtBestaetigt);
     }
     m_registered = AOn;
 }
@@ -599,7 +595,9 @@ void TWaageBigBagView::ApplyKnoepfe(const TBigBagKnoepfe& AKnoepfe) {
     gpWiegung->setVisible(AKnoepfe.WiegePanelVisible);
 }
 
-void TWaageBigBagView::DoLagerortNichtBestaetigt(int AIndex) {
+void TWaageBigBagView::DoLagerortNichtBestaetigt(QObject* /*ASender*/, int AIndex,
+                                                 const QString& AReason) {
+    Pesora().LogMessage(QStringLiteral("TWaageBigBagView: ") + AReason);
     if (AIndex < 0 || AIndex >= kBigBagPlaetze) {
         return;
     }
@@ -794,7 +792,7 @@ void TWaageBigBagView::Einhaengen() {
     const TvykResulArtikelInfoBigBag info = lbs.GetArtikelInfos4BigBag(lbs.ArtikelNr());
     if (!info.Success) {
         ZeigeAbbruch(QStringLiteral("Dosierdaten konnten nicht geladen werden\r\n") +
-                     ServerText(lbs.LastError()));
+                     lbs.LastError());
         return;
     }
     if (info.Grobstrom == 0) {

@@ -45,7 +45,7 @@ public:
     void DoChangeData(QObject* ASender);
     void DoWiegungFinished(QObject* ASender);
     // The PLC did not mirror the assignment of place AIndex back.
-    void DoLagerortNichtBestaetigt(int AIndex);
+    void DoLagerortNichtBestaetigt(QObject* ASender, int AIndex, const QString& AReason);
 
     void UpdateLagerortLabels();
     void UpdateLagerortButtons();

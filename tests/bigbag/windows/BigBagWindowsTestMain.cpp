@@ -1,0 +1,7 @@
+#include "support/GuiTestMain.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    return vykRunGuiTests<QApplication>(argc, argv);
+}

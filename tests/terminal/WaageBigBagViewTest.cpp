@@ -1,0 +1,403 @@
+#include "TerminalTestSupport.h"
+
+#include "bigbag/WaageBigBag.h"
+#include "controls/ActionList.h"
+#include "controls/TextEdit.h"
+#include "core/Config.h"
+#include "core/PaKopfListe.h"
+#include "core/PaPosListe.h"
+#include "support/PlcSimProcess.h"
+#include "terminal/PesoraMainForm.h"
+#include "terminal/ProduktionenView.h"
+#include "terminal/WaageBigBagView.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QString PlatzCode(int ALpIdNr) {
+    return QStringLiteral("95%1").arg(ALpIdNr, 8, 10, QLatin1Char('0'));
+}
+
+QString ReferenzCode(int ALzrIdNr) {
+    return QStringLiteral("10%1").arg(ALzrIdNr, 10, 10, QLatin1Char('0'));
+}
+
+// The BigBag station with the component in test mode and a tick count that
+// stands still unless a test moves it (the line counts as online meanwhile).
+class WaageBigBagViewTest : public TerminalTest {
+protected:
+    std::vector<Setting> BaseSettings() const override {
+        std::vector<Setting> settings = TerminalTest::BaseSettings();
+        settings.push_back({"Main", "Mode", "3"});
+        settings.push_back({"BigBag", "TestOhneAnlage", "1"});
+        return settings;
+    }
+    void PrepareEnvironment(TKalvioModulEnvironment& AEnvironment) override {
+        AEnvironment.BigBag.TickCount = [this] { return m_tick; };
+    }
+    void TearDown() override {
+        m_form.reset();
+        TerminalTest::TearDown();
+    }
+
+    TPesoraMainForm& Start(const std::vector<Setting>& ASettings = {}) {
+        TKalvioModul& modul = MakeModul(ASettings);
+        EXPECT_TRUE(modul.IsUserOk(QStringLiteral("demo"), QStringLiteral("demo")));
+        m_form = std::make_unique<TPesoraMainForm>(modul);
+        m_form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_form->CurrentView() != nullptr; }));
+        auto* tapper = new QTimer(m_form.get());
+        QObject::connect(tapper, &QTimer::timeout, m_form.get(), [this] {
+            // A tapped message may stand for a few ticks more, until its wait
+            // notices the tap: it is noted once.
+            if (!View().MessageWaiting()) {
+                m_tapped = false;
+                return;
+            }
+            const QString text = View().MessageLabel()->text();
+            if (!m_tapped || m_seen.isEmpty() || m_seen.last() != text) {
+                m_seen << text;
+            }
+            m_tapped = true;
+            View().pnlMessageClick();
+        });
+        tapper->start(20);
+        return *m_form;
+    }
+    // "BigBag belegen" on the order list.
+    void OpenBelegung() {
+        auto& orders = *static_cast<TProduktionenView*>(m_form->View(TStepView::Produktionen));
+        orders.actChangeMode->trigger();
+        ASSERT_EQ(m_form->CurrentView(), &View());
+        ASSERT_EQ(m_modul->BigBagModus(), TvykBigBagModus::bbmSiloBelegung);
+    }
+    TWaageBigBagView& View() {
+        return *static_cast<TWaageBigBagView*>(m_form->View(TStepView::WaageBigBag));
+    }
+    TvykWaageBigBag& Waage() { return *m_modul->WaageBigBag(); }
+    TvykLagerort_RCV& Rcv(int APlatz) { return Waage().SSDB_PLS_RCV().Lagerort(APlatz); }
+    TvykLagerort_SND& Snd(int APlatz) { return Waage().SSDB_PLS_SND().Lagerort(APlatz); }
+    // Lets the notices the component raised reach the view.
+    static void Deliver() { QTest::qWait(0); }
+    void Tick() {
+        Waage().TimerReadTimer();
+        Deliver();
+    }
+    void Scan(const QString& ACode) {
+        TvykcxTextEdit* field = View().BarcodeEdit();
+        ASSERT_TRUE(field->isEnabled()) << "the input is closed";
+        field->setText(ACode);
+        QTest::keyClick(field, Qt::Key_Return);
+        Deliver();
+    }
+    // Opens the assignment of place APlatz and scans both codes.
+    void Assign(int APlatz, const QStringList& ACodes) {
+        View().DoLagerortMethode1(APlatz);
+        for (const QString& code : ACodes) {
+            Scan(code);
+        }
+    }
+
+    std::unique_ptr<TPesoraMainForm> m_form;
+    std::uint32_t m_tick = 5000;
+    QStringList m_seen;
+    bool m_tapped = false;
+};
+
+std::string Text(const QStringList& ATexts) {
+    return ATexts.join(QStringLiteral(" | ")).toStdString();
+}
+
+TEST_F(WaageBigBagViewTest, BothScanOrdersAssignAPlaceThatIsMirroredAndConfirmed) {
+    Start();
+    OpenBelegung();
+    EXPECT_FALSE(View().BarcodeEdit()->isEnabled()) << "no assignment is open yet";
+    EXPECT_EQ(View().Platz(0).actMethode1->text(), QStringLiteral("BigBag 1 belegen"));
+    EXPECT_FALSE(View().WiegungPanel()->isVisible());
+
+    Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+    EXPECT_EQ(Text(m_seen), "");
+    EXPECT_EQ(Rcv(0).ArtikelNr, QStringLiteral("R1006"));
+    EXPECT_EQ(Rcv(0).Artikelbezeichnung(), QStringLiteral("Weizenmehl Type 550"));
+    EXPECT_EQ(Rcv(0).LzrIdNr, 1000050);
+    EXPECT_EQ(Rcv(0).LbsIdNr, 50);
+    EXPECT_EQ(Rcv(0).Grobstrom, 80);
+    EXPECT_EQ(Rcv(0).Feinstrom, 20);
+    EXPECT_DOUBLE_EQ(Rcv(0).GF_Umschaltung, 5.5);
+    EXPECT_DOUBLE_EQ(Rcv(0).Nachlauf, 0.8);
+    EXPECT_EQ(Snd(0).Mirror_ArtikelNr(), QStringLiteral("R1006"));
+    EXPECT_EQ(Snd(0).Mirror_Chargencode(), QStringLiteral("1000050"));
+    EXPECT_FALSE(View().BarcodeEdit()->isEnabled());
+    EXPECT_EQ(View().BigBagEinhaengenLzrIdNr(), 0);
+
+    // Reference first, then the place; a learned after-run stays.
+    Rcv(1).Nachlauf = 0.3;
+    Assign(1, {ReferenzCode(1000051), PlatzCode(16)});
+    EXPECT_EQ(Rcv(1).LzrIdNr, 1000051);
+    EXPECT_EQ(Snd(1).Mirror_Chargencode(), QStringLiteral("1000051"));
+    EXPECT_DOUBLE_EQ(Rcv(1).Nachlauf, 0.3);
+
+    Tick();
+    EXPECT_EQ(Snd(0).Status(), 2) << "confirmed at the next tick";
+    EXPECT_EQ(Snd(1).Status(), 2);
+    EXPECT_EQ(View().Platz(0).lblStatus->text(), QStringLiteral("BigBag eingehängt"));
+    EXPECT_EQ(View().Platz(0).lblArtikelNr->text(), QStringLiteral("R1006"));
+    EXPECT_EQ(View().Platz(0).lblCharge->text(), QStringLiteral("LZR-ID: 1000050 LBS-ID: 50"));
+    EXPECT_EQ(View().Platz(2).lblStatus->text(), QStringLiteral("BigBag NICHT eingehängt"));
+    EXPECT_FALSE(View().Platz(0).actMethode1->isEnabled()) << "the place is taken";
+    EXPECT_TRUE(View().Platz(0).actMethode2->isEnabled()) << "and can be cleared";
+    EXPECT_TRUE(View().Platz(2).actMethode1->isEnabled());
+
+    View().Platz(0).actMethode2->trigger();
+    Deliver();
+    EXPECT_TRUE(Rcv(0).ArtikelNr.isEmpty());
+    EXPECT_TRUE(Snd(0).Mirror_ArtikelNr().isEmpty());
+    EXPECT_TRUE(View().Platz(0).lblArtikelNr->text().isEmpty());
+    EXPECT_TRUE(View().Platz(0).actMethode1->isEnabled());
+    EXPECT_TRUE(m_modul->LogFileLines().join('\n').contains("Silobelegung Platz: 1 LbsIdNr: 51"));
+}
+
+TEST_F(WaageBigBagViewTest, RefusedScansAssignNothingAndStartOver) {
+    ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(QVariantMap{
+        {"articles",
+         QVariantList{
+             QVariantMap{{"artnr", "R9001"},
+                         {"artbez", "Ohne Grobstrom"},
+                         {"art_einh", "kg"},
+                         {"bigbag", QVariantMap{{"Feinstrom", 20},
+                                                {"Grobstrom", 0},
+                                                {"GF_Umschaltung", 5},
+                                                {"Nachlauf", 1}}}},
+             QVariantMap{{"artnr", "R9002"},
+                         {"artbez", "Ohne Feinstrom"},
+                         {"art_einh", "kg"},
+                         {"bigbag", QVariantMap{{"Feinstrom", 0},
+                                                {"Grobstrom", 80},
+                                                {"GF_Umschaltung", 5},
+                                                {"Nachlauf", 1}}}},
+             QVariantMap{{"artnr", "R9003"},
+                         {"artbez", "Ohne Umschaltung"},
+                         {"art_einh", "kg"},
+                         {"bigbag", QVariantMap{{"Feinstrom", 20},
+                                                {"Grobstrom", 80},
+                                                {"GF_Umschaltung", 0},
+                                                {"Nachlauf", 1}}}},
+             QVariantMap{{"artnr", "R9004"},
+                         {"artbez", "Ohne Nachlauf"},
+                         {"art_einh", "kg"},
+                         {"bigbag", QVariantMap{{"Feinstrom", 20},
+                                                {"Grobstrom", 80},
+                                                {"GF_Umschaltung", 5},
+                                                {"Nachlauf", 0}}}},
+         }},
+        {"stock", QVariantList{
+                      QVariantMap{{"lbsidnr", 901},
+                                  {"lbs_lzr_idnr", 9000001},
+                                  {"artnr", "R9001"},
+                                  {"lp_idnr", 18},
+                                  {"lew_datum", "today+10"},
+                                  {"menge_lbs_fv", 500}},
+                      QVariantMap{{"lbsidnr", 902},
+                                  {"lbs_lzr_idnr", 9000002},
+                                  {"artnr", "R9002"},
+                                  {"lp_idnr", 18},
+                                  {"lew_datum", "today+10"},
+                                  {"menge_lbs_fv", 500}},
+                      QVariantMap{{"lbsidnr", 903},
+                                  {"lbs_lzr_idnr", 9000003},
+                                  {"artnr", "R9003"},
+                                  {"lp_idnr", 18},
+                                  {"lew_datum", "today+10"},
+                                  {"menge_lbs_fv", 500}},
+                      QVariantMap{{"lbsidnr", 904},
+                                  {"lbs_lzr_idnr", 9000004},
+                                  {"artnr", "R9004"},
+                                  {"lp_idnr", 18},
+                                  {"lew_datum", "today+10"},
+                                  {"menge_lbs_fv", 500}},
+                  }}})));
+    Start({{"BigBag", "Lagerplatz2", "16"}});
+    OpenBelegung();
+
+    struct Case {
+        int platz;
+        QStringList codes;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {3, {PlatzCode(18), ReferenzCode(9000001)}, "Grobstrom ist nicht definiert"},
+        {3, {ReferenzCode(9000002), PlatzCode(18)}, "Feinstrom ist nicht definiert"},
+        {3, {PlatzCode(18), ReferenzCode(9000003)}, "GF Umschaltung ist nicht definiert"},
+        {3, {PlatzCode(18), ReferenzCode(9000004)}, "Nachlauf ist nicht definiert"},
+        {3,
+         {PlatzCode(11), ReferenzCode(1000001)},
+         "Dosierdaten konnten nicht geladen werden\r\nD05 - Keine BigBag-Daten für Artikel R1001"},
+        {1, {PlatzCode(15), ReferenzCode(1000050)}, "Lagerplatz passt nicht zu BigBag 2"},
+        {3, {PlatzCode(18), ReferenzCode(1000050)}, "LZR-D \"1000050\" nicht gefunden!"},
+        {3, {PlatzCode(18), PlatzCode(18)}, "Es wurde schon ein Lagerplatz eingescannt!"},
+        {3,
+         {ReferenzCode(9000001), ReferenzCode(9000001)},
+         "Es wurde schon ein Artikel eingescannt!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        m_seen.clear();
+        Assign(c.platz, c.codes);
+        EXPECT_EQ(Text(m_seen), Text({c.message}));
+        EXPECT_TRUE(Rcv(c.platz).ArtikelNr.isEmpty());
+        EXPECT_TRUE(Rcv(c.platz).Artikelbezeichnung().isEmpty());
+        EXPECT_EQ(Rcv(c.platz).Grobstrom, 0);
+        EXPECT_TRUE(Snd(c.platz).Mirror_ArtikelNr().isEmpty());
+        EXPECT_EQ(View().BigBagEinhaengenLpIdNr(), 0) << "the next assignment starts from scratch";
+        EXPECT_EQ(View().BigBagEinhaengenLzrIdNr(), 0);
+        EXPECT_FALSE(View().BarcodeEdit()->isEnabled());
+    }
+    m_seen.clear();
+    Assign(1, {PlatzCode(16), ReferenzCode(1000051)});
+    EXPECT_TRUE(m_seen.isEmpty()) << "the configured line place is accepted";
+    EXPECT_EQ(Rcv(1).LzrIdNr, 1000051);
+}
+
+TEST_F(WaageBigBagViewTest, AnAssignmentTheComponentRefusesLeavesThePlaceAsItWas) {
+    Start();
+    OpenBelegung();
+    View().DoLagerortMethode1(2);
+    // The PLC reports the place taken while the operator scans.
+    Snd(2).SetMirror_ArtikelNr(QStringLiteral("R1007"));
+    Deliver();
+    Scan(PlatzCode(16));
+    Scan(ReferenzCode(1000051));
+    EXPECT_EQ(Text(m_seen), "Platz 2 ist schon belegt!");
+    EXPECT_TRUE(Rcv(2).ArtikelNr.isEmpty());
+    EXPECT_TRUE(Rcv(2).Artikelbezeichnung().isEmpty());
+    EXPECT_EQ(Rcv(2).LzrIdNr, 0);
+    EXPECT_EQ(Rcv(2).Grobstrom, 0);
+    EXPECT_TRUE(View().Platz(2).lblArtikelNr->text().isEmpty());
+    EXPECT_EQ(View().Platz(2).lblCharge->text(), QStringLiteral("LZR-ID: 0 LBS-ID: 0"));
+
+    m_seen.clear();
+    View().DoLagerortMethode1(2);
+    EXPECT_EQ(Text(m_seen), "Artikel oder Charge an der Anlage noch gesetzt!");
+    EXPECT_FALSE(View().BarcodeEdit()->isEnabled());
+}
+
+TEST_F(WaageBigBagViewTest, WeighingShowsTheOrdersPositionsAndNoticesNeverMoveTheirCursor) {
+    TPesoraMainForm& form = Start();
+    // Place 0 holds R1006, confirmed and hung in.
+    OpenBelegung();
+    Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+    Tick();
+    View().PrevAction()->trigger();
+    ASSERT_EQ(form.Step(), 0);
+    EXPECT_EQ(m_modul->BigBagModus(), TvykBigBagModus::bbmWiegung) << "set back when left";
+
+    auto& orders = *static_cast<TProduktionenView*>(form.View(TStepView::Produktionen));
+    ASSERT_TRUE(m_modul->PaKopfListe()->dsPak()->Locate("pak_idnr", {5005}));
+    orders.NextAction()->trigger();
+    ASSERT_EQ(form.CurrentView(), &View());
+    EXPECT_EQ(View().Grid()->model()->rowCount(), 2) << "the open positions of the order";
+    EXPECT_EQ(View().Platz(0).actMethode1->text(), QStringLiteral("BigBag 1 verwenden"));
+    EXPECT_EQ(View().Platz(0).lblBestand->text(), QStringLiteral("1.000,000 KG"))
+        << "the stock of R1006 on BB1";
+    EXPECT_TRUE(View().Platz(1).lblBestand->text().isEmpty()) << "R1006 on BB2, but no BigBag";
+    EXPECT_TRUE(View().Platz(0).actMethode1->isEnabled());
+    EXPECT_TRUE(View().Platz(0).actMethode2->isEnabled());
+    EXPECT_FALSE(View().Platz(1).actMethode1->isEnabled());
+    EXPECT_TRUE(View().AutomatischWiegenAction()->isEnabled());
+    EXPECT_FALSE(View().AutomatischWiegenBreakAction()->isEnabled());
+    EXPECT_FALSE(View().PrintAction()->isEnabled());
+    EXPECT_TRUE(View().WiegungPanel()->isVisible());
+
+    TvykMemTable& pap = *m_modul->PaPosListe()->dsPap();
+    pap.First();
+    QSignalSpy shown(&View(), &TWaageBigBagView::DataChangeShown);
+    for (int notice = 0; notice < 10; ++notice) {
+        Waage().DoTestDataChange();
+        Deliver();
+    }
+    EXPECT_EQ(shown.count(), 10);
+    EXPECT_EQ(pap.RecNo(), 1) << "the position the operator stands on stays current";
+
+    Waage().WriteTestStatus(1);
+    Deliver();
+    EXPECT_FALSE(View().Platz(0).actMethode1->isEnabled()) << "a run goes on";
+    EXPECT_EQ(View().StatusAnlageLabel()->text(), QStringLiteral("1"));
+}
+
+TEST_F(WaageBigBagViewTest, ShowingTheViewAgainKeepsOneHandlerAndLeavingItRemovesIt) {
+    TPesoraMainForm& form = Start();
+    OpenBelegung();
+    QSignalSpy shown(&View(), &TWaageBigBagView::DataChangeShown);
+    View().ViewActivate();  // step 2 shows the view again without leaving it
+    Waage().DoTestDataChange();
+    Deliver();
+    EXPECT_EQ(shown.count(), 1);
+
+    View().PrevAction()->trigger();
+    ASSERT_EQ(form.Step(), 0);
+    Waage().DoTestDataChange();
+    Snd(3).SetMirror_ArtikelNr(QStringLiteral("R1007"));
+    Deliver();
+    EXPECT_EQ(shown.count(), 1) << "no handler is left";
+}
+
+}  // namespace
+
+namespace {
+
+// The same station against the stand-in PLC over OPC UA.
+class WaageBigBagViewPlcTest : public WaageBigBagViewTest {
+protected:
+    void SetUp() override {
+        WaageBigBagViewTest::SetUp();
+        ASSERT_TRUE(m_plc.Start()) << m_plc.Error().toStdString();
+    }
+    void StartWithPlc() {
+        Start({{"BigBag", "TestOhneAnlage", "0"}, {"BigBag", "OpcUaEndpoint", m_plc.Url()}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().Online(); }, 20000));
+        OpenBelegung();
+    }
+    static QString MirrorNode(int APlatz, const char* AField) {
+        return QStringLiteral("ns=3;s=\"SSDB_PLS_SND\".\"Lagerorte\"[%1].\"%2\"")
+            .arg(APlatz)
+            .arg(QLatin1String(AField));
+    }
+
+    PlcSimProcess m_plc;
+};
+
+TEST_F(WaageBigBagViewPlcTest, AnAssignmentIsMirroredAndConfirmedOrShownAsNotConfirmed) {
+    StartWithPlc();
+    ASSERT_FALSE(Waage().TestModus());
+    EXPECT_TRUE(View().Platz(0).actMethode1->isEnabled()) << "the line is reachable";
+
+    Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+    EXPECT_EQ(Text(m_seen), "");
+    EXPECT_EQ(m_plc.Get(MirrorNode(0, "Mirror_Chargencode"))["value"].toString(), "1000050");
+    Tick();
+    EXPECT_EQ(Rcv(0).Status, 2) << "the mirrors matched at the next tick";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return View().Platz(0).lblStatus->text() == QStringLiteral("BigBag eingehängt"); },
+        10000));
+    EXPECT_EQ(Snd(0).Mirror_ArtikelNr(), QStringLiteral("R1006"));
+
+    // A PLC that mirrors another batch than the one written.
+    Assign(1, {PlatzCode(16), ReferenzCode(1000051)});
+    ASSERT_EQ(Rcv(1).LzrIdNr, 1000051);
+    m_plc.Set(MirrorNode(1, "Mirror_Chargencode"), QStringLiteral("4711"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return View().Platz(1).lblStatus->text() == QStringLiteral("Zuordnung nicht bestätigt");
+        },
+        20000));
+    EXPECT_NE(Rcv(1).Status, 2);
+    EXPECT_NE(Snd(1).Status(), 2);
+}
+
+}  // namespace

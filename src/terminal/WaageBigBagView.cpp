@@ -358,6 +358,20 @@ void TWaageBigBagView::BuildFooter() {
     btnNext->hide();
     actNext->setVisible(false);
     AddFooterButton(actPrint, 6);
+    // The cancel of a running dose sits in the weighing panel, beside the
+    // values it concerns; it is enabled only while a dose is awaited.
+    auto* cancel = new TvykcxButton(gpWiegung);
+    cancel->setObjectName(QStringLiteral("btnWiegungAbbrechen"));
+    cancel->setFocusPolicy(Qt::NoFocus);
+    QFont normal = font();
+    normal.setPointSize(16);
+    cancel->setFont(normal);
+    BindButtonToAction(*cancel, *actWiegungAbbrechen);
+    static_cast<QGridLayout*>(gpWiegung->layout())->addWidget(cancel, 2, 2, 1, 2);
+    actWiegungAbbrechen->setEnabled(false);
+    m_automatikTimer.setSingleShot(true);
+    m_automatikTimer.setInterval(TBigBagAutomatik::kWarteMs);
+    connect(&m_automatikTimer, &QTimer::timeout, this, [this] { NaechsterAutomatikPlatz(); });
 }
 
 TvykWaageBigBag* TWaageBigBagView::WaageBigBag() const {
@@ -405,6 +419,7 @@ void TWaageBigBagView::ViewActivate() {
     TCustomBarcodeView::ViewActivate();
     actPrint->setEnabled(false);
     RegisterHandlers(true);
+    UpdateWiegungAbbrechen();
     StopEinhaengen();
     UpdateLagerortLabels();
     const bool belegung = Modus() == TvykBigBagModus::bbmSiloBelegung;
@@ -422,6 +437,11 @@ void TWaageBigBagView::ViewDeactivate() {
     if (WiegeModul() != nullptr) {
         WiegeModul()->SetBigBagModus(TvykBigBagModus::bbmWiegung);
     }
+    // Leaving the view ends the automatic run; a running dose is still
+    // ended by its own finished notice or the line.
+    m_automatikTimer.stop();
+    m_automatik.Beenden();
+    FbAutomatikModus = false;
     RegisterHandlers(false);
     TCustomBarcodeView::ViewDeactivate();
 }
@@ -545,6 +565,7 @@ TBigBagAnlagenLage TWaageBigBagView::AnlagenLage() const {
     TBigBagAnlagenLage lage;
     lage.Modus = Modus();
     lage.AutomatikLaeuft = FbAutomatikModus;
+    lage.DosierungLaeuft = !m_run.Idle();
     TvykWaageBigBag* waage = WaageBigBag();
     if (waage == nullptr) {
         return lage;
@@ -840,20 +861,3 @@ void TWaageBigBagView::Einhaengen() {
     FiBigBagEinhaengenLzrIdNr = 0;
     FiBigBagEinhaengenLpIdNr = 0;
 }
-
-// ---------------------------------------------------------------------------
-// Dosing
-
-void TWaageBigBagView::StartDosierung(int /*AIndex*/) {
-    // The dosing runs from a place are not built yet.
-}
-
-void TWaageBigBagView::DoWiegungFinished(QObject* /*ASender*/) {}
-
-void TWaageBigBagView::actAutomatischWiegenExecute() {}
-
-void TWaageBigBagView::actAutomatischWiegenBreakExecute() {}
-
-void TWaageBigBagView::actPrintExecute() {}
-
-void TWaageBigBagView::actWiegungAbbrechenExecute() {}

@@ -247,7 +247,11 @@ void TWaageBigBagView::StartAuftrag(int AIndex) {
     }
     QString lockText;
     if (!pos->LockUnlockPosition(pakIdNr, papIdNr, 3, true, lockText)) {
-        Verweigere(lockText);
+        // A refusal brings the server's reason; a failed command its error.
+        Verweigere(!lockText.isEmpty()
+                       ? lockText
+                       : QStringLiteral("Die Position konnte nicht gesperrt werden.\r\n") +
+                             pos->LastError());
         return;
     }
     m_positionGesperrt = true;

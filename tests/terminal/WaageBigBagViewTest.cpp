@@ -2,8 +2,10 @@
 
 #include "bigbag/WaageBigBag.h"
 #include "controls/ActionList.h"
+#include "controls/CurrencyEdit.h"
 #include "controls/TextEdit.h"
 #include "core/Config.h"
+#include "core/Lagerbestaende.h"
 #include "core/PaKopfListe.h"
 #include "core/PaPosListe.h"
 #include "support/PlcSimProcess.h"
@@ -345,6 +347,209 @@ TEST_F(WaageBigBagViewTest, ShowingTheViewAgainKeepsOneHandlerAndLeavingItRemove
     Snd(3).SetMirror_ArtikelNr(QStringLiteral("R1007"));
     Deliver();
     EXPECT_EQ(shown.count(), 1) << "no handler is left";
+}
+
+// ---------------------------------------------------------------------------
+// Dosing
+
+// The station with BB1 to BB4 as the line's places, place 0 holding R1006 of
+// reference 1000050 (confirmed), on the positions of order 5005.
+class WaageBigBagDosingTest : public WaageBigBagViewTest {
+protected:
+    void TearDown() override {
+        WaageBigBagViewTest::TearDown();
+        TInputForm::FreeInstance();  // made with this test's module
+    }
+    std::vector<Setting> BaseSettings() const override {
+        std::vector<Setting> settings = WaageBigBagViewTest::BaseSettings();
+        for (int platz = 1; platz <= 4; ++platz) {
+            settings.push_back(
+                {"BigBag", QStringLiteral("Lagerplatz%1").arg(platz), QString::number(14 + platz)});
+        }
+        return settings;
+    }
+
+    void StartAtOrder(const std::vector<Setting>& ASettings = {}) {
+        TPesoraMainForm& form = Start(ASettings);
+        OpenBelegung();
+        Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+        Tick();
+        View().PrevAction()->trigger();
+        ASSERT_EQ(form.Step(), 0);
+        OpenOrder();
+    }
+    void OpenOrder() {
+        auto& orders = *static_cast<TProduktionenView*>(m_form->View(TStepView::Produktionen));
+        ASSERT_TRUE(m_modul->PaKopfListe()->dsPak()->Locate("pak_idnr", {5005}));
+        orders.NextAction()->trigger();
+        ASSERT_EQ(m_form->CurrentView(), &View());
+        ASSERT_EQ(m_form->Step(), 1);
+        m_seen.clear();
+    }
+    // The line reports the run of place APlatz finished with AKg dosed.
+    void Finish(int APlatz, double AKg, double ATara) {
+        TvykBigBagDosingResult result;
+        result.Lagerort = APlatz;
+        result.Status = 11;
+        result.Istgewicht_Dosierung = AKg;
+        result.Tara = ATara;
+        result.Bruttogewicht = ATara + AKg;
+        emit Waage().Finished(&Waage(), result);
+        Deliver();
+    }
+    bool NoteOpen() const {
+        int paIdNr = 0;
+        int vorgang = 0;
+        return m_modul->ReadMerkInfoBigBagInfo(paIdNr, vorgang) && paIdNr != 0;
+    }
+    QJsonArray Saves() const { return m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail")); }
+    QStringList Commands() const {
+        QStringList names;
+        for (const QJsonValue& request : m_sim.Requests()) {
+            names << request.toObject().value(QStringLiteral("command")).toString();
+        }
+        return names;
+    }
+};
+
+TEST_F(WaageBigBagDosingTest, AnOrderRunSavesThePlcsWeightOnceAndReturnsToThePositions) {
+    StartAtOrder();
+    // 500 kg left on the reference: the run doses more than the stock holds.
+    ASSERT_TRUE(m_modul->Lagerbestaende()->DoBestandKorrigieren(1000050, 50, 500));
+    Waage().WriteTestGewichtBrutto(12.5);
+    View().Platz(0).actMethode1->trigger();
+    EXPECT_EQ(Text(m_seen),
+              "ACHTUNG! Allergene! | Menge des Lagerbestandes reicht nicht aus!\r\n"
+              "Bestand Lagerplatz (BB1) : 500\r\nGesamtbestand LZR-ID (1000050): 500");
+    ASSERT_EQ(m_form->Step(), 2) << "the dose runs at step 2";
+    EXPECT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish);
+    EXPECT_DOUBLE_EQ(Waage().SSDB_PLS_RCV().Sollwert, 600.0);
+    EXPECT_TRUE(NoteOpen()) << "the note stands before the line doses";
+    EXPECT_FALSE(View().PrevAction()->isEnabled());
+    EXPECT_TRUE(View().WiegungAbbrechenAction()->isEnabled());
+    EXPECT_FALSE(View().Platz(0).actMethode1->isEnabled()) << "no second start";
+    View().DoLagerortMethode1(0);
+    EXPECT_EQ(Text(m_seen.mid(2)),
+              "Es läuft bereits eine Dosierung. Sie muss erst beendet werden.");
+    EXPECT_EQ(Saves().size(), 0);
+
+    const QStringList before = Commands();
+    Finish(0, 600.25, 12.5);
+    Finish(0, 600.25, 12.5);  // the same notice again
+    ASSERT_EQ(Saves().size(), 1) << "one dose, one weighing";
+    const QJsonValue save = Saves().at(0);
+    EXPECT_EQ(vykRequestParam(save, "PapIdNr"), "50051");
+    EXPECT_EQ(vykRequestParam(save, "Menge"), "600.25");
+    EXPECT_EQ(vykRequestParam(save, "Tara"), "12.5");
+    EXPECT_EQ(vykRequestParam(save, "MengeKorrketur"), "100.25");
+    EXPECT_EQ(vykRequestParam(save, "LzrIdnr"), "1000050");
+    EXPECT_EQ(Commands().mid(before.size()).first(), QStringLiteral("DormakSavePpsPosDetail"));
+    EXPECT_FALSE(Waage().DosingActive()) << "step 3 ended the run on the line";
+    EXPECT_FALSE(NoteOpen());
+    EXPECT_EQ(m_form->Step(), 1) << "back to the positions";
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
+    EXPECT_EQ(View().Grid()->model()->rowCount(), 1) << "R1007 is still open";
+    EXPECT_TRUE(View().Run().Idle());
+}
+
+TEST_F(WaageBigBagDosingTest, ARefusedStartDosesNothingUnlocksAndFreesTheView) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        bool mengeneingabe;
+        std::function<void(TInputForm&)> entry;
+        std::string message;
+        bool lockRefused = false;  // the one lock asked for was not taken
+    };
+    auto typeIn = [](double AKg) {
+        return [AKg](TInputForm& AForm) {
+            AForm.edtGewicht->SetValue(AKg);
+            AForm.Confirm();
+        };
+    };
+    const std::vector<Case> cases{
+        {"expired",
+         [this] {
+             ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(
+                 QVariantMap{{"stock", QVariantList{QVariantMap{{"lbsidnr", 970},
+                                                                {"lbs_lzr_idnr", 9700001},
+                                                                {"artnr", "R1006"},
+                                                                {"lp_idnr", 15},
+                                                                {"lew_datum", "today-2"},
+                                                                {"menge_lbs_fv", 100}}}}})));
+             Snd(0).SetMirror_Chargencode(QStringLiteral("9700001"));
+         },
+         false, nullptr, "LZR-ID ist abgelaufen!"},
+        {"article not in the recipe",
+         [this] {
+             ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(
+                 QVariantMap{{"stock", QVariantList{QVariantMap{{"lbsidnr", 971},
+                                                                {"lbs_lzr_idnr", 9700002},
+                                                                {"artnr", "R1001"},
+                                                                {"lp_idnr", 15},
+                                                                {"lew_datum", "today+30"},
+                                                                {"menge_lbs_fv", 50}}}}})));
+             Snd(0).SetMirror_Chargencode(QStringLiteral("9700002"));
+         },
+         false, nullptr, "Der Artikel \"R1001\" ist nicht in der Rezeptur!"},
+        {"no stock line on the place",
+         [this] { Snd(0).SetMirror_Chargencode(QStringLiteral("4711")); }, false, nullptr,
+         "LZR-ID \"4711\" nicht gefunden!"},
+        {"quantity over the open quantity", nullptr, true, typeIn(600.5),
+         "Die eingegebene Menge überschreitet die offene Menge!"},
+        {"quantity 0", nullptr, true, typeIn(0), "Die Menge muss größer als 0 sein!"},
+        {"Esc in the quantity entry", nullptr, true, [](TInputForm& AForm) { AForm.reject(); }, ""},
+        {"lock refused",
+         [this] {
+             m_sim.AddFault(QJsonObject{{"command", "DormakPaPosLockUnlock"},
+                                        {"kind", "error"},
+                                        {"code", "L01"},
+                                        {"text", "Position ist gesperrt"}});
+         },
+         false, nullptr,
+         "Die Position konnte nicht gesperrt werden.\r\nL01 - Position ist gesperrt", true},
+        // Last: the older lot stays on the server for the rest of the test.
+        {"an older lot of the article",
+         [this] {
+             ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(
+                 QVariantMap{{"stock", QVariantList{QVariantMap{{"lbsidnr", 972},
+                                                                {"lbs_lzr_idnr", 9700003},
+                                                                {"artnr", "R1006"},
+                                                                {"lp_idnr", 15},
+                                                                {"lew_datum", "today+5"},
+                                                                {"menge_lbs_fv", 50}}}}})));
+         },
+         false, nullptr, "Es gibt Referenzen (LZR-ID: 9700003) mit einem geringeren Datum!"},
+    };
+    StartAtOrder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_seen.clear();
+        const qsizetype locksBefore =
+            m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock")).size();
+        Snd(0).SetMirror_Chargencode(QStringLiteral("1000050"));
+        if (c.prepare) {
+            ASSERT_NO_FATAL_FAILURE(c.prepare());
+        }
+        if (c.mengeneingabe) {
+            WhenInputFormShows(c.entry);
+            View().Platz(0).actMethode2->trigger();
+        } else {
+            View().Platz(0).actMethode1->trigger();
+        }
+        EXPECT_NE(Text(m_seen).find(c.message), std::string::npos) << "seen: " << Text(m_seen);
+        EXPECT_EQ(m_form->Step(), 1);
+        EXPECT_TRUE(View().Run().Idle());
+        EXPECT_FALSE(Waage().DosingActive()) << "nothing went to the line";
+        EXPECT_FALSE(NoteOpen());
+        EXPECT_TRUE(View().PrevAction()->isEnabled());
+        const QJsonArray locks = m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock"));
+        int locked = 0;
+        for (qsizetype i = locksBefore; i < locks.size(); ++i) {
+            locked += vykRequestParam(locks.at(i), "Sperre") == "True" ? 1 : -1;
+        }
+        EXPECT_LE(locked, c.lockRefused ? 1 : 0) << "every lock taken is released";
+    }
 }
 
 }  // namespace

@@ -20,13 +20,17 @@
 
 #include <QDate>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 
 namespace {
@@ -56,6 +60,11 @@ const QColor kSilver(0xC0, 0xC0, 0xC0);
 // Row heights of the place panel: main button, article number, article text,
 // batch, stock, hung-in state, second button.
 constexpr std::array<int, 7> kPlaceRowHeights{100, 50, 50, 40, 40, 40, 100};
+// The weighing panel's font; the screen the sizes above are made for.
+constexpr int kWiegungFontPixels = 48;
+constexpr int kDesignHeight = 1024;
+constexpr int kDesignWidth = 1340;
+constexpr int kFixedHeight = 400;
 
 enum PapColumn {
     colPos,
@@ -222,9 +231,8 @@ void TWaageBigBagView::BuildPlacePanel() {
     pnlLagerorte->setPalette(white);
     auto* grid = new QGridLayout(pnlLagerorte);
     grid->setContentsMargins(4, 4, 4, 4);
-    for (int row = 0; row < static_cast<int>(kPlaceRowHeights.size()); ++row) {
-        grid->setRowMinimumHeight(row, kPlaceRowHeights[row]);
-    }
+    m_placeGrid = grid;
+    FitToScreen();
     QFont bold = font();
     bold.setPointSize(12);
     bold.setBold(true);
@@ -302,7 +310,7 @@ void TWaageBigBagView::BuildWiegungPanel() {
     black.setColor(QPalette::Window, Qt::black);
     gpWiegung->setPalette(black);
     QFont big = font();
-    big.setPixelSize(48);
+    big.setPixelSize(kWiegungFontPixels);
     gpWiegung->setFont(big);
     auto* grid = new QGridLayout(gpWiegung);
     grid->setContentsMargins(12, 4, 12, 4);
@@ -414,9 +422,35 @@ void TWaageBigBagView::RegisterHandlers(bool AOn) {
     m_registered = AOn;
 }
 
+void TWaageBigBagView::FitToScreen() {
+    // The place rows and the weighing panel are made for a screen of 1280 x 1024
+    // and more; a smaller screen shrinks them, so that nothing leaves the window.
+    const QScreen* screen = window() != nullptr && window()->screen() != nullptr
+                                ? window()->screen()
+                                : QGuiApplication::primaryScreen();
+    const QSize available = screen != nullptr ? screen->availableSize() : QSize();
+    // The frame, the grid and the footer keep their height; the rest shrinks.
+    const double hoch =
+        available.isValid()
+            ? std::clamp(double(available.height() - kFixedHeight) / (kDesignHeight - kFixedHeight),
+                         0.5, 1.0)
+            : 1.0;
+    const double breit =
+        available.isValid() ? std::min(1.0, double(available.width()) / kDesignWidth) : 1.0;
+    for (int row = 0; row < static_cast<int>(kPlaceRowHeights.size()); ++row) {
+        m_placeGrid->setRowMinimumHeight(row, int(kPlaceRowHeights[row] * hoch));
+    }
+    if (gpWiegung != nullptr) {
+        QFont big = gpWiegung->font();
+        big.setPixelSize(int(kWiegungFontPixels * std::min(hoch, breit)));
+        gpWiegung->setFont(big);
+    }
+}
+
 void TWaageBigBagView::ViewActivate() {
     TvykTraceScope trace(Pesora(), QStringLiteral("TWaageBigBagView.ViewActivate"));
     TCustomBarcodeView::ViewActivate();
+    FitToScreen();
     actPrint->setEnabled(false);
     RegisterHandlers(true);
     UpdateWiegungAbbrechen();
@@ -463,9 +497,7 @@ bool TWaageBigBagView::LoadInternal() {
             dsoPap->SetDataSet(pos->dsPap());
             result = true;
         }
-        for (int column : {colMengeWiegung, colEinh, colWsStatus}) {
-            grWaageBigBag->setColumnHidden(column, true);
-        }
+        ShowColumns({colMengeWiegung, colEinh, colWsStatus}, colArtBez);
         grWaageBigBag->setSelectionMode(QAbstractItemView::NoSelection);
         grWaageBigBag->verticalHeader()->hide();
         grWaageBigBag->setShowGrid(false);
@@ -478,7 +510,7 @@ bool TWaageBigBagView::LoadInternal() {
             dsoLagerbestaende->SetDataSet(lager->dsLagerbestaende());
             result = true;
         }
-        grWaageBigBag->setColumnHidden(colLArtBez2, true);
+        ShowColumns({colLArtBez2}, colLArtBez1);
         grWaageBigBag->setSelectionBehavior(QAbstractItemView::SelectRows);
         grWaageBigBag->setSelectionMode(QAbstractItemView::SingleSelection);
         grWaageBigBag->verticalHeader()->show();
@@ -487,6 +519,21 @@ bool TWaageBigBagView::LoadInternal() {
     }
     pnlPos->hide();
     return result;
+}
+
+void TWaageBigBagView::ShowColumns(std::initializer_list<int> AHidden, int AStretch) {
+    // Both levels share the grid's header, whose sections keep their state.
+    QHeaderView* header = grWaageBigBag->horizontalHeader();
+    header->setStretchLastSection(false);
+    for (int column = 0; column < grWaageBigBag->model()->columnCount(); ++column) {
+        grWaageBigBag->setColumnHidden(column, false);
+        header->setSectionResizeMode(
+            column, column == AStretch ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    }
+    for (int column : AHidden) {
+        grWaageBigBag->setColumnHidden(column, true);
+    }
+    grWaageBigBag->setWordWrap(false);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,7 +7,9 @@
 #include <QTimer>
 
 #include <array>
+#include <initializer_list>
 
+class QGridLayout;
 class QLabel;
 class QTableView;
 class QWidget;
@@ -102,6 +104,8 @@ private:
     void BuildGrid();
     void BuildWiegungPanel();
     void BuildFooter();
+    void FitToScreen();
+    void ShowColumns(std::initializer_list<int> AHidden, int AStretch);
     TvykWaageBigBag* WaageBigBag() const;
     TvykBigBagModus Modus() const;
     void RegisterHandlers(bool AOn);
@@ -164,6 +168,7 @@ private:
     bool m_registered = false;
 
     QWidget* pnlLagerorte = nullptr;
+    QGridLayout* m_placeGrid = nullptr;
     QTableView* grWaageBigBag = nullptr;
     TvykDataSource* dsoPap = nullptr;
     TvykDataSource* dsoLagerbestaende = nullptr;

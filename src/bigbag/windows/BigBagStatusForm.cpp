@@ -145,14 +145,14 @@ QWidget* TBigBagStatusForm::BuildPlatz(int AIndex) {
 
     c.edtLagerortStatus = AddEdit(*grid, 2, 0, QStringLiteral("Status"),
                                   QStringLiteral("edtLagerortStatus") + n, box);
-    auto* statusButtons = new QHBoxLayout();
+    auto* statusButtons = new QGridLayout();
     const QStringList texts{QStringLiteral("Status 0 (warte)"), QStringLiteral("Status 1 (NOK)"),
                             QStringLiteral("Status 2 (OK)"), QStringLiteral("Status 3 (löschen)")};
     for (int status = 0; status < 4; ++status) {
         c.btnStatus[status] = new QPushButton(texts[status], box);
         connect(c.btnStatus[status], &QPushButton::clicked, this,
                 [this, AIndex, status] { StatusClick(AIndex, status); });
-        statusButtons->addWidget(c.btnStatus[status]);
+        statusButtons->addWidget(c.btnStatus[status], status / 2, status % 2);
     }
     grid->addLayout(statusButtons, 3, 0, 1, 4);
 
@@ -170,6 +170,17 @@ QWidget* TBigBagStatusForm::BuildPlatz(int AIndex) {
                               QStringLiteral("edtGfUmschalt") + n, box);
     c.edtNachlauf =
         AddEdit(*grid, 5, 3, QStringLiteral("Nachlauf"), QStringLiteral("edtNachlauf") + n, box);
+    // Room for an article number, a batch and a set-point at any window size.
+    for (QLineEdit* edit : {c.edtArtikelNr, c.edtChargenNr, c.edtLagerortStatus,
+                            c.edtMirrorArtikelNr, c.edtMirrorChargenNr, c.edtArtikelBez}) {
+        edit->setMinimumWidth(110);
+    }
+    for (QLineEdit* edit : {c.edtGrobstrom, c.edtFeinstrom, c.edtGfUmschalt, c.edtNachlauf}) {
+        edit->setMinimumWidth(70);
+        edit->setMaximumWidth(110);
+    }
+    grid->setColumnStretch(1, 3);
+    grid->setColumnStretch(4, 2);
     c.cbHandbetrieb = new QCheckBox(QStringLiteral("Handbetrieb"), box);
     c.cbHandbetrieb->setObjectName(QStringLiteral("cbHandbetrieb") + n);
     grid->addWidget(c.cbHandbetrieb, 6, 3, 1, 2);

@@ -449,7 +449,8 @@ void TWaageBigBagView::BucheBestand(const TvykBigBagDosingResult& AResult) {
     bool gebucht = lager != nullptr;
     if (gebucht && dosiert > zeile.Menge) {
         // The line dosed more than the stock held: the overdose is added first.
-        gebucht = lager->DoBestandKorrigieren(lzrIdNr, lbsIdNr, dosiert - zeile.Menge);
+        gebucht = lager->DoBestandKorrigieren(
+            lzrIdNr, lbsIdNr, TvykMathFunctions::Round(dosiert - zeile.Menge, kVergleichStellen));
         if (!gebucht) {
             fehler = QStringLiteral("Die Bestandskorrektur ist fehlgeschlagen");
         }

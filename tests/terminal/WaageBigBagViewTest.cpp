@@ -2,6 +2,7 @@
 
 #include "bigbag/WaageBigBag.h"
 #include "controls/ActionList.h"
+#include "controls/Button.h"
 #include "controls/CurrencyEdit.h"
 #include "controls/TextEdit.h"
 #include "core/Config.h"
@@ -9,6 +10,7 @@
 #include "core/PaKopfListe.h"
 #include "core/PaPosListe.h"
 #include "support/PlcSimProcess.h"
+#include "terminal/LagerplatzAuswahlForm.h"
 #include "terminal/PesoraMainForm.h"
 #include "terminal/ProduktionenView.h"
 #include "terminal/WaageBigBagView.h"
@@ -400,7 +402,7 @@ protected:
     bool NoteOpen() const {
         int paIdNr = 0;
         int vorgang = 0;
-        return m_modul->ReadMerkInfoBigBagInfo(paIdNr, vorgang) && paIdNr != 0;
+        return m_modul->ReadMerkInfoBigBagInfo(paIdNr, vorgang);
     }
     QJsonArray Saves() const { return m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail")); }
     QStringList Commands() const {
@@ -550,6 +552,95 @@ TEST_F(WaageBigBagDosingTest, ARefusedStartDosesNothingUnlocksAndFreesTheView) {
         }
         EXPECT_LE(locked, c.lockRefused ? 1 : 0) << "every lock taken is released";
     }
+}
+
+// Filling by hand and running empty start from the order list's special
+// functions on place 0 (R1006, reference 1000050, stock line 50 on BB1).
+TEST_F(WaageBigBagDosingTest, FillingByHandAndRunningEmptyBookWhatTheLineDosed) {
+    Start({{"BigBag", "ManuellZielLagerplatzB", "21"}, {"BigBag", "ManuellZielLagerplatzC", "31"}});
+    OpenBelegung();
+    Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+    Tick();
+    View().PrevAction()->trigger();
+    auto& orders = *static_cast<TProduktionenView*>(m_form->View(TStepView::Produktionen));
+    auto requestsOf = [this](const char* ACommand, qsizetype AFrom) {
+        QStringList result;
+        const QJsonArray all = m_sim.Requests(QString::fromLatin1(ACommand));
+        for (qsizetype i = AFrom; i < all.size(); ++i) {
+            result << vykRequestParamNames(all.at(i)).join(',') + QLatin1Char('=') +
+                          vykRequestParamValues(all.at(i)).join(',');
+        }
+        return result;
+    };
+
+    // Filling 20 kg by hand to the B place.
+    orders.actSonderfunctions1->trigger();
+    ASSERT_EQ(m_modul->BigBagModus(), TvykBigBagModus::bbmManuelAbfuellen);
+    WhenModalShows<TLagerplatzAuswahlForm>([](TLagerplatzAuswahlForm& F) { F.btnBPlatz->click(); });
+    WhenInputFormShows([](TInputForm& AForm) {
+        AForm.edtGewicht->SetValue(20);
+        AForm.Confirm();
+    });
+    View().Platz(0).actMethode1->trigger();
+    ASSERT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(m_seen);
+    EXPECT_EQ(m_form->Step(), 1) << "filling by hand stays at step 1";
+    EXPECT_DOUBLE_EQ(Waage().SSDB_PLS_RCV().Sollwert, 20.0);
+    int paIdNr = -1;
+    int vorgang = -1;
+    EXPECT_TRUE(m_modul->ReadMerkInfoBigBagInfo(paIdNr, vorgang));
+    EXPECT_EQ(vorgang, static_cast<int>(TvykBigBagModus::bbmManuelAbfuellen));
+    const qsizetype umbuchungen = m_sim.Requests(QStringLiteral("ArtikelUmbuchung")).size();
+    Finish(0, 20.0, 3.0);
+    EXPECT_EQ(requestsOf("ArtikelUmbuchung", umbuchungen),
+              QStringList{"LzrIdnr,LbsIdnr,Menge,LoIdNrUmbuchen,LpIdNrUmbuchen,LoIdNr,LpIdNr,"
+                          "Bestandsgenau,Mode=1000050,50,20,0,21,1,15,True,Update"});
+    EXPECT_EQ(Text(m_seen), "");
+    EXPECT_FALSE(NoteOpen());
+    EXPECT_FALSE(Waage().DosingActive());
+    EXPECT_EQ(m_form->Step(), 0) << "back to the order list";
+
+    // Running empty: set-point 9999; the withdrawal fails, so the note stays,
+    // the run ends on the line and the operator learns what failed.
+    m_seen.clear();
+    orders.actSonderfunctions2->trigger();
+    ASSERT_EQ(m_modul->BigBagModus(), TvykBigBagModus::bbmLeerfahren);
+    View().Platz(0).actMethode1->trigger();
+    ASSERT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(m_seen);
+    EXPECT_DOUBLE_EQ(Waage().SSDB_PLS_RCV().Sollwert, 9999.0);
+    m_sim.AddFault(QJsonObject{{"command", "ArtikelManuellerAbgang"},
+                               {"kind", "error"},
+                               {"code", "S04"},
+                               {"text", "Abgang abgelehnt"}});
+    const qsizetype abgaenge = m_sim.Requests(QStringLiteral("ArtikelManuellerAbgang")).size();
+    Finish(0, 12.5, 3.0);
+    EXPECT_EQ(requestsOf("ArtikelManuellerAbgang", abgaenge).size(), 1);
+    EXPECT_TRUE(NoteOpen()) << "the order list reports the unbooked run";
+    EXPECT_FALSE(Waage().DosingActive()) << "the material is dosed: step 3 went out";
+    EXPECT_NE(Text(m_seen).find("Die Abbuchung ist fehlgeschlagen (12,500 KG)"), std::string::npos)
+        << Text(m_seen);
+    EXPECT_EQ(m_form->Step(), 0);
+}
+
+// The correction of an overdose goes to the server before the booking: a place
+// with 1000 kg that doses 1000.3 kg asks for the 0.3 kg more first.
+TEST_F(WaageBigBagDosingTest, AnOverdoseIsCorrectedBeforeItIsBooked) {
+    Start();
+    OpenBelegung();
+    Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+    Tick();
+    View().PrevAction()->trigger();
+    auto& orders = *static_cast<TProduktionenView*>(m_form->View(TStepView::Produktionen));
+    orders.actSonderfunctions2->trigger();
+    View().Platz(0).actMethode1->trigger();
+    ASSERT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(m_seen);
+    const QStringList before = Commands();
+    Finish(0, 1000.3, 3.0);
+    const QStringList sent = Commands().mid(before.size());
+    const qsizetype korrektur = sent.indexOf(QStringLiteral("LagerbestandKorrigieren"));
+    ASSERT_GE(korrektur, 0) << sent.join(',').toStdString();
+    EXPECT_GT(sent.indexOf(QStringLiteral("ArtikelManuellerAbgang")), korrektur);
+    const QJsonArray korrekturen = m_sim.Requests(QStringLiteral("LagerbestandKorrigieren"));
+    EXPECT_EQ(vykRequestParam(korrekturen.last(), "Menge"), "0.3");
 }
 
 }  // namespace

@@ -643,6 +643,84 @@ TEST_F(WaageBigBagDosingTest, AnOverdoseIsCorrectedBeforeItIsBooked) {
     EXPECT_EQ(vykRequestParam(korrekturen.last(), "Menge"), "0.3");
 }
 
+// Places 0 (R1006) and 2 (R1007) hold the articles of order 5005's two open
+// positions; places 1 and 3 are empty.
+class WaageBigBagAutomatikTest : public WaageBigBagDosingTest {
+protected:
+    void StartAutomatik() {
+        Start();
+        OpenBelegung();
+        Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+        Assign(2, {PlatzCode(17), ReferenzCode(1000060)});
+        Tick();
+        View().PrevAction()->trigger();
+        OpenOrder();
+        ASSERT_TRUE(View().Platz(0).actMethode1->isEnabled());
+        ASSERT_FALSE(View().Platz(1).actMethode1->isEnabled());
+        ASSERT_TRUE(View().Platz(2).actMethode1->isEnabled());
+        View().AutomatischWiegenAction()->trigger();
+        EXPECT_FALSE(View().PrevAction()->isEnabled());
+    }
+    // The automatic run started place APlatz (from its timer).
+    bool Dosing(int APlatz) {
+        return QTest::qWaitFor(
+            [&] { return View().Run().AwaitsFinish() && View().Run().Daten().Lagerort == APlatz; });
+    }
+};
+
+TEST_F(WaageBigBagAutomatikTest, DosesTheReadyPlacesOneAfterTheOtherAndEndsAtTheOrderList) {
+    StartAutomatik();
+    ASSERT_TRUE(Dosing(0));
+    EXPECT_DOUBLE_EQ(Waage().SSDB_PLS_RCV().Sollwert, 600.0);
+    Finish(0, 600.0, 3.0);
+    EXPECT_TRUE(View().AutomatikModus());
+    EXPECT_FALSE(View().PrevAction()->isEnabled()) << "\"Zurück\" stays off between places";
+    ASSERT_TRUE(Dosing(2));
+    EXPECT_DOUBLE_EQ(Waage().SSDB_PLS_RCV().Sollwert, 150.0);
+    Finish(2, 150.0, 3.0);
+    EXPECT_FALSE(View().AutomatikModus());
+    EXPECT_EQ(m_form->Step(), 0) << "no position left: the order list";
+    const QJsonArray saves = Saves();
+    ASSERT_EQ(saves.size(), 2);
+    EXPECT_EQ(vykRequestParam(saves.at(0), "PapIdNr"), "50051");
+    EXPECT_EQ(vykRequestParam(saves.at(1), "PapIdNr"), "50052");
+}
+
+TEST_F(WaageBigBagAutomatikTest, StopsAboveTheBandAtTheBreakAndAtARefusedStart) {
+    StartAutomatik();
+    ASSERT_TRUE(Dosing(0));
+    Finish(0, 700.0, 3.0);  // far above the band of 600 kg
+    EXPECT_FALSE(View().AutomatikModus()) << "above the band";
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
+    QTest::qWait(2 * TBigBagAutomatik::kWarteMs);
+    EXPECT_TRUE(View().Run().Idle()) << "place 2 is not started";
+
+    // The break while place 2 doses ends the run once that place is confirmed.
+    View().AutomatischWiegenAction()->trigger();
+    ASSERT_TRUE(Dosing(2));
+    View().AutomatischWiegenBreakAction()->trigger();
+    EXPECT_TRUE(View().AutomatikModus()) << "the running place is still awaited";
+    EXPECT_FALSE(View().PrevAction()->isEnabled());
+    Finish(2, 10.0, 3.0);
+    EXPECT_FALSE(View().AutomatikModus());
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
+    EXPECT_EQ(Saves().size(), 2);
+
+    // A refused start ends the run with the refusal shown.
+    m_seen.clear();
+    m_sim.AddFault(QJsonObject{{"command", "DormakPaPosLockUnlock"},
+                               {"kind", "error"},
+                               {"code", "L01"},
+                               {"text", "Position ist gesperrt"}});
+    View().AutomatischWiegenAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().AutomatikModus(); }));
+    EXPECT_NE(Text(m_seen).find("Die Position konnte nicht gesperrt werden."), std::string::npos)
+        << Text(m_seen);
+    EXPECT_TRUE(View().Run().Idle());
+    EXPECT_FALSE(Waage().DosingActive());
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
+}
+
 }  // namespace
 
 namespace {

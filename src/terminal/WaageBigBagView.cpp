@@ -414,10 +414,12 @@ void TWaageBigBagView::RegisterHandlers(bool AOn) {
         waage->RegisterOnChangeData(this, &TWaageBigBagView::DoChangeData);
         waage->RegisterOnFinished(this, &TWaageBigBagView::DoWiegungFinished);
         waage->RegisterOnNotConfirmed(this, &TWaageBigBagView::DoLagerortNichtBestaetigt);
+        waage->RegisterOnRunAborted(this, &TWaageBigBagView::DoRunAborted);
     } else if (m_registered) {
         waage->UnRegisterOnChangeData(this, &TWaageBigBagView::DoChangeData);
         waage->UnRegisterOnFinished(this, &TWaageBigBagView::DoWiegungFinished);
         waage->UnRegisterOnNotConfirmed(this, &TWaageBigBagView::DoLagerortNichtBestaetigt);
+        waage->UnRegisterOnRunAborted(this, &TWaageBigBagView::DoRunAborted);
     }
     m_registered = AOn;
 }

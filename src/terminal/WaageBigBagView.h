@@ -139,6 +139,7 @@ private:
     void UnlockPosition();
     void BestaetigeAuftrag(const TvykBigBagDosingResult& AResult);
     void BucheBestand(const TvykBigBagDosingResult& AResult);
+    void BeendeOhneMenge();
     void NaechsterAutomatikPlatz();
     void ZeigeAutomatikStand();
     void UpdateWiegungAbbrechen();

@@ -369,7 +369,9 @@ void TWaageBigBagView::DoWiegungFinished(QObject* /*ASender*/,
         return;
     }
     UpdateWiegungAbbrechen();
-    if (m_run.Daten().Modus == TvykBigBagModus::bbmWiegung) {
+    if (AResult.Istgewicht_Dosierung <= 0) {
+        BeendeOhneMenge();
+    } else if (m_run.Daten().Modus == TvykBigBagModus::bbmWiegung) {
         BestaetigeAuftrag(AResult);
     } else {
         BucheBestand(AResult);
@@ -496,6 +498,33 @@ void TWaageBigBagView::BucheBestand(const TvykBigBagDosingResult& AResult) {
         ShowMessagePanel(texte.join(QStringLiteral("\r\n")), true);
     }
     actPrevExecute();
+}
+
+void TWaageBigBagView::BeendeOhneMenge() {
+    // A run cancelled before anything was dosed: nothing to save or book.
+    TKalvioModul& modul = *WiegeModul();
+    const bool beendet = WaageBigBag()->DoDosierung_Step3();
+    if (beendet) {
+        modul.WriteMerkInfoClearBigBagInfos();
+    }
+    UnlockPosition();
+    m_run.Ended();
+    actPrev->setEnabled(true);
+    if (m_automatik.Verweigert() == TBigBagAutomatik::TSchritt::Beendet) {
+        ZeigeAutomatikStand();
+    }
+    QString text =
+        QStringLiteral("Die Dosierung wurde ohne Menge beendet, es wurde nichts gebucht.");
+    if (!beendet) {
+        text += QStringLiteral("\r\nDie Anlage hat das Ende der Dosierung nicht angenommen.");
+    }
+    {
+        TBusyScope busy;
+        ShowMessagePanel(text, true);
+    }
+    if (m_run.Daten().Modus != TvykBigBagModus::bbmWiegung || Step() > 1) {
+        actPrevExecute();
+    }
 }
 
 void TWaageBigBagView::DoRunAborted(QObject* /*ASender*/, const QString& AReason) {

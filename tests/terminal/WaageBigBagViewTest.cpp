@@ -1,5 +1,6 @@
 #include "TerminalTestSupport.h"
 
+#include "bigbag/DosingSequence.h"
 #include "bigbag/WaageBigBag.h"
 #include "controls/ActionList.h"
 #include "controls/Button.h"
@@ -772,6 +773,86 @@ TEST_F(WaageBigBagViewPlcTest, AnAssignmentIsMirroredAndConfirmedOrShownAsNotCon
         20000));
     EXPECT_NE(Rcv(1).Status, 2);
     EXPECT_NE(Snd(1).Status(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Order runs against the stand-in PLC over OPC UA; the component's own cycle
+// runs, a test may add ticks of its own.
+class WaageBigBagDosingPlcTest : public WaageBigBagDosingTest {
+protected:
+    void SetUp() override {
+        WaageBigBagDosingTest::SetUp();
+        ASSERT_TRUE(m_plc.Start()) << m_plc.Error().toStdString();
+    }
+    // Place 0 holds R1006 (confirmed by the PLC); order 5005's positions shown.
+    void StartAtOrderWithPlc() {
+        Start({{"BigBag", "TestOhneAnlage", "0"}, {"BigBag", "OpcUaEndpoint", m_plc.Url()}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().Online(); }, 20000));
+        OpenBelegung();
+        Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Snd(0).Status() == 2; }, 20000));
+        View().PrevAction()->trigger();
+        OpenOrder();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return View().Platz(0).actMethode1->isEnabled(); }));
+    }
+    void StartDose() {
+        View().Platz(0).actMethode1->trigger();
+        ASSERT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(m_seen);
+        ASSERT_EQ(m_form->Step(), 2);
+    }
+
+    PlcSimProcess m_plc;
+};
+
+TEST_F(WaageBigBagDosingPlcTest, AnOrderRunSavesTheFinalWeightThePlcPublishedWithItsStatus) {
+    StartAtOrderWithPlc();
+    StartDose();
+    // The stand-in publishes status 11 and the weight after the after-run
+    // (0.25 kg) in one update.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Saves().size() == 1; }, 30000));
+    EXPECT_EQ(vykRequestParam(Saves().at(0), "Menge"), "600.25");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->Step() == 1; }));
+    EXPECT_TRUE(View().Run().Idle());
+    EXPECT_FALSE(NoteOpen());
+    EXPECT_FALSE(Waage().DosingActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().SSDB_PLS_SND().Status() == 0; }, 20000))
+        << "the PLC took the end of the run";
+}
+
+TEST_F(WaageBigBagDosingPlcTest, APlcThatNeverAcknowledgesFreesTheViewAfterItsTimeOut) {
+    StartAtOrderWithPlc();
+    m_plc.Fault(QStringLiteral("never-ack"), true);
+    StartDose();
+    // The component gives up on the eleventh tick of its own cycle.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().Run().Idle(); }, 40000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->Step() == 1; }));
+    EXPECT_TRUE(View().Run().Idle());
+    EXPECT_NE(Text(m_seen).find(TvykDosingSequence::kDosierdatenTimeoutText.toStdString()),
+              std::string::npos)
+        << Text(m_seen);
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
+    EXPECT_FALSE(NoteOpen());
+    EXPECT_EQ(Saves().size(), 0);
+}
+
+TEST_F(WaageBigBagDosingPlcTest, APlcThatNeverFinishesCanBeCancelledFromTheView) {
+    StartAtOrderWithPlc();
+    m_plc.Fault(QStringLiteral("never-finish"), true);
+    StartDose();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().FbDosierung2(); }, 20000)) << "dosing";
+    ASSERT_TRUE(View().WiegungAbbrechenAction()->isEnabled());
+    m_seen.clear();
+    View().WiegungAbbrechenAction()->trigger();
+    // Command 7: the stand-in stops the run with status 13, which ends it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().Run().Idle(); }, 20000));
+    EXPECT_EQ(Text(m_seen), "Die Dosierung wurde ohne Menge beendet, es wurde nichts gebucht.");
+    EXPECT_EQ(Saves().size(), 0) << "nothing was dosed";
+    EXPECT_FALSE(NoteOpen());
+    EXPECT_EQ(m_form->Step(), 1);
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
 }
 
 }  // namespace

@@ -377,6 +377,20 @@ void TWaageBigBagView::BuildFooter() {
     BindButtonToAction(*cancel, *actWiegungAbbrechen);
     static_cast<QGridLayout*>(gpWiegung->layout())->addWidget(cancel, 2, 2, 1, 2);
     actWiegungAbbrechen->setEnabled(false);
+    lblHinweis = new QLabel(gpWiegung);
+    lblHinweis->setObjectName(QStringLiteral("lblHinweis"));
+    lblHinweis->setFont(normal);
+    lblHinweis->setWordWrap(true);
+    SetTextColour(*lblHinweis, Qt::red);
+    static_cast<QGridLayout*>(gpWiegung->layout())->addWidget(lblHinweis, 3, 0, 1, 4);
+    m_fertigWarnung.setSingleShot(true);
+    connect(&m_fertigWarnung, &QTimer::timeout, this, [this] {
+        if (m_run.AwaitsFinish()) {
+            lblHinweis->setText(
+                QStringLiteral("Die Anlage meldet die Dosierung nicht fertig. Sie kann mit "
+                               "\"Wiegung abbrechen\" beendet werden."));
+        }
+    });
     m_automatikTimer.setSingleShot(true);
     m_automatikTimer.setInterval(TBigBagAutomatik::kWarteMs);
     connect(&m_automatikTimer, &QTimer::timeout, this, [this] { NaechsterAutomatikPlatz(); });

@@ -89,6 +89,7 @@ public:
     TvykAction* AutomatischWiegenBreakAction() const { return actAutomatischWiegenBreak; }
     TvykAction* PrintAction() const { return actPrint; }
     TvykAction* WiegungAbbrechenAction() const { return actWiegungAbbrechen; }
+    QLabel* HinweisLabel() const { return lblHinweis; }
 
 signals:
     // A data notice of the line has been shown.
@@ -147,6 +148,10 @@ private:
     TBigBagRun m_run;
     TBigBagAutomatik m_automatik;
     QTimer m_automatikTimer;
+    // Points the operator to the cancel when a dose goes long without its
+    // finished notice.
+    QTimer m_fertigWarnung;
+    QLabel* lblHinweis = nullptr;
     // The stock list's quantity and the position's weighed quantity at the
     // start of the order run, for the correction and the tolerance band.
     double m_startMengeFV = 0.0;

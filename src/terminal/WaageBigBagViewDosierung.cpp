@@ -25,6 +25,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QLabel>
 #include <QLocale>
 
 #include <optional>
@@ -393,7 +394,11 @@ void TWaageBigBagView::BestaetigeAuftrag(const TvykBigBagDosingResult& AResult) 
     const bool imBand = pos != nullptr && pos->CheckToleranz(gewicht, diff, farbe);
     const TSpeichernWiegungResult gespeichert =
         modul.SpeichernWiegung(gewicht, AResult.Tara, korrektur);
-    m_positionGesperrt = false;  // the saved weighing ends the position's lock
+    if (gespeichert.Saved()) {
+        m_positionGesperrt = false;  // the saved weighing ends the position's lock
+    } else {
+        UnlockPosition();  // free for the weighing to be saved again
+    }
 
     // The material is dosed: the run on the line ends whatever was saved.
     const bool beendet = waage.DoDosierung_Step3();
@@ -565,7 +570,16 @@ void TWaageBigBagView::actWiegungAbbrechenExecute() {
 }
 
 void TWaageBigBagView::UpdateWiegungAbbrechen() {
-    actWiegungAbbrechen->setEnabled(m_run.AwaitsFinish());
+    const bool wartet = m_run.AwaitsFinish();
+    actWiegungAbbrechen->setEnabled(wartet);
+    const int sekunden =
+        WiegeModul() != nullptr ? WiegeModul()->Config().BigBagFertigWarnungSekunden : 0;
+    if (!wartet) {
+        m_fertigWarnung.stop();
+        lblHinweis->clear();
+    } else if (sekunden > 0 && !m_fertigWarnung.isActive() && lblHinweis->text().isEmpty()) {
+        m_fertigWarnung.start(sekunden * 1000);
+    }
 }
 
 // ---------------------------------------------------------------------------

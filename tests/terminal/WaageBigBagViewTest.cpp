@@ -416,7 +416,7 @@ protected:
 };
 
 TEST_F(WaageBigBagDosingTest, AnOrderRunSavesThePlcsWeightOnceAndReturnsToThePositions) {
-    StartAtOrder();
+    StartAtOrder({{"BigBag", "FertigmeldungWarnungSekunden", "1"}});
     // 500 kg left on the reference: the run doses more than the stock holds.
     ASSERT_TRUE(m_modul->Lagerbestaende()->DoBestandKorrigieren(1000050, 50, 500));
     Waage().WriteTestGewichtBrutto(12.5);
@@ -435,6 +435,8 @@ TEST_F(WaageBigBagDosingTest, AnOrderRunSavesThePlcsWeightOnceAndReturnsToThePos
     EXPECT_EQ(Text(m_seen.mid(2)),
               "Es läuft bereits eine Dosierung. Sie muss erst beendet werden.");
     EXPECT_EQ(Saves().size(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !View().HinweisLabel()->text().isEmpty(); }))
+        << "a dose without its finished notice is pointed out";
 
     const QStringList before = Commands();
     Finish(0, 600.25, 12.5);
@@ -453,6 +455,7 @@ TEST_F(WaageBigBagDosingTest, AnOrderRunSavesThePlcsWeightOnceAndReturnsToThePos
     EXPECT_TRUE(View().PrevAction()->isEnabled());
     EXPECT_EQ(View().Grid()->model()->rowCount(), 1) << "R1007 is still open";
     EXPECT_TRUE(View().Run().Idle());
+    EXPECT_TRUE(View().HinweisLabel()->text().isEmpty());
 }
 
 TEST_F(WaageBigBagDosingTest, ARefusedStartDosesNothingUnlocksAndFreesTheView) {

@@ -304,6 +304,8 @@ TEST_F(WaageBigBagViewTest, WeighingShowsTheOrdersPositionsAndNoticesNeverMoveTh
 
     auto& orders = *static_cast<TProduktionenView*>(form.View(TStepView::Produktionen));
     ASSERT_TRUE(m_modul->PaKopfListe()->dsPak()->Locate("pak_idnr", {5005}));
+    // "Weiter" sets its sub-mode before the view is shown, whatever stood before.
+    m_modul->SetBigBagModus(TvykBigBagModus::bbmLeerfahren);
     orders.NextAction()->trigger();
     ASSERT_EQ(form.CurrentView(), &View());
     EXPECT_EQ(View().Grid()->model()->rowCount(), 2) << "the open positions of the order";

@@ -39,7 +39,8 @@ void Wiegung(const TBigBagAnlagenLage& ALage, TBigBagKnoepfe& AKnoepfe) {
         AKnoepfe.Zweit[platz].Visible = true;
     }
     AKnoepfe.Automatik.Visible = true;
-    AKnoepfe.Automatik.Enabled = !ALage.AutomatikLaeuft;
+    // A dose started by hand is ended first.
+    AKnoepfe.Automatik.Enabled = !ALage.AutomatikLaeuft && !ALage.DosierungLaeuft;
     AKnoepfe.AutomatikAbbrechen.Visible = true;
     AKnoepfe.AutomatikAbbrechen.Enabled = ALage.AutomatikLaeuft;
     if (ALage.PlcStatus >= 1 || ALage.DosierungLaeuft) {

@@ -142,7 +142,7 @@ TEST(BigBagButtonRulesTest, EnablesThePlaceButtonsBySubModeLineAndPlaces) {
              lage.DosierungLaeuft = true;
              return lage;
          },
-         kKeiner, kKeiner, true, true, true, false, true},
+         kKeiner, kKeiner, true, false, true, false, true},
         {"filling by hand while the view's own dose is under way",
          [] {
              auto lage = Bereit(M::bbmManuelAbfuellen);

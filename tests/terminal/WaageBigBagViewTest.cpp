@@ -605,6 +605,23 @@ TEST_F(WaageBigBagDosingTest, FillingByHandAndRunningEmptyBookWhatTheLineDosed) 
     EXPECT_FALSE(Waage().DosingActive());
     EXPECT_EQ(m_form->Step(), 0) << "back to the order list";
 
+    // To the C place: R1006 has no place in the C storage location, so the
+    // configured one.
+    orders.actSonderfunctions1->trigger();
+    WhenModalShows<TLagerplatzAuswahlForm>([](TLagerplatzAuswahlForm& F) { F.btnCPlatz->click(); });
+    WhenInputFormShows([](TInputForm& AForm) {
+        AForm.edtGewicht->SetValue(10);
+        AForm.Confirm();
+    });
+    View().Platz(0).actMethode1->trigger();
+    ASSERT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(m_seen);
+    Finish(0, 10.0, 3.0);
+    const QStringList c = requestsOf("ArtikelUmbuchung", umbuchungen + 1);
+    ASSERT_EQ(c.size(), 1);
+    EXPECT_TRUE(c.first().endsWith(QStringLiteral("=1000050,50,10,0,31,1,15,True,Update")))
+        << c.first().toStdString();
+    EXPECT_EQ(Text(m_seen), "");
+
     // Running empty: set-point 9999; the withdrawal fails, so the note stays,
     // the run ends on the line and the operator learns what failed.
     m_seen.clear();

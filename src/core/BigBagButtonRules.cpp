@@ -39,10 +39,11 @@ void Wiegung(const TBigBagAnlagenLage& ALage, TBigBagKnoepfe& AKnoepfe) {
         AKnoepfe.Zweit[platz].Visible = true;
     }
     AKnoepfe.Automatik.Visible = true;
-    AKnoepfe.Automatik.Enabled = !ALage.AutomatikLaeuft;
+    // A dose started by hand is ended first.
+    AKnoepfe.Automatik.Enabled = !ALage.AutomatikLaeuft && !ALage.DosierungLaeuft;
     AKnoepfe.AutomatikAbbrechen.Visible = true;
     AKnoepfe.AutomatikAbbrechen.Enabled = ALage.AutomatikLaeuft;
-    if (ALage.PlcStatus >= 1) {
+    if (ALage.PlcStatus >= 1 || ALage.DosierungLaeuft) {
         return;  // a run goes on: no place can start another
     }
     for (int platz = 0; platz < kBigBagPlaetze; ++platz) {
@@ -58,7 +59,7 @@ void VonHand(const TBigBagAnlagenLage& ALage, TBigBagKnoepfe& AKnoepfe) {
     for (int platz = 0; platz < kBigBagPlaetze; ++platz) {
         AKnoepfe.Zweit[platz].Visible = false;
         AKnoepfe.Haupt[platz].Caption = BigBagHauptCaption(ALage.Modus, platz);
-        AKnoepfe.Haupt[platz].Enabled = PlatzBereit(ALage.Plaetze[platz]);
+        AKnoepfe.Haupt[platz].Enabled = !ALage.DosierungLaeuft && PlatzBereit(ALage.Plaetze[platz]);
     }
 }
 

@@ -36,6 +36,9 @@ struct TBigBagAnlagenLage {
     int PlcStatus = -1;
     // An automatic weighing run goes on.
     bool AutomatikLaeuft = false;
+    // The view has a dose of its own under way (from its start until the
+    // dose is booked): no place may start another, in any sub-mode.
+    bool DosierungLaeuft = false;
 };
 
 struct TBigBagKnopf {

@@ -21,6 +21,7 @@ const QString kLagerbuchen = QStringLiteral("Lagerbuchen");
 const QString kOpcUaEndpoint = QStringLiteral("OpcUaEndpoint");
 const QString kManuellZielLpB = QStringLiteral("ManuellZielLagerplatzB");
 const QString kManuellZielLpC = QStringLiteral("ManuellZielLagerplatzC");
+const QString kFertigWarnung = QStringLiteral("FertigmeldungWarnungSekunden");
 
 // Serial ports of the two scales on Linux.
 const QString kDefaultPort1 = QStringLiteral("/dev/ttyS0");
@@ -80,6 +81,8 @@ void TConfig::Load() {
         m_ini.ReadString(kBigBag, kOpcUaEndpoint, TvykBigBagOpcUaSettings::kDefaultEndpoint);
     BigBagManuellZielLpB = m_ini.ReadInteger(kBigBag, kManuellZielLpB, kDefaultManuellZielLpB);
     BigBagManuellZielLpC = m_ini.ReadInteger(kBigBag, kManuellZielLpC, kDefaultManuellZielLpC);
+    BigBagFertigWarnungSekunden =
+        m_ini.ReadInteger(kBigBag, kFertigWarnung, kDefaultFertigWarnungSekunden);
 
     XmlServer = vykServerAddress::Read(m_ini);
     m_viewModus = static_cast<TViewModus>(
@@ -140,6 +143,7 @@ TvykFunctionResult TConfig::Save() {
     m_ini.WriteString(kBigBag, kOpcUaEndpoint, BigBagOpcUaEndpoint);
     m_ini.WriteInteger(kBigBag, kManuellZielLpB, BigBagManuellZielLpB);
     m_ini.WriteInteger(kBigBag, kManuellZielLpC, BigBagManuellZielLpC);
+    m_ini.WriteInteger(kBigBag, kFertigWarnung, BigBagFertigWarnungSekunden);
 
     m_ini.WriteString(kMain, vykServerAddress::kKey, XmlServer);
     m_ini.WriteInteger(kMain, QStringLiteral("Mode"), static_cast<int>(m_viewModus));

@@ -18,6 +18,7 @@ public:
     static int BaudRateOfOrdinal(int ordinal);
     static constexpr int kDefaultManuellZielLpB = 1045;
     static constexpr int kDefaultManuellZielLpC = 5140;
+    static constexpr int kDefaultFertigWarnungSekunden = 300;
 
     // Reads the ini file beside the program.
     TConfig();
@@ -51,6 +52,9 @@ public:
     // place of an article that has no place in the C storage location.
     int BigBagManuellZielLpB = kDefaultManuellZielLpB;
     int BigBagManuellZielLpC = kDefaultManuellZielLpC;
+    // Seconds a started dose may go without the line's finished notice before
+    // the BigBag view points the operator to "Wiegung abbrechen"; 0: never.
+    int BigBagFertigWarnungSekunden = kDefaultFertigWarnungSekunden;
 
     // Section "Main"
     QString XmlServer;

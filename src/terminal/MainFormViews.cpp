@@ -29,6 +29,7 @@ TPesoraViewFactory DefaultViewFactory() {
             default:
                 break;
         }
+        // Every step has its view; an unknown one gets the plain base view.
         return new TCustomView(AOwner, AWiegeModul, std::move(AOnPreview), std::move(AOnNext));
     };
 }

@@ -366,6 +366,34 @@ void TWaageBigBagView::BuildFooter() {
     btnNext->hide();
     actNext->setVisible(false);
     AddFooterButton(actPrint, 6);
+    // The cancel of a running dose sits in the weighing panel, beside the
+    // values it concerns; it is enabled only while a dose is awaited.
+    auto* cancel = new TvykcxButton(gpWiegung);
+    cancel->setObjectName(QStringLiteral("btnWiegungAbbrechen"));
+    cancel->setFocusPolicy(Qt::NoFocus);
+    QFont normal = font();
+    normal.setPointSize(16);
+    cancel->setFont(normal);
+    BindButtonToAction(*cancel, *actWiegungAbbrechen);
+    static_cast<QGridLayout*>(gpWiegung->layout())->addWidget(cancel, 2, 2, 1, 2);
+    actWiegungAbbrechen->setEnabled(false);
+    lblHinweis = new QLabel(gpWiegung);
+    lblHinweis->setObjectName(QStringLiteral("lblHinweis"));
+    lblHinweis->setFont(normal);
+    lblHinweis->setWordWrap(true);
+    SetTextColour(*lblHinweis, Qt::red);
+    static_cast<QGridLayout*>(gpWiegung->layout())->addWidget(lblHinweis, 3, 0, 1, 4);
+    m_fertigWarnung.setSingleShot(true);
+    connect(&m_fertigWarnung, &QTimer::timeout, this, [this] {
+        if (m_run.AwaitsFinish()) {
+            lblHinweis->setText(
+                QStringLiteral("Die Anlage meldet die Dosierung nicht fertig. Sie kann mit "
+                               "\"Wiegung abbrechen\" beendet werden."));
+        }
+    });
+    m_automatikTimer.setSingleShot(true);
+    m_automatikTimer.setInterval(TBigBagAutomatik::kWarteMs);
+    connect(&m_automatikTimer, &QTimer::timeout, this, [this] { NaechsterAutomatikPlatz(); });
 }
 
 TvykWaageBigBag* TWaageBigBagView::WaageBigBag() const {
@@ -400,10 +428,12 @@ void TWaageBigBagView::RegisterHandlers(bool AOn) {
         waage->RegisterOnChangeData(this, &TWaageBigBagView::DoChangeData);
         waage->RegisterOnFinished(this, &TWaageBigBagView::DoWiegungFinished);
         waage->RegisterOnNotConfirmed(this, &TWaageBigBagView::DoLagerortNichtBestaetigt);
+        waage->RegisterOnRunAborted(this, &TWaageBigBagView::DoRunAborted);
     } else if (m_registered) {
         waage->UnRegisterOnChangeData(this, &TWaageBigBagView::DoChangeData);
         waage->UnRegisterOnFinished(this, &TWaageBigBagView::DoWiegungFinished);
         waage->UnRegisterOnNotConfirmed(this, &TWaageBigBagView::DoLagerortNichtBestaetigt);
+        waage->UnRegisterOnRunAborted(this, &TWaageBigBagView::DoRunAborted);
     }
     m_registered = AOn;
 }
@@ -439,6 +469,7 @@ void TWaageBigBagView::ViewActivate() {
     FitToScreen();
     actPrint->setEnabled(false);
     RegisterHandlers(true);
+    UpdateWiegungAbbrechen();
     StopEinhaengen();
     UpdateLagerortLabels();
     const bool belegung = Modus() == TvykBigBagModus::bbmSiloBelegung;
@@ -456,6 +487,11 @@ void TWaageBigBagView::ViewDeactivate() {
     if (WiegeModul() != nullptr) {
         WiegeModul()->SetBigBagModus(TvykBigBagModus::bbmWiegung);
     }
+    // Leaving the view ends the automatic run; a running dose is still
+    // ended by its own finished notice or the line.
+    m_automatikTimer.stop();
+    m_automatik.Beenden();
+    FbAutomatikModus = false;
     RegisterHandlers(false);
     TCustomBarcodeView::ViewDeactivate();
 }
@@ -592,6 +628,7 @@ TBigBagAnlagenLage TWaageBigBagView::AnlagenLage() const {
     TBigBagAnlagenLage lage;
     lage.Modus = Modus();
     lage.AutomatikLaeuft = FbAutomatikModus;
+    lage.DosierungLaeuft = !m_run.Idle();
     TvykWaageBigBag* waage = WaageBigBag();
     if (waage == nullptr) {
         return lage;
@@ -887,20 +924,3 @@ void TWaageBigBagView::Einhaengen() {
     FiBigBagEinhaengenLzrIdNr = 0;
     FiBigBagEinhaengenLpIdNr = 0;
 }
-
-// ---------------------------------------------------------------------------
-// Dosing
-
-void TWaageBigBagView::StartDosierung(int /*AIndex*/) {
-    // The dosing runs from a place are not built yet.
-}
-
-void TWaageBigBagView::DoWiegungFinished(QObject* /*ASender*/) {}
-
-void TWaageBigBagView::actAutomatischWiegenExecute() {}
-
-void TWaageBigBagView::actAutomatischWiegenBreakExecute() {}
-
-void TWaageBigBagView::actPrintExecute() {}
-
-void TWaageBigBagView::actWiegungAbbrechenExecute() {}

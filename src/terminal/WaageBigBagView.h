@@ -1,7 +1,10 @@
 #pragma once
 
 #include "core/BigBagButtonRules.h"
+#include "core/BigBagRun.h"
 #include "terminal/CustomBarcodeView.h"
+
+#include <QTimer>
 
 #include <array>
 #include <initializer_list>
@@ -14,6 +17,7 @@ class TvykAction;
 class TvykDataSource;
 class TvykMemTableModel;
 class TvykWaageBigBag;
+struct TvykBigBagDosingResult;
 
 // The work view of the BigBag station (steps 1 and 2). It shows the four
 // storage places of the filling line (article, batch, stock, whether a BigBag
@@ -45,7 +49,9 @@ public:
 
     // Handlers of the component's notices while the view is shown.
     void DoChangeData(QObject* ASender);
-    void DoWiegungFinished(QObject* ASender);
+    void DoWiegungFinished(QObject* ASender, const TvykBigBagDosingResult& AResult);
+    // The line ended the running dose without finishing it.
+    void DoRunAborted(QObject* ASender, const QString& AReason);
     // The PLC did not mirror the assignment of place AIndex back.
     void DoLagerortNichtBestaetigt(QObject* ASender, int AIndex, const QString& AReason);
 
@@ -58,6 +64,8 @@ public:
     int BigBagEinhaengenLpIdNr() const { return FiBigBagEinhaengenLpIdNr; }
     int Lagerort() const { return FiLagerort; }
     bool AutomatikModus() const { return FbAutomatikModus; }
+    const TBigBagRun& Run() const { return m_run; }
+    const TBigBagAutomatik& Automatik() const { return m_automatik; }
 
     // Controls, for the main window and tests.
     struct TPlatzAnzeige {
@@ -81,6 +89,7 @@ public:
     TvykAction* AutomatischWiegenBreakAction() const { return actAutomatischWiegenBreak; }
     TvykAction* PrintAction() const { return actPrint; }
     TvykAction* WiegungAbbrechenAction() const { return actWiegungAbbrechen; }
+    QLabel* HinweisLabel() const { return lblHinweis; }
 
 signals:
     // A data notice of the line has been shown.
@@ -118,6 +127,35 @@ private:
     void actAutomatischWiegenBreakExecute();
     void actPrintExecute();
     void actWiegungAbbrechenExecute();
+
+    void StartAuftrag(int AIndex);
+    void StartManuellAbfuellen(int AIndex);
+    void StartLeerfahren(int AIndex);
+    // Hands the set-points of place AIndex to the line after the working note
+    // is written; false (with the message shown) when the line refused.
+    bool SendeSollwert(int AIndex, double ASollwert, int APakIdNr);
+    // Ends a start that did not reach the line: message, position unlocked,
+    // "Zurück" enabled, the automatic run stopped.
+    void Verweigere(const QString& AText, bool AConfirm = true);
+    void UnlockPosition();
+    void BestaetigeAuftrag(const TvykBigBagDosingResult& AResult);
+    void BucheBestand(const TvykBigBagDosingResult& AResult);
+    void BeendeOhneMenge();
+    void NaechsterAutomatikPlatz();
+    void ZeigeAutomatikStand();
+    void UpdateWiegungAbbrechen();
+
+    TBigBagRun m_run;
+    TBigBagAutomatik m_automatik;
+    QTimer m_automatikTimer;
+    // Points the operator to the cancel when a dose goes long without its
+    // finished notice.
+    QTimer m_fertigWarnung;
+    QLabel* lblHinweis = nullptr;
+    // The stock list's quantity and the position's weighed quantity at the
+    // start of the order run, for the correction and the tolerance band.
+    double m_startMengeFV = 0.0;
+    bool m_positionGesperrt = false;
 
     bool FbAutomatikModus = false;
     bool FbAutomatikModusBreak = false;

@@ -136,6 +136,20 @@ TEST(BigBagButtonRulesTest, EnablesThePlaceButtonsBySubModeLineAndPlaces) {
              return lage;
          },
          kPlatz1, kKeiner, false, true, true, true, true},
+        {"weighing while the view's own dose is under way",
+         [] {
+             auto lage = Bereit(M::bbmWiegung);
+             lage.DosierungLaeuft = true;
+             return lage;
+         },
+         kKeiner, kKeiner, true, false, true, false, true},
+        {"filling by hand while the view's own dose is under way",
+         [] {
+             auto lage = Bereit(M::bbmManuelAbfuellen);
+             lage.DosierungLaeuft = true;
+             return lage;
+         },
+         kKeiner, kKeiner, false, true, true, true, true},
         {"running empty offline",
          [] {
              auto lage = Bereit(M::bbmLeerfahren);

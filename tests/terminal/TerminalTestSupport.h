@@ -41,3 +41,18 @@ inline void WhenInputFormShows(std::function<void(TInputForm&)> ACallback) {
     });
     poll->start(20);
 }
+
+// Calls back once a modal dialog of type TForm is up (polled, as above).
+template <class TForm>
+void WhenModalShows(std::function<void(TForm&)> ACallback) {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, ACallback] {
+        if (auto* form = qobject_cast<TForm*>(QApplication::activeModalWidget());
+            form != nullptr && form->isVisible()) {
+            poll->stop();
+            poll->deleteLater();
+            ACallback(*form);
+        }
+    });
+    poll->start(20);
+}

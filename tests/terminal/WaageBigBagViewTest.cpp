@@ -1,12 +1,17 @@
 #include "TerminalTestSupport.h"
 
+#include "bigbag/DosingSequence.h"
 #include "bigbag/WaageBigBag.h"
 #include "controls/ActionList.h"
+#include "controls/Button.h"
+#include "controls/CurrencyEdit.h"
 #include "controls/TextEdit.h"
 #include "core/Config.h"
+#include "core/Lagerbestaende.h"
 #include "core/PaKopfListe.h"
 #include "core/PaPosListe.h"
 #include "support/PlcSimProcess.h"
+#include "terminal/LagerplatzAuswahlForm.h"
 #include "terminal/PesoraMainForm.h"
 #include "terminal/ProduktionenView.h"
 #include "terminal/WaageBigBagView.h"
@@ -349,6 +354,396 @@ TEST_F(WaageBigBagViewTest, ShowingTheViewAgainKeepsOneHandlerAndLeavingItRemove
     EXPECT_EQ(shown.count(), 1) << "no handler is left";
 }
 
+// ---------------------------------------------------------------------------
+// Dosing
+
+// The station with BB1 to BB4 as the line's places, place 0 holding R1006 of
+// reference 1000050 (confirmed), on the positions of order 5005.
+class WaageBigBagDosingTest : public WaageBigBagViewTest {
+protected:
+    void TearDown() override {
+        WaageBigBagViewTest::TearDown();
+        TInputForm::FreeInstance();  // made with this test's module
+    }
+    std::vector<Setting> BaseSettings() const override {
+        std::vector<Setting> settings = WaageBigBagViewTest::BaseSettings();
+        for (int platz = 1; platz <= 4; ++platz) {
+            settings.push_back(
+                {"BigBag", QStringLiteral("Lagerplatz%1").arg(platz), QString::number(14 + platz)});
+        }
+        return settings;
+    }
+
+    void StartAtOrder(const std::vector<Setting>& ASettings = {}) {
+        TPesoraMainForm& form = Start(ASettings);
+        OpenBelegung();
+        Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+        Tick();
+        View().PrevAction()->trigger();
+        ASSERT_EQ(form.Step(), 0);
+        OpenOrder();
+    }
+    void OpenOrder() {
+        auto& orders = *static_cast<TProduktionenView*>(m_form->View(TStepView::Produktionen));
+        ASSERT_TRUE(m_modul->PaKopfListe()->dsPak()->Locate("pak_idnr", {5005}));
+        orders.NextAction()->trigger();
+        ASSERT_EQ(m_form->CurrentView(), &View());
+        ASSERT_EQ(m_form->Step(), 1);
+        m_seen.clear();
+    }
+    // The line reports the run of place APlatz finished with AKg dosed.
+    void Finish(int APlatz, double AKg, double ATara) {
+        TvykBigBagDosingResult result;
+        result.Lagerort = APlatz;
+        result.Status = 11;
+        result.Istgewicht_Dosierung = AKg;
+        result.Tara = ATara;
+        result.Bruttogewicht = ATara + AKg;
+        emit Waage().Finished(&Waage(), result);
+        Deliver();
+    }
+    bool NoteOpen() const {
+        int paIdNr = 0;
+        int vorgang = 0;
+        return m_modul->ReadMerkInfoBigBagInfo(paIdNr, vorgang);
+    }
+    QJsonArray Saves() const { return m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail")); }
+    QStringList Commands() const {
+        QStringList names;
+        for (const QJsonValue& request : m_sim.Requests()) {
+            names << request.toObject().value(QStringLiteral("command")).toString();
+        }
+        return names;
+    }
+};
+
+TEST_F(WaageBigBagDosingTest, AnOrderRunSavesThePlcsWeightOnceAndReturnsToThePositions) {
+    StartAtOrder({{"BigBag", "FertigmeldungWarnungSekunden", "1"}});
+    // 500 kg left on the reference: the run doses more than the stock holds.
+    ASSERT_TRUE(m_modul->Lagerbestaende()->DoBestandKorrigieren(1000050, 50, 500));
+    Waage().WriteTestGewichtBrutto(12.5);
+    View().Platz(0).actMethode1->trigger();
+    EXPECT_EQ(Text(m_seen),
+              "ACHTUNG! Allergene! | Menge des Lagerbestandes reicht nicht aus!\r\n"
+              "Bestand Lagerplatz (BB1) : 500\r\nGesamtbestand LZR-ID (1000050): 500");
+    ASSERT_EQ(m_form->Step(), 2) << "the dose runs at step 2";
+    EXPECT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish);
+    EXPECT_DOUBLE_EQ(Waage().SSDB_PLS_RCV().Sollwert, 600.0);
+    EXPECT_TRUE(NoteOpen()) << "the note stands before the line doses";
+    EXPECT_FALSE(View().PrevAction()->isEnabled());
+    EXPECT_TRUE(View().WiegungAbbrechenAction()->isEnabled());
+    EXPECT_FALSE(View().Platz(0).actMethode1->isEnabled()) << "no second start";
+    View().DoLagerortMethode1(0);
+    EXPECT_EQ(Text(m_seen.mid(2)),
+              "Es läuft bereits eine Dosierung. Sie muss erst beendet werden.");
+    EXPECT_EQ(Saves().size(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !View().HinweisLabel()->text().isEmpty(); }))
+        << "a dose without its finished notice is pointed out";
+
+    const QStringList before = Commands();
+    Finish(0, 600.25, 12.5);
+    Finish(0, 600.25, 12.5);  // the same notice again
+    ASSERT_EQ(Saves().size(), 1) << "one dose, one weighing";
+    const QJsonValue save = Saves().at(0);
+    EXPECT_EQ(vykRequestParam(save, "PapIdNr"), "50051");
+    EXPECT_EQ(vykRequestParam(save, "Menge"), "600.25");
+    EXPECT_EQ(vykRequestParam(save, "Tara"), "12.5");
+    EXPECT_EQ(vykRequestParam(save, "MengeKorrketur"), "100.25");
+    EXPECT_EQ(vykRequestParam(save, "LzrIdnr"), "1000050");
+    EXPECT_EQ(Commands().mid(before.size()).first(), QStringLiteral("DormakSavePpsPosDetail"));
+    EXPECT_FALSE(Waage().DosingActive()) << "step 3 ended the run on the line";
+    EXPECT_FALSE(NoteOpen());
+    EXPECT_EQ(m_form->Step(), 1) << "back to the positions";
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
+    EXPECT_EQ(View().Grid()->model()->rowCount(), 1) << "R1007 is still open";
+    EXPECT_TRUE(View().Run().Idle());
+    EXPECT_TRUE(View().HinweisLabel()->text().isEmpty());
+}
+
+TEST_F(WaageBigBagDosingTest, ARefusedStartDosesNothingUnlocksAndFreesTheView) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        bool mengeneingabe;
+        std::function<void(TInputForm&)> entry;
+        std::string message;
+        bool lockRefused = false;  // the one lock asked for was not taken
+    };
+    auto typeIn = [](double AKg) {
+        return [AKg](TInputForm& AForm) {
+            AForm.edtGewicht->SetValue(AKg);
+            AForm.Confirm();
+        };
+    };
+    const std::vector<Case> cases{
+        {"expired",
+         [this] {
+             ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(
+                 QVariantMap{{"stock", QVariantList{QVariantMap{{"lbsidnr", 970},
+                                                                {"lbs_lzr_idnr", 9700001},
+                                                                {"artnr", "R1006"},
+                                                                {"lp_idnr", 15},
+                                                                {"lew_datum", "today-2"},
+                                                                {"menge_lbs_fv", 100}}}}})));
+             Snd(0).SetMirror_Chargencode(QStringLiteral("9700001"));
+         },
+         false, nullptr, "LZR-ID ist abgelaufen!"},
+        {"article not in the recipe",
+         [this] {
+             ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(
+                 QVariantMap{{"stock", QVariantList{QVariantMap{{"lbsidnr", 971},
+                                                                {"lbs_lzr_idnr", 9700002},
+                                                                {"artnr", "R1001"},
+                                                                {"lp_idnr", 15},
+                                                                {"lew_datum", "today+30"},
+                                                                {"menge_lbs_fv", 50}}}}})));
+             Snd(0).SetMirror_Chargencode(QStringLiteral("9700002"));
+         },
+         false, nullptr, "Der Artikel \"R1001\" ist nicht in der Rezeptur!"},
+        {"no stock line on the place",
+         [this] { Snd(0).SetMirror_Chargencode(QStringLiteral("4711")); }, false, nullptr,
+         "LZR-ID \"4711\" nicht gefunden!"},
+        {"quantity over the open quantity", nullptr, true, typeIn(600.5),
+         "Die eingegebene Menge überschreitet die offene Menge!"},
+        {"quantity 0", nullptr, true, typeIn(0), "Die Menge muss größer als 0 sein!"},
+        {"Esc in the quantity entry", nullptr, true, [](TInputForm& AForm) { AForm.reject(); }, ""},
+        {"lock refused",
+         [this] {
+             m_sim.AddFault(QJsonObject{{"command", "DormakPaPosLockUnlock"},
+                                        {"kind", "error"},
+                                        {"code", "L01"},
+                                        {"text", "Position ist gesperrt"}});
+         },
+         false, nullptr,
+         "Die Position konnte nicht gesperrt werden.\r\nL01 - Position ist gesperrt", true},
+        // Last: the older lot stays on the server for the rest of the test.
+        {"an older lot of the article",
+         [this] {
+             ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(
+                 QVariantMap{{"stock", QVariantList{QVariantMap{{"lbsidnr", 972},
+                                                                {"lbs_lzr_idnr", 9700003},
+                                                                {"artnr", "R1006"},
+                                                                {"lp_idnr", 15},
+                                                                {"lew_datum", "today+5"},
+                                                                {"menge_lbs_fv", 50}}}}})));
+         },
+         false, nullptr, "Es gibt Referenzen (LZR-ID: 9700003) mit einem geringeren Datum!"},
+    };
+    StartAtOrder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_seen.clear();
+        const qsizetype locksBefore =
+            m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock")).size();
+        Snd(0).SetMirror_Chargencode(QStringLiteral("1000050"));
+        if (c.prepare) {
+            ASSERT_NO_FATAL_FAILURE(c.prepare());
+        }
+        if (c.mengeneingabe) {
+            WhenInputFormShows(c.entry);
+            View().Platz(0).actMethode2->trigger();
+        } else {
+            View().Platz(0).actMethode1->trigger();
+        }
+        EXPECT_NE(Text(m_seen).find(c.message), std::string::npos) << "seen: " << Text(m_seen);
+        EXPECT_EQ(m_form->Step(), 1);
+        EXPECT_TRUE(View().Run().Idle());
+        EXPECT_FALSE(Waage().DosingActive()) << "nothing went to the line";
+        EXPECT_FALSE(NoteOpen());
+        EXPECT_TRUE(View().PrevAction()->isEnabled());
+        const QJsonArray locks = m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock"));
+        int locked = 0;
+        for (qsizetype i = locksBefore; i < locks.size(); ++i) {
+            locked += vykRequestParam(locks.at(i), "Sperre") == "True" ? 1 : -1;
+        }
+        EXPECT_LE(locked, c.lockRefused ? 1 : 0) << "every lock taken is released";
+    }
+}
+
+// Filling by hand and running empty start from the order list's special
+// functions on place 0 (R1006, reference 1000050, stock line 50 on BB1).
+TEST_F(WaageBigBagDosingTest, FillingByHandAndRunningEmptyBookWhatTheLineDosed) {
+    Start({{"BigBag", "ManuellZielLagerplatzB", "21"}, {"BigBag", "ManuellZielLagerplatzC", "31"}});
+    OpenBelegung();
+    Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+    Tick();
+    View().PrevAction()->trigger();
+    auto& orders = *static_cast<TProduktionenView*>(m_form->View(TStepView::Produktionen));
+    auto requestsOf = [this](const char* ACommand, qsizetype AFrom) {
+        QStringList result;
+        const QJsonArray all = m_sim.Requests(QString::fromLatin1(ACommand));
+        for (qsizetype i = AFrom; i < all.size(); ++i) {
+            result << vykRequestParamNames(all.at(i)).join(',') + QLatin1Char('=') +
+                          vykRequestParamValues(all.at(i)).join(',');
+        }
+        return result;
+    };
+
+    // Filling 20 kg by hand to the B place.
+    orders.actSonderfunctions1->trigger();
+    ASSERT_EQ(m_modul->BigBagModus(), TvykBigBagModus::bbmManuelAbfuellen);
+    WhenModalShows<TLagerplatzAuswahlForm>([](TLagerplatzAuswahlForm& F) { F.btnBPlatz->click(); });
+    WhenInputFormShows([](TInputForm& AForm) {
+        AForm.edtGewicht->SetValue(20);
+        AForm.Confirm();
+    });
+    View().Platz(0).actMethode1->trigger();
+    ASSERT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(m_seen);
+    EXPECT_EQ(m_form->Step(), 1) << "filling by hand stays at step 1";
+    EXPECT_DOUBLE_EQ(Waage().SSDB_PLS_RCV().Sollwert, 20.0);
+    int paIdNr = -1;
+    int vorgang = -1;
+    EXPECT_TRUE(m_modul->ReadMerkInfoBigBagInfo(paIdNr, vorgang));
+    EXPECT_EQ(vorgang, static_cast<int>(TvykBigBagModus::bbmManuelAbfuellen));
+    const qsizetype umbuchungen = m_sim.Requests(QStringLiteral("ArtikelUmbuchung")).size();
+    Finish(0, 20.0, 3.0);
+    EXPECT_EQ(requestsOf("ArtikelUmbuchung", umbuchungen),
+              QStringList{"LzrIdnr,LbsIdnr,Menge,LoIdNrUmbuchen,LpIdNrUmbuchen,LoIdNr,LpIdNr,"
+                          "Bestandsgenau,Mode=1000050,50,20,0,21,1,15,True,Update"});
+    EXPECT_EQ(Text(m_seen), "");
+    EXPECT_FALSE(NoteOpen());
+    EXPECT_FALSE(Waage().DosingActive());
+    EXPECT_EQ(m_form->Step(), 0) << "back to the order list";
+
+    // To the C place: R1006 has no place in the C storage location, so the
+    // configured one.
+    orders.actSonderfunctions1->trigger();
+    WhenModalShows<TLagerplatzAuswahlForm>([](TLagerplatzAuswahlForm& F) { F.btnCPlatz->click(); });
+    WhenInputFormShows([](TInputForm& AForm) {
+        AForm.edtGewicht->SetValue(10);
+        AForm.Confirm();
+    });
+    View().Platz(0).actMethode1->trigger();
+    ASSERT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(m_seen);
+    Finish(0, 10.0, 3.0);
+    const QStringList c = requestsOf("ArtikelUmbuchung", umbuchungen + 1);
+    ASSERT_EQ(c.size(), 1);
+    EXPECT_TRUE(c.first().endsWith(QStringLiteral("=1000050,50,10,0,31,1,15,True,Update")))
+        << c.first().toStdString();
+    EXPECT_EQ(Text(m_seen), "");
+
+    // Running empty: set-point 9999; the withdrawal fails, so the note stays,
+    // the run ends on the line and the operator learns what failed.
+    m_seen.clear();
+    orders.actSonderfunctions2->trigger();
+    ASSERT_EQ(m_modul->BigBagModus(), TvykBigBagModus::bbmLeerfahren);
+    View().Platz(0).actMethode1->trigger();
+    ASSERT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(m_seen);
+    EXPECT_DOUBLE_EQ(Waage().SSDB_PLS_RCV().Sollwert, 9999.0);
+    m_sim.AddFault(QJsonObject{{"command", "ArtikelManuellerAbgang"},
+                               {"kind", "error"},
+                               {"code", "S04"},
+                               {"text", "Abgang abgelehnt"}});
+    const qsizetype abgaenge = m_sim.Requests(QStringLiteral("ArtikelManuellerAbgang")).size();
+    Finish(0, 12.5, 3.0);
+    EXPECT_EQ(requestsOf("ArtikelManuellerAbgang", abgaenge).size(), 1);
+    EXPECT_TRUE(NoteOpen()) << "the order list reports the unbooked run";
+    EXPECT_FALSE(Waage().DosingActive()) << "the material is dosed: step 3 went out";
+    EXPECT_NE(Text(m_seen).find("Die Abbuchung ist fehlgeschlagen (12,500 KG)"), std::string::npos)
+        << Text(m_seen);
+    EXPECT_EQ(m_form->Step(), 0);
+}
+
+// The correction of an overdose goes to the server before the booking: a place
+// with 1000 kg that doses 1000.3 kg asks for the 0.3 kg more first.
+TEST_F(WaageBigBagDosingTest, AnOverdoseIsCorrectedBeforeItIsBooked) {
+    Start();
+    OpenBelegung();
+    Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+    Tick();
+    View().PrevAction()->trigger();
+    auto& orders = *static_cast<TProduktionenView*>(m_form->View(TStepView::Produktionen));
+    orders.actSonderfunctions2->trigger();
+    View().Platz(0).actMethode1->trigger();
+    ASSERT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(m_seen);
+    const QStringList before = Commands();
+    Finish(0, 1000.3, 3.0);
+    const QStringList sent = Commands().mid(before.size());
+    const qsizetype korrektur = sent.indexOf(QStringLiteral("LagerbestandKorrigieren"));
+    ASSERT_GE(korrektur, 0) << sent.join(',').toStdString();
+    EXPECT_GT(sent.indexOf(QStringLiteral("ArtikelManuellerAbgang")), korrektur);
+    const QJsonArray korrekturen = m_sim.Requests(QStringLiteral("LagerbestandKorrigieren"));
+    EXPECT_EQ(vykRequestParam(korrekturen.last(), "Menge"), "0.3");
+}
+
+// Places 0 (R1006) and 2 (R1007) hold the articles of order 5005's two open
+// positions; places 1 and 3 are empty.
+class WaageBigBagAutomatikTest : public WaageBigBagDosingTest {
+protected:
+    void StartAutomatik() {
+        Start();
+        OpenBelegung();
+        Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+        Assign(2, {PlatzCode(17), ReferenzCode(1000060)});
+        Tick();
+        View().PrevAction()->trigger();
+        OpenOrder();
+        ASSERT_TRUE(View().Platz(0).actMethode1->isEnabled());
+        ASSERT_FALSE(View().Platz(1).actMethode1->isEnabled());
+        ASSERT_TRUE(View().Platz(2).actMethode1->isEnabled());
+        View().AutomatischWiegenAction()->trigger();
+        EXPECT_FALSE(View().PrevAction()->isEnabled());
+    }
+    // The automatic run started place APlatz (from its timer).
+    bool Dosing(int APlatz) {
+        return QTest::qWaitFor(
+            [&] { return View().Run().AwaitsFinish() && View().Run().Daten().Lagerort == APlatz; });
+    }
+};
+
+TEST_F(WaageBigBagAutomatikTest, DosesTheReadyPlacesOneAfterTheOtherAndEndsAtTheOrderList) {
+    StartAutomatik();
+    ASSERT_TRUE(Dosing(0));
+    EXPECT_DOUBLE_EQ(Waage().SSDB_PLS_RCV().Sollwert, 600.0);
+    Finish(0, 600.0, 3.0);
+    EXPECT_TRUE(View().AutomatikModus());
+    EXPECT_FALSE(View().PrevAction()->isEnabled()) << "\"Zurück\" stays off between places";
+    ASSERT_TRUE(Dosing(2));
+    EXPECT_DOUBLE_EQ(Waage().SSDB_PLS_RCV().Sollwert, 150.0);
+    Finish(2, 150.0, 3.0);
+    EXPECT_FALSE(View().AutomatikModus());
+    EXPECT_EQ(m_form->Step(), 0) << "no position left: the order list";
+    const QJsonArray saves = Saves();
+    ASSERT_EQ(saves.size(), 2);
+    EXPECT_EQ(vykRequestParam(saves.at(0), "PapIdNr"), "50051");
+    EXPECT_EQ(vykRequestParam(saves.at(1), "PapIdNr"), "50052");
+}
+
+TEST_F(WaageBigBagAutomatikTest, StopsAboveTheBandAtTheBreakAndAtARefusedStart) {
+    StartAutomatik();
+    ASSERT_TRUE(Dosing(0));
+    Finish(0, 700.0, 3.0);  // far above the band of 600 kg
+    EXPECT_FALSE(View().AutomatikModus()) << "above the band";
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
+    QTest::qWait(2 * TBigBagAutomatik::kWarteMs);
+    EXPECT_TRUE(View().Run().Idle()) << "place 2 is not started";
+
+    // The break while place 2 doses ends the run once that place is confirmed.
+    View().AutomatischWiegenAction()->trigger();
+    ASSERT_TRUE(Dosing(2));
+    View().AutomatischWiegenBreakAction()->trigger();
+    EXPECT_TRUE(View().AutomatikModus()) << "the running place is still awaited";
+    EXPECT_FALSE(View().PrevAction()->isEnabled());
+    Finish(2, 10.0, 3.0);
+    EXPECT_FALSE(View().AutomatikModus());
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
+    EXPECT_EQ(Saves().size(), 2);
+
+    // A refused start ends the run with the refusal shown.
+    m_seen.clear();
+    m_sim.AddFault(QJsonObject{{"command", "DormakPaPosLockUnlock"},
+                               {"kind", "error"},
+                               {"code", "L01"},
+                               {"text", "Position ist gesperrt"}});
+    View().AutomatischWiegenAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().AutomatikModus(); }));
+    EXPECT_NE(Text(m_seen).find("Die Position konnte nicht gesperrt werden."), std::string::npos)
+        << Text(m_seen);
+    EXPECT_TRUE(View().Run().Idle());
+    EXPECT_FALSE(Waage().DosingActive());
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
+}
+
 }  // namespace
 
 namespace {
@@ -400,6 +795,86 @@ TEST_F(WaageBigBagViewPlcTest, AnAssignmentIsMirroredAndConfirmedOrShownAsNotCon
         20000));
     EXPECT_NE(Rcv(1).Status, 2);
     EXPECT_NE(Snd(1).Status(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Order runs against the stand-in PLC over OPC UA; the component's own cycle
+// runs, a test may add ticks of its own.
+class WaageBigBagDosingPlcTest : public WaageBigBagDosingTest {
+protected:
+    void SetUp() override {
+        WaageBigBagDosingTest::SetUp();
+        ASSERT_TRUE(m_plc.Start()) << m_plc.Error().toStdString();
+    }
+    // Place 0 holds R1006 (confirmed by the PLC); order 5005's positions shown.
+    void StartAtOrderWithPlc() {
+        Start({{"BigBag", "TestOhneAnlage", "0"}, {"BigBag", "OpcUaEndpoint", m_plc.Url()}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().Online(); }, 20000));
+        OpenBelegung();
+        Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Snd(0).Status() == 2; }, 20000));
+        View().PrevAction()->trigger();
+        OpenOrder();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return View().Platz(0).actMethode1->isEnabled(); }));
+    }
+    void StartDose() {
+        View().Platz(0).actMethode1->trigger();
+        ASSERT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(m_seen);
+        ASSERT_EQ(m_form->Step(), 2);
+    }
+
+    PlcSimProcess m_plc;
+};
+
+TEST_F(WaageBigBagDosingPlcTest, AnOrderRunSavesTheFinalWeightThePlcPublishedWithItsStatus) {
+    StartAtOrderWithPlc();
+    StartDose();
+    // The stand-in publishes status 11 and the weight after the after-run
+    // (0.25 kg) in one update.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Saves().size() == 1; }, 30000));
+    EXPECT_EQ(vykRequestParam(Saves().at(0), "Menge"), "600.25");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->Step() == 1; }));
+    EXPECT_TRUE(View().Run().Idle());
+    EXPECT_FALSE(NoteOpen());
+    EXPECT_FALSE(Waage().DosingActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().SSDB_PLS_SND().Status() == 0; }, 20000))
+        << "the PLC took the end of the run";
+}
+
+TEST_F(WaageBigBagDosingPlcTest, APlcThatNeverAcknowledgesFreesTheViewAfterItsTimeOut) {
+    StartAtOrderWithPlc();
+    m_plc.Fault(QStringLiteral("never-ack"), true);
+    StartDose();
+    // The component gives up on the eleventh tick of its own cycle.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().Run().Idle(); }, 40000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->Step() == 1; }));
+    EXPECT_TRUE(View().Run().Idle());
+    EXPECT_NE(Text(m_seen).find(TvykDosingSequence::kDosierdatenTimeoutText.toStdString()),
+              std::string::npos)
+        << Text(m_seen);
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
+    EXPECT_FALSE(NoteOpen());
+    EXPECT_EQ(Saves().size(), 0);
+}
+
+TEST_F(WaageBigBagDosingPlcTest, APlcThatNeverFinishesCanBeCancelledFromTheView) {
+    StartAtOrderWithPlc();
+    m_plc.Fault(QStringLiteral("never-finish"), true);
+    StartDose();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().FbDosierung2(); }, 20000)) << "dosing";
+    ASSERT_TRUE(View().WiegungAbbrechenAction()->isEnabled());
+    m_seen.clear();
+    View().WiegungAbbrechenAction()->trigger();
+    // Command 7: the stand-in stops the run with status 13, which ends it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().Run().Idle(); }, 20000));
+    EXPECT_EQ(Text(m_seen), "Die Dosierung wurde ohne Menge beendet, es wurde nichts gebucht.");
+    EXPECT_EQ(Saves().size(), 0) << "nothing was dosed";
+    EXPECT_FALSE(NoteOpen());
+    EXPECT_EQ(m_form->Step(), 1);
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
 }
 
 }  // namespace

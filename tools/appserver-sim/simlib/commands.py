@@ -616,7 +616,9 @@ def cmd_transfer(ctx, p):
     if p["Menge"] > limit + 1e-9:
         raise CmdError("S04", "Menge %s übersteigt den Bestand %s" % (_n(p["Menge"]), _n(limit)))
     target = st.q1("SELECT * FROM storage_places WHERE lp_idnr=?", (p["LpIdNrUmbuchen"],))
-    if target is None or target["lp_lo_idnr"] != p["LoIdNrUmbuchen"]:
+    # LoIdNrUmbuchen 0: the target place's own location (goods filled by hand
+    # from a BigBag are rebooked to a configured place only)
+    if target is None or (p["LoIdNrUmbuchen"] != 0 and target["lp_lo_idnr"] != p["LoIdNrUmbuchen"]):
         raise CmdError("S05", "Lagerplatz %d liegt nicht im Lagerort %d" % (p["LpIdNrUmbuchen"], p["LoIdNrUmbuchen"]))
     if target["lp_idnr"] == line["lbe_lp_idnr"]:
         raise CmdError("S06", "Quell- und Ziellagerplatz sind gleich")

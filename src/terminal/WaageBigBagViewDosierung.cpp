@@ -1,0 +1,637 @@
+// The dosing side of the BigBag view: the starts from a place button in the
+// three dosing sub-modes, the finished notice with the saving or the stock
+// booking, the cancel of a running dose and the automatic run over the places.
+//
+// A run is an explicit state (TBigBagRun): a start only begins from idle, the
+// finished notice is taken once and only while the run awaits it, and the
+// confirm happens before anything that could wait for the operator. The
+// automatic run is a small state machine (TBigBagAutomatik) whose next place
+// is started from a single-shot timer, never from inside a waiting loop.
+
+#include "bigbag/WaageBigBag.h"
+#include "controls/ActionList.h"
+#include "core/Config.h"
+#include "core/KalvioModul.h"
+#include "core/Lagerbestaende.h"
+#include "core/LbsListe.h"
+#include "core/PaPosListe.h"
+#include "foundation/MathFunctions.h"
+#include "foundation/StringFunctions.h"
+#include "foundation/Trace.h"
+#include "platform/memtable/MemTable.h"
+#include "terminal/InputForm.h"
+#include "terminal/LagerplatzAuswahlForm.h"
+#include "terminal/WaageBigBagView.h"
+
+#include <QColor>
+#include <QDate>
+#include <QLabel>
+#include <QLocale>
+
+#include <optional>
+
+namespace {
+
+const TvykTraceChannel& Pesora() {
+    return TvykTrace::Channel(QStringLiteral("Pesora"));
+}
+
+QLocale German() {
+    return QLocale(QLocale::German, QLocale::Germany);
+}
+
+QString Zahl(double AValue) {
+    return German().toString(AValue, 'g', 12);
+}
+
+// Set-point of a run that empties a place.
+constexpr double kLeerfahrenSollwert = 9999.0;
+// Smallest stock of a place that can be filled by hand.
+constexpr double kMindestBestandManuell = 0.1;
+// Dosed weight and stock are compared with four decimals.
+constexpr int kVergleichStellen = 4;
+
+int KonfigurierterLagerplatz(const TConfig& AConfig, int AIndex) {
+    const std::array<int, kBigBagPlaetze> plaetze{AConfig.BigBagLp1, AConfig.BigBagLp2,
+                                                  AConfig.BigBagLp3, AConfig.BigBagLp4};
+    return plaetze.at(AIndex);
+}
+
+// A row of the storage-place stock, found by reference and stock id.
+struct TBestandZeile {
+    int LoIdNr = 0;
+    int LpIdNr = 0;
+    double Menge = 0.0;
+};
+
+std::optional<TBestandZeile> FindeBestand(const TvykLagerbestaende* ALager, int ALzrIdNr,
+                                          int ALbsIdNr) {
+    const TvykMemTable* stock = ALager != nullptr ? ALager->dsLagerbestaende() : nullptr;
+    std::optional<TBestandZeile> result;
+    if (stock == nullptr || !stock->Active()) {
+        return result;
+    }
+    stock->ForEachRecord([&](const TvykRecordRef& ARow) {
+        if (!result && ARow.Value(QStringLiteral("lbs_lzr_idnr")).toInt() == ALzrIdNr &&
+            ARow.Value(QStringLiteral("lbsidnr")).toInt() == ALbsIdNr) {
+            result = TBestandZeile{
+                ARow.Value(QStringLiteral("loidnr")).toInt(),
+                ARow.Value(QStringLiteral("lpidnr")).toInt(),
+                TvykMathFunctions::Round(ARow.Value(QStringLiteral("menge_lbs_fv")).toDouble(),
+                                         kVergleichStellen)};
+        }
+    });
+    return result;
+}
+
+// The open position's row, located by its id without moving the cursor.
+struct TPositionZeile {
+    QString Allergen;
+    int WsStatus = 0;
+    QString ArtBez;
+};
+
+std::optional<TPositionZeile> FindePosition(const TvykPaPosListe& APos, int APapIdNr) {
+    std::optional<TPositionZeile> result;
+    const TvykMemTable* pap = APos.dsPap();
+    if (pap == nullptr || !pap->Active()) {
+        return result;
+    }
+    pap->ForEachRecord([&](const TvykRecordRef& ARow) {
+        if (!result && ARow.Value(QStringLiteral("pap_idnr")).toInt() == APapIdNr) {
+            result = TPositionZeile{ARow.Value(QStringLiteral("allergen")).toString(),
+                                    ARow.Value(QStringLiteral("pap__ws_status")).toInt(),
+                                    ARow.Value(QStringLiteral("artbez")).toString()};
+        }
+    });
+    return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Starts
+
+void TWaageBigBagView::StartDosierung(int AIndex) {
+    TvykWaageBigBag* waage = WaageBigBag();
+    if (waage == nullptr || WiegeModul() == nullptr) {
+        return;
+    }
+    const TvykBigBagModus modus = Modus();
+    if (!m_run.Begin(modus, AIndex)) {
+        TBusyScope busy;
+        ShowMessagePanel(QStringLiteral("Es läuft bereits eine Dosierung. Sie muss erst beendet "
+                                        "werden."),
+                         true);
+        return;
+    }
+    actPrev->setEnabled(false);
+    UpdateLagerortButtons();
+    switch (modus) {
+        case TvykBigBagModus::bbmWiegung:
+            StartAuftrag(AIndex);
+            break;
+        case TvykBigBagModus::bbmManuelAbfuellen:
+            StartManuellAbfuellen(AIndex);
+            break;
+        case TvykBigBagModus::bbmLeerfahren:
+            StartLeerfahren(AIndex);
+            break;
+        case TvykBigBagModus::bbmSiloBelegung:
+            m_run.Refused();
+            actPrev->setEnabled(true);
+            break;
+    }
+    UpdateLagerortButtons();
+    UpdateWiegungAbbrechen();
+}
+
+void TWaageBigBagView::Verweigere(const QString& AText, bool AConfirm) {
+    UnlockPosition();
+    m_run.Refused();
+    actPrev->setEnabled(true);
+    UpdateLagerortButtons();
+    UpdateWiegungAbbrechen();
+    // An automatic run does not wait for a place that will not dose.
+    if (m_automatik.Verweigert() == TBigBagAutomatik::TSchritt::Beendet) {
+        ZeigeAutomatikStand();
+    }
+    if (!AText.isEmpty()) {
+        TBusyScope busy;
+        ShowMessagePanel(AText, AConfirm);
+    }
+}
+
+void TWaageBigBagView::UnlockPosition() {
+    if (!m_positionGesperrt) {
+        return;
+    }
+    m_positionGesperrt = false;
+    TvykPaPosListe* pos = WiegeModul()->PaPosListe();
+    QString text;
+    if (pos != nullptr &&
+        !pos->LockUnlockPosition(m_run.Daten().PakIdNr, m_run.Daten().PapIdNr, 3, false, text)) {
+        Pesora().LogWarning(
+            QStringLiteral("Position %1 nicht entsperrt: %2").arg(m_run.Daten().PapIdNr).arg(text));
+    }
+}
+
+void TWaageBigBagView::StartAuftrag(int AIndex) {
+    TKalvioModul& modul = *WiegeModul();
+    TvykWaageBigBag& waage = *WaageBigBag();
+    TvykLbsListe* lbs = modul.LbsListe();
+    TvykPaPosListe* pos = modul.PaPosListe();
+    if (lbs == nullptr || pos == nullptr) {
+        Verweigere(QStringLiteral("Keine Auftragsdaten geladen!"));
+        return;
+    }
+    bool ok = false;
+    const int referenz = waage.SSDB_PLS_SND().Lagerort(AIndex).Mirror_Chargencode().toInt(&ok);
+    const int lzrIdNr = ok ? referenz : 0;
+    const int lpIdNr = KonfigurierterLagerplatz(modul.Config(), AIndex);
+    const QString code = QStringLiteral("10") + TvykStringFunctions::PadL(QString::number(lzrIdNr),
+                                                                          10, QStringLiteral("0"));
+
+    const bool geladen = lbs->Load(lzrIdNr, modul.Config().LoIdNrAbgang, lpIdNr, nullptr, false);
+    const TvykMemTable* zeilen = lbs->dsLbs();
+    if (!geladen || zeilen == nullptr || !zeilen->Active() || zeilen->IsEmpty()) {
+        Verweigere(QStringLiteral("LZR-ID \"%1\" nicht gefunden!").arg(lzrIdNr));
+        return;
+    }
+    QDate lewDatum;
+    zeilen->ForEachRecord([&](const TvykRecordRef& ARow) {
+        if (!lewDatum.isValid()) {
+            lewDatum = ARow.Value(QStringLiteral("lew_datum")).toDate();
+        }
+    });
+    if (lewDatum.isValid() && lewDatum < QDate::currentDate()) {
+        Verweigere(QStringLiteral("LZR-ID ist abgelaufen!\r\n") +
+                   German().toString(lewDatum, QLocale::ShortFormat));
+        return;
+    }
+    if (lbs->ChargenDatumMin().isValid() && lewDatum > lbs->ChargenDatumMin()) {
+        Verweigere(QStringLiteral("Es gibt Referenzen (LZR-ID: %1) mit einem geringeren Datum!")
+                       .arg(lbs->CharegeDatumMinLzr()));
+        return;
+    }
+    if (lbs->MengeFV() <= 0) {
+        QString text = QStringLiteral("Es ist kein Bestand auf diesem Lagerplatz!");
+        if (pos->LpIdNrFix() > 0) {
+            text += QStringLiteral("\r\nLagerplatz: ") + pos->LpKz();
+        }
+        Verweigere(text);
+        return;
+    }
+    if (!pos->SucheArtikel(lbs->ArtikelNr(), code, 3)) {
+        Verweigere(
+            QStringLiteral("Der Artikel \"%1\" ist nicht in der Rezeptur!").arg(lbs->ArtikelNr()));
+        return;
+    }
+    const int pakIdNr = pos->PakIdNr();
+    const int papIdNr = pos->PapIdNr();
+    m_run.SetPosition(pakIdNr, papIdNr);
+
+    double menge = pos->MengeOffen();
+    if (FbMitMengenEingabe) {
+        if (!TInputForm::ExecuteGewicht(menge)) {
+            Verweigere(QString());  // cancelled: nothing to say
+            return;
+        }
+        if (menge > pos->MengeOffen()) {
+            Verweigere(QStringLiteral("Die eingegebene Menge überschreitet die offene Menge!"));
+            return;
+        }
+    }
+    if (menge <= 0) {
+        Verweigere(QStringLiteral("Die Menge muss größer als 0 sein!"));
+        return;
+    }
+    QString lockText;
+    if (!pos->LockUnlockPosition(pakIdNr, papIdNr, 3, true, lockText)) {
+        // A refusal brings the server's reason; a failed command its error.
+        Verweigere(!lockText.isEmpty()
+                       ? lockText
+                       : QStringLiteral("Die Position konnte nicht gesperrt werden.\r\n") +
+                             pos->LastError());
+        return;
+    }
+    m_positionGesperrt = true;
+    // The position the run doses, read by its id: the grid's cursor may stand
+    // on another row meanwhile.
+    const std::optional<TPositionZeile> zeile = FindePosition(*pos, papIdNr);
+    if (zeile && zeile->Allergen == QStringLiteral("A")) {
+        TBusyScope busy;
+        ShowMessagePanel(QStringLiteral("ACHTUNG! Allergene!"), true);
+    }
+    if (menge > lbs->MengeFV()) {
+        TBusyScope busy;
+        ShowMessagePanel(QStringLiteral("Menge des Lagerbestandes reicht nicht aus!\r\n"
+                                        "Bestand Lagerplatz (%1) : %2\r\n"
+                                        "Gesamtbestand LZR-ID (%3): %4")
+                             .arg(lbs->LpKz(), Zahl(lbs->MengeFV()))
+                             .arg(lzrIdNr)
+                             .arg(Zahl(lbs->MengeFV_LzrGesamt())),
+                         true);
+    }
+    if (!zeile || zeile->WsStatus > 1) {
+        const QString artbez = zeile ? zeile->ArtBez : pos->ArtikelBez();
+        Verweigere(QStringLiteral("Der Artikel \"%1\" wurde bereits fertig gewogen!").arg(artbez),
+                   false);
+        return;
+    }
+    m_startMengeFV = lbs->MengeFV();
+    if (!SendeSollwert(AIndex, menge, pakIdNr)) {
+        return;
+    }
+    // Step 2 keeps this view.
+    actNextExecute();
+}
+
+void TWaageBigBagView::StartManuellAbfuellen(int AIndex) {
+    TKalvioModul& modul = *WiegeModul();
+    const TvykLagerort_RCV& platz = WaageBigBag()->SSDB_PLS_RCV().Lagerort(AIndex);
+    const std::optional<TBestandZeile> bestand =
+        FindeBestand(modul.Lagerbestaende(), platz.LzrIdNr, platz.LbsIdNr);
+    if ((bestand ? bestand->Menge : 0.0) < kMindestBestandManuell) {
+        Verweigere(
+            QStringLiteral("Für den Artikel gibt ist der Lagerbestand zu gering (unter 0,1 KG)!"));
+        return;
+    }
+    switch (TLagerplatzAuswahlForm::LagerplatzAuswahl()) {
+        case TLagerplatzAuswahlForm::kBPlatz:
+            FiLpIdNrUmbuchen = modul.Config().BigBagManuellZielLpB;
+            break;
+        case TLagerplatzAuswahlForm::kCPlatz: {
+            const int cPlatz = modul.Lagerbestaende() != nullptr
+                                   ? modul.Lagerbestaende()->GetLagerplatz4ArtikelNrInLagerort(
+                                         platz.ArtikelNr, modul.Config().LoIdNrC)
+                                   : 0;
+            FiLpIdNrUmbuchen = cPlatz != 0 ? cPlatz : modul.Config().BigBagManuellZielLpC;
+            break;
+        }
+        default:
+            Verweigere(QString());
+            return;
+    }
+    double menge = 0.0;
+    if (!TInputForm::ExecuteGewicht(menge)) {
+        Verweigere(QString());
+        return;
+    }
+    if (menge <= 0) {
+        Verweigere(QStringLiteral("Die Menge muss größer als 0 sein!"));
+        return;
+    }
+    SendeSollwert(AIndex, menge, 0);
+}
+
+void TWaageBigBagView::StartLeerfahren(int AIndex) {
+    SendeSollwert(AIndex, kLeerfahrenSollwert, 0);
+}
+
+bool TWaageBigBagView::SendeSollwert(int AIndex, double ASollwert, int APakIdNr) {
+    TKalvioModul& modul = *WiegeModul();
+    TvykWaageBigBag& waage = *WaageBigBag();
+    // The note goes first: a crash before the line's answer still leaves the
+    // trace of a started dose for the order list.
+    const TvykFunctionResult notiz =
+        modul.WriteMerkInfoStartBigBagInfos(APakIdNr, static_cast<int>(m_run.Daten().Modus));
+    if (!notiz.Success) {
+        Verweigere(QStringLiteral("Die Arbeitsnotiz konnte nicht geschrieben werden, es wird nicht "
+                                  "dosiert.\r\n") +
+                   notiz.Info);
+        return false;
+    }
+    const TvykLagerort_RCV& platz = waage.SSDB_PLS_RCV().Lagerort(AIndex);
+    const TvykFunctionResult gesendet = waage.DoDosierung_Step1(
+        AIndex, ASollwert, platz.GF_Umschaltung, platz.Nachlauf, platz.Grobstrom, platz.Feinstrom);
+    if (!gesendet.Success) {
+        modul.WriteMerkInfoClearBigBagInfos();
+        Verweigere(QStringLiteral("Die Dosierung konnte nicht gestartet werden.\r\n") +
+                   gesendet.Info);
+        return false;
+    }
+    m_run.Started();
+    UpdateWiegungAbbrechen();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The end of a run
+
+void TWaageBigBagView::DoWiegungFinished(QObject* /*ASender*/,
+                                         const TvykBigBagDosingResult& AResult) {
+    TvykTraceScope trace(Pesora(), QStringLiteral("TWaageBigBagView.DoWiegungFinished"));
+    // Taken once: a repeated or stray notice finds the run no longer waiting.
+    if (!m_run.TakeFinish(AResult.Lagerort)) {
+        Pesora().LogMessage(
+            QStringLiteral("Fertigmeldung von Lagerort %1 ohne wartende Dosierung übergangen")
+                .arg(AResult.Lagerort));
+        return;
+    }
+    UpdateWiegungAbbrechen();
+    if (AResult.Istgewicht_Dosierung <= 0) {
+        BeendeOhneMenge();
+    } else if (m_run.Daten().Modus == TvykBigBagModus::bbmWiegung) {
+        BestaetigeAuftrag(AResult);
+    } else {
+        BucheBestand(AResult);
+    }
+}
+
+void TWaageBigBagView::BestaetigeAuftrag(const TvykBigBagDosingResult& AResult) {
+    TKalvioModul& modul = *WiegeModul();
+    TvykWaageBigBag& waage = *WaageBigBag();
+    TvykPaPosListe* pos = modul.PaPosListe();
+    actPrint->setEnabled(false);
+    const double gewicht = AResult.Istgewicht_Dosierung;
+    const double ueber = TvykMathFunctions::Round(gewicht, kVergleichStellen) -
+                         TvykMathFunctions::Round(m_startMengeFV, kVergleichStellen);
+    const double korrektur = ueber > 0 ? ueber : 0.0;
+    // The band is judged on the position as it stood before this weighing.
+    double diff = 0.0;
+    QColor farbe;
+    const bool imBand = pos != nullptr && pos->CheckToleranz(gewicht, diff, farbe);
+    const TSpeichernWiegungResult gespeichert =
+        modul.SpeichernWiegung(gewicht, AResult.Tara, korrektur);
+    if (gespeichert.Saved()) {
+        m_positionGesperrt = false;  // the saved weighing ends the position's lock
+    } else {
+        UnlockPosition();  // free for the weighing to be saved again
+    }
+
+    // The material is dosed: the run on the line ends whatever was saved.
+    const bool beendet = waage.DoDosierung_Step3();
+    QStringList fehler;
+    if (!gespeichert.Success()) {
+        fehler << gespeichert.Info;
+    } else if (!gespeichert.PakStatusGelesen) {
+        fehler << QStringLiteral("Der Auftragsstatus konnte nicht gelesen werden.");
+    }
+    if (!beendet) {
+        fehler << QStringLiteral("Die Anlage hat das Ende der Dosierung nicht angenommen.");
+    }
+    if (fehler.isEmpty()) {
+        modul.WriteMerkInfoClearBigBagInfos();
+    }
+    m_run.Ended();
+    const TBigBagAutomatik::TSchritt schritt = m_automatik.Bestaetigt(!imBand);
+    actPrev->setEnabled(true);
+    actPrint->setEnabled(true);
+    if (!fehler.isEmpty()) {
+        TBusyScope busy;
+        ShowMessagePanel(fehler.join(QStringLiteral("\r\n")), true);
+    }
+    // The positions as the server has them now; only open ones are shown.
+    if (pos != nullptr) {
+        pos->Load(m_run.Daten().PakIdNr, modul.Config().ViewModus());
+    }
+    actPrevExecute();
+    const bool keineOffen = pos == nullptr || pos->dsPap() == nullptr || pos->dsPap()->IsEmpty();
+    if (keineOffen) {
+        m_automatik.Beenden();
+        ZeigeAutomatikStand();
+        actPrevExecute();
+        return;
+    }
+    if (schritt == TBigBagAutomatik::TSchritt::Planen) {
+        m_automatikTimer.start();
+    }
+    ZeigeAutomatikStand();
+}
+
+void TWaageBigBagView::BucheBestand(const TvykBigBagDosingResult& AResult) {
+    TKalvioModul& modul = *WiegeModul();
+    TvykWaageBigBag& waage = *WaageBigBag();
+    TvykLagerbestaende* lager = modul.Lagerbestaende();
+    const int platz = m_run.Daten().Lagerort;
+    const TvykLagerort_RCV& rcv = waage.SSDB_PLS_RCV().Lagerort(platz);
+    const int lzrIdNr = rcv.LzrIdNr;
+    const int lbsIdNr = rcv.LbsIdNr;
+    const double dosiert =
+        TvykMathFunctions::Round(AResult.Istgewicht_Dosierung, kVergleichStellen);
+    const TBestandZeile zeile = FindeBestand(lager, lzrIdNr, lbsIdNr).value_or(TBestandZeile{});
+
+    QString fehler;
+    bool gebucht = lager != nullptr;
+    if (gebucht && dosiert > zeile.Menge) {
+        // The line dosed more than the stock held: the overdose is added first.
+        gebucht = lager->DoBestandKorrigieren(
+            lzrIdNr, lbsIdNr, TvykMathFunctions::Round(dosiert - zeile.Menge, kVergleichStellen));
+        if (!gebucht) {
+            fehler = QStringLiteral("Die Bestandskorrektur ist fehlgeschlagen");
+        }
+    }
+    if (gebucht) {
+        if (m_run.Daten().Modus == TvykBigBagModus::bbmManuelAbfuellen) {
+            gebucht = lager->DoArtikelUmbuchen(lzrIdNr, lbsIdNr, zeile.LoIdNr, zeile.LpIdNr, 0,
+                                               FiLpIdNrUmbuchen, dosiert);
+            if (!gebucht) {
+                fehler = QStringLiteral("Die Umbuchung ist fehlgeschlagen");
+            }
+        } else {
+            gebucht = lager->DoArtikelManuellAbbuchen(lzrIdNr, lbsIdNr, zeile.LoIdNr, zeile.LpIdNr,
+                                                      dosiert);
+            if (!gebucht) {
+                fehler = QStringLiteral("Die Abbuchung ist fehlgeschlagen");
+            }
+        }
+    } else if (fehler.isEmpty()) {
+        fehler = QStringLiteral("Keine Lagerdaten geladen");
+    }
+    // The material is dosed: the run on the line ends in any case; the note
+    // stays when the booking failed, so the order list reports it.
+    const bool beendet = waage.DoDosierung_Step3();
+    if (gebucht && beendet) {
+        modul.WriteMerkInfoClearBigBagInfos();
+    }
+    m_run.Ended();
+    actPrev->setEnabled(true);
+    QStringList texte;
+    if (!fehler.isEmpty()) {
+        texte << fehler + QStringLiteral(" (%1 KG). Die Buchung muss nachgeholt werden.")
+                              .arg(German().toString(dosiert, 'f', 3));
+        if (lager != nullptr && !lager->LastError().isEmpty()) {
+            texte << lager->LastError();
+        }
+    }
+    if (!beendet) {
+        texte << QStringLiteral("Die Anlage hat das Ende der Dosierung nicht angenommen.");
+    }
+    if (!texte.isEmpty()) {
+        TBusyScope busy;
+        ShowMessagePanel(texte.join(QStringLiteral("\r\n")), true);
+    }
+    actPrevExecute();
+}
+
+void TWaageBigBagView::BeendeOhneMenge() {
+    // A run cancelled before anything was dosed: nothing to save or book.
+    TKalvioModul& modul = *WiegeModul();
+    const bool beendet = WaageBigBag()->DoDosierung_Step3();
+    if (beendet) {
+        modul.WriteMerkInfoClearBigBagInfos();
+    }
+    UnlockPosition();
+    m_run.Ended();
+    actPrev->setEnabled(true);
+    if (m_automatik.Verweigert() == TBigBagAutomatik::TSchritt::Beendet) {
+        ZeigeAutomatikStand();
+    }
+    QString text =
+        QStringLiteral("Die Dosierung wurde ohne Menge beendet, es wurde nichts gebucht.");
+    if (!beendet) {
+        text += QStringLiteral("\r\nDie Anlage hat das Ende der Dosierung nicht angenommen.");
+    }
+    {
+        TBusyScope busy;
+        ShowMessagePanel(text, true);
+    }
+    if (m_run.Daten().Modus != TvykBigBagModus::bbmWiegung || Step() > 1) {
+        actPrevExecute();
+    }
+}
+
+void TWaageBigBagView::DoRunAborted(QObject* /*ASender*/, const QString& AReason) {
+    if (!m_run.Aborted()) {
+        return;
+    }
+    WiegeModul()->WriteMerkInfoClearBigBagInfos();
+    UnlockPosition();
+    actPrev->setEnabled(true);
+    UpdateLagerortButtons();
+    UpdateWiegungAbbrechen();
+    if (m_automatik.Verweigert() == TBigBagAutomatik::TSchritt::Beendet) {
+        ZeigeAutomatikStand();
+    }
+    {
+        TBusyScope busy;
+        ShowMessagePanel(AReason, true);
+    }
+    // An order run showed step 2: back to the positions.
+    if (m_run.Daten().Modus == TvykBigBagModus::bbmWiegung && Step() > 1) {
+        actPrevExecute();
+    }
+}
+
+void TWaageBigBagView::actPrintExecute() {
+    // Run by the finished notice only (DoWiegungFinished), never by the operator.
+}
+
+void TWaageBigBagView::actWiegungAbbrechenExecute() {
+    TvykWaageBigBag* waage = WaageBigBag();
+    if (waage == nullptr || !m_run.AwaitsFinish()) {
+        return;
+    }
+    if (!waage->DoDosierung_Cancel()) {
+        TBusyScope busy;
+        ShowMessagePanel(QStringLiteral("Die Anlage hat den Abbruch nicht angenommen."), true);
+    }
+}
+
+void TWaageBigBagView::UpdateWiegungAbbrechen() {
+    const bool wartet = m_run.AwaitsFinish();
+    actWiegungAbbrechen->setEnabled(wartet);
+    const int sekunden =
+        WiegeModul() != nullptr ? WiegeModul()->Config().BigBagFertigWarnungSekunden : 0;
+    if (!wartet) {
+        m_fertigWarnung.stop();
+        lblHinweis->clear();
+    } else if (sekunden > 0 && !m_fertigWarnung.isActive() && lblHinweis->text().isEmpty()) {
+        m_fertigWarnung.start(sekunden * 1000);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The automatic run
+
+void TWaageBigBagView::actAutomatischWiegenExecute() {
+    if (m_automatik.Start() != TBigBagAutomatik::TSchritt::Planen) {
+        return;
+    }
+    ZeigeAutomatikStand();
+    m_automatikTimer.start();
+}
+
+void TWaageBigBagView::actAutomatischWiegenBreakExecute() {
+    m_automatik.Abbrechen();
+    if (!m_automatik.Laeuft()) {
+        m_automatikTimer.stop();
+    }
+    ZeigeAutomatikStand();
+}
+
+void TWaageBigBagView::NaechsterAutomatikPlatz() {
+    if (!m_automatik.Laeuft()) {
+        ZeigeAutomatikStand();
+        return;
+    }
+    // A message or a step change still under way: try again a step later, so
+    // the place never starts inside another wait.
+    if (MessageWaiting() || AnyViewBusy() || !m_run.Idle()) {
+        m_automatikTimer.start();
+        return;
+    }
+    std::array<bool, kBigBagPlaetze> frei{};
+    for (int platz = 0; platz < kBigBagPlaetze; ++platz) {
+        frei[platz] = m_plaetze[platz].actMethode1->isEnabled();
+    }
+    const std::optional<int> platz = m_automatik.Weiter(frei);
+    ZeigeAutomatikStand();
+    if (platz) {
+        DoLagerortMethode1(*platz);
+    }
+}
+
+void TWaageBigBagView::ZeigeAutomatikStand() {
+    FbAutomatikModus = m_automatik.Laeuft();
+    FbAutomatikModusWait = m_automatik.Wartet();
+    FbAutomatikModusBreak = m_automatik.Abbruch();
+    // "Zurück" stays off for the whole automatic run.
+    if (FbAutomatikModus) {
+        actPrev->setEnabled(false);
+    } else if (m_run.Idle()) {
+        actPrev->setEnabled(true);
+    }
+    UpdateLagerortButtons();
+}

@@ -450,7 +450,10 @@ TEST_F(WaageBigBagDosingTest, AnOrderRunSavesThePlcsWeightOnceAndReturnsToThePos
     EXPECT_EQ(vykRequestParam(save, "Tara"), "12.5");
     EXPECT_EQ(vykRequestParam(save, "MengeKorrketur"), "100.25");
     EXPECT_EQ(vykRequestParam(save, "LzrIdnr"), "1000050");
-    EXPECT_EQ(Commands().mid(before.size()).first(), QStringLiteral("DormakSavePpsPosDetail"));
+    // The save first notes the weighings the position has, then saves.
+    QStringList after = Commands().mid(before.size());
+    after.removeAll(QStringLiteral("GetPaPosListeDetail_Dormak"));
+    EXPECT_EQ(after.first(), QStringLiteral("DormakSavePpsPosDetail"));
     EXPECT_FALSE(Waage().DosingActive()) << "step 3 ended the run on the line";
     EXPECT_FALSE(NoteOpen());
     EXPECT_EQ(m_form->Step(), 1) << "back to the positions";

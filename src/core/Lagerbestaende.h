@@ -32,7 +32,8 @@ public:
     bool DoArtikelUmbuchen(std::int32_t ALzrIdNr, std::int32_t ALbsIdNr, std::int32_t ALoIdNr,
                            std::int32_t ALpIdNr, std::int32_t ALoIdNrUmbuchen,
                            std::int32_t ALpIdNrUmbuchen, double AMengeUmbuchen);
-    // Sets a batch's quantity to AMenge.
+    // Corrects a batch's quantity by AMenge, which the server adds to its free
+    // stock (an overdose is booked onto the stock before the weighing).
     bool DoBestandKorrigieren(std::int32_t ALzrIdNr, std::int32_t ALbsIdNr, double AMenge);
 
     TvykMemTable* GetdsLagerbestaende() const { return FdsLagerbestaende; }

@@ -420,7 +420,7 @@ protected:
 TEST_F(WaageBigBagDosingTest, AnOrderRunSavesThePlcsWeightOnceAndReturnsToThePositions) {
     StartAtOrder({{"BigBag", "FertigmeldungWarnungSekunden", "1"}});
     // 500 kg left on the reference: the run doses more than the stock holds.
-    ASSERT_TRUE(m_modul->Lagerbestaende()->DoBestandKorrigieren(1000050, 50, 500));
+    ASSERT_TRUE(m_modul->Lagerbestaende()->DoArtikelManuellAbbuchen(1000050, 50, 1, 15, 500));
     Waage().WriteTestGewichtBrutto(12.5);
     View().Platz(0).actMethode1->trigger();
     EXPECT_EQ(Text(m_seen),

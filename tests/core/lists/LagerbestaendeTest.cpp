@@ -60,7 +60,7 @@ TEST_F(LagerbestaendeTest, StockCorrectionsSendTheirParametersInOrder) {
     ASSERT_TRUE(m_list.DoBestandKorrigieren(1000050, 50, 500));
     EXPECT_EQ(LastParams(QStringLiteral("LagerbestandKorrigieren")),
               QStringList({"LzrIdnr=1000050", "LbsIdnr=50", "Menge=500"}));
-    EXPECT_DOUBLE_EQ(ServerStock(50), 500);
+    EXPECT_DOUBLE_EQ(ServerStock(50), 1389.5) << "a correction adds to the stock";
 
     EXPECT_FALSE(m_list.DoArtikelUmbuchen(1000050, 50, 1, 15, 1, 15, 1));  // same place
     EXPECT_FALSE(m_list.LastError().isEmpty());

@@ -641,8 +641,10 @@ def cmd_correct(ctx, p):
     line = _stock_line(ctx, p["LzrIdnr"], p["LbsIdnr"])
     if p["Menge"] < 0:
         raise CmdError("P07", "Menge must not be negative")
-    ctx.store.x("UPDATE stock SET menge_lbs_fv = ? WHERE lbsidnr=?", (p["Menge"], p["LbsIdnr"]))
-    _post(ctx, "Korrektur", None, line, p["Menge"] - line["menge_lbs_fv"])
+    # A correction adds its quantity to the batch's free stock (an overdose
+    # booked onto the stock before the weighing takes it off again).
+    ctx.store.x("UPDATE stock SET menge_lbs_fv = menge_lbs_fv + ? WHERE lbsidnr=?", (p["Menge"], p["LbsIdnr"]))
+    _post(ctx, "Korrektur", None, line, p["Menge"])
     return Answer([("Info", "Bestand korrigiert")])
 
 

@@ -58,6 +58,7 @@ inline const QString kontrolliert_anzahl = QStringLiteral("kontrolliert_anzahl")
 inline const QString anz_ge = QStringLiteral("anz_ge");
 inline const QString menge_kontrolle = QStringLiteral("menge_kontrolle");
 inline const QString kontrolliert = QStringLiteral("kontrolliert");
+inline const QString pap_menge = QStringLiteral("pap_menge");
 }  // namespace PapColumns
 
 // The weighings and controls of an order (dsPapd, dsPapdA).
@@ -99,6 +100,21 @@ inline const QString menge_kom = QStringLiteral("menge_kom");
 namespace LagerplatzColumns {
 inline const QString lp_idnr = QStringLiteral("lp_idnr");
 }  // namespace LagerplatzColumns
+
+// The stock of storage places (dsLagerbestaende).
+namespace LagerbestandColumns {
+inline const QString artnr = QStringLiteral("artnr");
+inline const QString art_bez1 = QStringLiteral("art_bez1");
+inline const QString art_bez2 = QStringLiteral("art_bez2");
+inline const QString lo_kz = QStringLiteral("lo_kz");
+inline const QString lp_kz = QStringLiteral("lp_kz");
+inline const QString loidnr = QStringLiteral("loidnr");
+inline const QString lpidnr = QStringLiteral("lpidnr");
+inline const QString lbs_lzr_idnr = QStringLiteral("lbs_lzr_idnr");
+inline const QString lbsidnr = QStringLiteral("lbsidnr");
+inline const QString lew_datum = QStringLiteral("lew_datum");
+inline const QString menge_lbs_fv = QStringLiteral("menge_lbs_fv");
+}  // namespace LagerbestandColumns
 
 // The user list.
 namespace UserColumns {

@@ -8,6 +8,7 @@
 #include "controls/MemTableModel.h"
 #include "controls/TextEdit.h"
 #include "core/Config.h"
+#include "core/DatasetColumns.h"
 #include "core/KalvioModul.h"
 #include "core/Lagerbestaende.h"
 #include "core/LbsListe.h"
@@ -87,17 +88,17 @@ public:
     explicit TBigBagPapModel(QObject* AParent) : TvykMemTableModel(AParent) {
         SetLocale(German());
         SetColumns({
-            {QStringLiteral("pap_pos"), QStringLiteral("Pos"), {}},
-            {QStringLiteral("pap_artnr"), QStringLiteral("Artikel-Nr"), {}},
-            {QStringLiteral("artbez"), QStringLiteral("Artikelbezeichnung"), {}},
-            {QStringLiteral("lp_kz"), QStringLiteral("LP-Kz"), {}},
-            {QStringLiteral("pap_menge"), QStringLiteral("Menge"), {}},
-            {QStringLiteral("papd_menge"), QStringLiteral("Abgewogen"), {}},
-            {QStringLiteral("menge_wiegung_offen"), QStringLiteral("Verbleibend"), {}},
-            {QStringLiteral("allergen"), QStringLiteral("Allergen"), {}},
-            {QStringLiteral("menge_wiegung"), QStringLiteral("menge_wiegung"), {}},
-            {QStringLiteral("art_einh"), QStringLiteral("Einh"), {}},
-            {QStringLiteral("pap__ws_status"), QStringLiteral("pap__ws_status"), {}},
+            {PapColumns::pap_pos, QStringLiteral("Pos"), {}},
+            {PapColumns::pap_artnr, QStringLiteral("Artikel-Nr"), {}},
+            {PapColumns::artbez, QStringLiteral("Artikelbezeichnung"), {}},
+            {PapColumns::lp_kz, QStringLiteral("LP-Kz"), {}},
+            {PapColumns::pap_menge, QStringLiteral("Menge"), {}},
+            {PapColumns::papd_menge, QStringLiteral("Abgewogen"), {}},
+            {PapColumns::menge_wiegung_offen, QStringLiteral("Verbleibend"), {}},
+            {PapColumns::allergen, QStringLiteral("Allergen"), {}},
+            {PapColumns::menge_wiegung, QStringLiteral("menge_wiegung"), {}},
+            {PapColumns::art_einh, QStringLiteral("Einh"), {}},
+            {PapColumns::pap__ws_status, QStringLiteral("pap__ws_status"), {}},
         });
     }
 
@@ -152,15 +153,15 @@ public:
     explicit TBigBagLagerModel(QObject* AParent) : TvykMemTableModel(AParent) {
         SetLocale(German());
         SetColumns({
-            {QStringLiteral("artnr"), QStringLiteral("Artikel-Nr"), {}},
-            {QStringLiteral("art_bez1"), QStringLiteral("Art-Bezeichnung 1"), {}},
-            {QStringLiteral("art_bez2"), QStringLiteral("Art-Bezeichnung 2"), {}},
-            {QStringLiteral("lo_kz"), QStringLiteral("LO-Kz"), {}},
-            {QStringLiteral("lp_kz"), QStringLiteral("LP-Kz"), {}},
-            {QStringLiteral("lbs_lzr_idnr"), QStringLiteral("LZR-ID"), {}},
-            {QStringLiteral("lbsidnr"), QStringLiteral("LBS-ID"), {}},
-            {QStringLiteral("lew_datum"), QStringLiteral("Chargendatum"), {}},
-            {QStringLiteral("menge_lbs_fv"), QStringLiteral("Lagerbestand"),
+            {LagerbestandColumns::artnr, QStringLiteral("Artikel-Nr"), {}},
+            {LagerbestandColumns::art_bez1, QStringLiteral("Art-Bezeichnung 1"), {}},
+            {LagerbestandColumns::art_bez2, QStringLiteral("Art-Bezeichnung 2"), {}},
+            {LagerbestandColumns::lo_kz, QStringLiteral("LO-Kz"), {}},
+            {LagerbestandColumns::lp_kz, QStringLiteral("LP-Kz"), {}},
+            {LagerbestandColumns::lbs_lzr_idnr, QStringLiteral("LZR-ID"), {}},
+            {LagerbestandColumns::lbsidnr, QStringLiteral("LBS-ID"), {}},
+            {LagerbestandColumns::lew_datum, QStringLiteral("Chargendatum"), {}},
+            {LagerbestandColumns::menge_lbs_fv, QStringLiteral("Lagerbestand"),
              QStringLiteral(",0.000")},
         });
     }
@@ -509,7 +510,7 @@ bool TWaageBigBagView::LoadInternal() {
         grWaageBigBag->setModel(tvPap);
         TvykPaPosListe* pos = modul->PaPosListe();
         if (pos != nullptr && pos->dsPap() != nullptr && dsoPap->DataSet() == nullptr) {
-            TvykRowFilter::IntegerBelow(QStringLiteral("pap__ws_status"), 2).ApplyTo(*pos->dsPap());
+            TvykRowFilter::IntegerBelow(PapColumns::pap__ws_status, 2).ApplyTo(*pos->dsPap());
             dsoPap->SetDataSet(pos->dsPap());
             result = true;
         }
@@ -614,9 +615,9 @@ void TWaageBigBagView::UpdateLagerortBestand() {
             const QString lpKz = QStringLiteral("BB%1").arg(platz + 1);
             // Read row by row: the stock grid's current row stays where it is.
             stock->ForEachRecord([&](const TvykRecordRef& ARow) {
-                if (!bestand && ARow.Value(QStringLiteral("artnr")).toString() == artikelNr &&
-                    ARow.Value(QStringLiteral("lp_kz")).toString() == lpKz) {
-                    bestand = ARow.Value(QStringLiteral("menge_lbs_fv")).toDouble();
+                if (!bestand && ARow.Value(LagerbestandColumns::artnr).toString() == artikelNr &&
+                    ARow.Value(LagerbestandColumns::lp_kz).toString() == lpKz) {
+                    bestand = ARow.Value(LagerbestandColumns::menge_lbs_fv).toDouble();
                 }
             });
         }
@@ -651,7 +652,7 @@ TBigBagAnlagenLage TWaageBigBagView::AnlagenLage() const {
     TvykPaPosListe* pos = WiegeModul()->PaPosListe();
     if (pos != nullptr && pos->dsPap() != nullptr && pos->dsPap()->Active()) {
         pos->dsPap()->ForEachRecord([&lage](const TvykRecordRef& ARow) {
-            lage.OffeneArtikel << ARow.Value(QStringLiteral("pap_artnr")).toString();
+            lage.OffeneArtikel << ARow.Value(PapColumns::pap_artnr).toString();
         });
     }
     return lage;
@@ -834,10 +835,10 @@ void TWaageBigBagView::Einhaengen() {
     };
     std::optional<TZeile> zeile;
     zeilen->ForEachRecord([&](const TvykRecordRef& ARow) {
-        if (!zeile && ARow.Value(QStringLiteral("lbe_lp_idnr")).toInt() == lpIdNr) {
-            zeile = TZeile{ARow.Value(QStringLiteral("lbsidnr")).toInt(),
-                           ARow.Value(QStringLiteral("lew_datum")).toDate(),
-                           ARow.Value(QStringLiteral("lp_kz")).toString()};
+        if (!zeile && ARow.Value(LbsColumns::lbe_lp_idnr).toInt() == lpIdNr) {
+            zeile = TZeile{ARow.Value(LbsColumns::lbsidnr).toInt(),
+                           ARow.Value(LbsColumns::lew_datum).toDate(),
+                           ARow.Value(LbsColumns::lp_kz).toString()};
         }
     });
     if (!zeile) {

@@ -11,6 +11,7 @@
 #include "bigbag/WaageBigBag.h"
 #include "controls/ActionList.h"
 #include "core/Config.h"
+#include "core/DatasetColumns.h"
 #include "core/KalvioModul.h"
 #include "core/Lagerbestaende.h"
 #include "core/LbsListe.h"
@@ -72,12 +73,12 @@ std::optional<TBestandZeile> FindeBestand(const TvykLagerbestaende* ALager, int 
         return result;
     }
     stock->ForEachRecord([&](const TvykRecordRef& ARow) {
-        if (!result && ARow.Value(QStringLiteral("lbs_lzr_idnr")).toInt() == ALzrIdNr &&
-            ARow.Value(QStringLiteral("lbsidnr")).toInt() == ALbsIdNr) {
+        if (!result && ARow.Value(LagerbestandColumns::lbs_lzr_idnr).toInt() == ALzrIdNr &&
+            ARow.Value(LagerbestandColumns::lbsidnr).toInt() == ALbsIdNr) {
             result = TBestandZeile{
-                ARow.Value(QStringLiteral("loidnr")).toInt(),
-                ARow.Value(QStringLiteral("lpidnr")).toInt(),
-                TvykMathFunctions::Round(ARow.Value(QStringLiteral("menge_lbs_fv")).toDouble(),
+                ARow.Value(LagerbestandColumns::loidnr).toInt(),
+                ARow.Value(LagerbestandColumns::lpidnr).toInt(),
+                TvykMathFunctions::Round(ARow.Value(LagerbestandColumns::menge_lbs_fv).toDouble(),
                                          kVergleichStellen)};
         }
     });
@@ -98,10 +99,10 @@ std::optional<TPositionZeile> FindePosition(const TvykPaPosListe& APos, int APap
         return result;
     }
     pap->ForEachRecord([&](const TvykRecordRef& ARow) {
-        if (!result && ARow.Value(QStringLiteral("pap_idnr")).toInt() == APapIdNr) {
-            result = TPositionZeile{ARow.Value(QStringLiteral("allergen")).toString(),
-                                    ARow.Value(QStringLiteral("pap__ws_status")).toInt(),
-                                    ARow.Value(QStringLiteral("artbez")).toString()};
+        if (!result && ARow.Value(PapColumns::pap_idnr).toInt() == APapIdNr) {
+            result = TPositionZeile{ARow.Value(PapColumns::allergen).toString(),
+                                    ARow.Value(PapColumns::pap__ws_status).toInt(),
+                                    ARow.Value(PapColumns::artbez).toString()};
         }
     });
     return result;
@@ -201,7 +202,7 @@ void TWaageBigBagView::StartAuftrag(int AIndex) {
     QDate lewDatum;
     zeilen->ForEachRecord([&](const TvykRecordRef& ARow) {
         if (!lewDatum.isValid()) {
-            lewDatum = ARow.Value(QStringLiteral("lew_datum")).toDate();
+            lewDatum = ARow.Value(LbsColumns::lew_datum).toDate();
         }
     });
     if (lewDatum.isValid() && lewDatum < QDate::currentDate()) {

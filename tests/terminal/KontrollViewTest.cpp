@@ -57,11 +57,6 @@ QJsonObject KontrollDaten() {
         return QJsonObject{{"artnr", AArtNr},    {"artbez", ABez},  {"art_einh", "kg"},
                            {"al_bests", ABests}, {"ch_wieget1", 1}, {"ch_wieget2", 2}};
     };
-    const auto lot = [](int ALbs, int ALzr, const char* AArtNr, int APlace, const char* ADate,
-                        double AMenge) {
-        return QJsonObject{{"lbsidnr", ALbs},   {"lbs_lzr_idnr", ALzr}, {"artnr", AArtNr},
-                           {"lp_idnr", APlace}, {"lew_datum", ADate},   {"menge_lbs_fv", AMenge}};
-    };
     const auto position = [](int APap, int APos, const char* AKind, const char* AArtNr,
                              const char* AKey, double AValue) {
         return QJsonObject{{"pap_idnr", APap},
@@ -84,11 +79,11 @@ QJsonObject KontrollDaten() {
     return QJsonObject{
         {"articles",
          QJsonArray{article("T3001", "Kartoffelstärke", 10), article("T3002", "Trockenhefe", 5)}},
-        {"stock", QJsonArray{lot(301, 3000001, "T3001", 12, "today+30", 100),
-                             lot(302, 3000002, "T3001", 12, "today+60", 100),
-                             lot(303, 3000003, "T3002", 13, "today-1", 50),
-                             lot(304, 3000004, "T3002", 13, "today", 50),
-                             lot(305, 3000005, "T3001", 12, "today+90", 8)}},
+        {"stock", QJsonArray{StockRow(301, 3000001, "T3001", 12, "today+30", 100),
+                             StockRow(302, 3000002, "T3001", 12, "today+60", 100),
+                             StockRow(303, 3000003, "T3002", 13, "today-1", 50),
+                             StockRow(304, 3000004, "T3002", 13, "today", 50),
+                             StockRow(305, 3000005, "T3001", 12, "today+90", 8)}},
         {"orders",
          QJsonArray{order(7001,
                           QJsonArray{position(70011, 10, "B", "R1004", "menge_wiegung", 2.0),

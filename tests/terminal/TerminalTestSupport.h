@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QTimer>
 
 #include <functional>
@@ -30,6 +31,13 @@ protected:
 
 // Calls back once the input dialog of the class functions is up (polled: it may
 // come long after the call that opens it started).
+// One stock row of the stand-in's demo data: a batch of a goods receipt on a place.
+inline QJsonObject StockRow(int ALbsIdNr, qint64 ALzrIdNr, const char* AArtNr, int ALpIdNr,
+                            const char* ADatum, double AMenge) {
+    return QJsonObject{{"lbsidnr", ALbsIdNr}, {"lbs_lzr_idnr", ALzrIdNr}, {"artnr", AArtNr},
+                       {"lp_idnr", ALpIdNr},  {"lew_datum", ADatum},      {"menge_lbs_fv", AMenge}};
+}
+
 inline void WhenInputFormShows(std::function<void(TInputForm&)> ACallback) {
     auto* poll = new QTimer(qApp);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, ACallback] {

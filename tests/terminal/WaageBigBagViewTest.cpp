@@ -202,30 +202,10 @@ TEST_F(WaageBigBagViewTest, RefusedScansAssignNothingAndStartOver) {
                                                 {"Nachlauf", 0}}}},
          }},
         {"stock", QVariantList{
-                      QVariantMap{{"lbsidnr", 901},
-                                  {"lbs_lzr_idnr", 9000001},
-                                  {"artnr", "R9001"},
-                                  {"lp_idnr", 18},
-                                  {"lew_datum", "today+10"},
-                                  {"menge_lbs_fv", 500}},
-                      QVariantMap{{"lbsidnr", 902},
-                                  {"lbs_lzr_idnr", 9000002},
-                                  {"artnr", "R9002"},
-                                  {"lp_idnr", 18},
-                                  {"lew_datum", "today+10"},
-                                  {"menge_lbs_fv", 500}},
-                      QVariantMap{{"lbsidnr", 903},
-                                  {"lbs_lzr_idnr", 9000003},
-                                  {"artnr", "R9003"},
-                                  {"lp_idnr", 18},
-                                  {"lew_datum", "today+10"},
-                                  {"menge_lbs_fv", 500}},
-                      QVariantMap{{"lbsidnr", 904},
-                                  {"lbs_lzr_idnr", 9000004},
-                                  {"artnr", "R9004"},
-                                  {"lp_idnr", 18},
-                                  {"lew_datum", "today+10"},
-                                  {"menge_lbs_fv", 500}},
+                      StockRow(901, 9000001, "R9001", 18, "today+10", 500).toVariantMap(),
+                      StockRow(902, 9000002, "R9002", 18, "today+10", 500).toVariantMap(),
+                      StockRow(903, 9000003, "R9003", 18, "today+10", 500).toVariantMap(),
+                      StockRow(904, 9000004, "R9004", 18, "today+10", 500).toVariantMap(),
                   }}})));
     Start({{"BigBag", "Lagerplatz2", "16"}});
     OpenBelegung();
@@ -481,25 +461,17 @@ TEST_F(WaageBigBagDosingTest, ARefusedStartDosesNothingUnlocksAndFreesTheView) {
     const std::vector<Case> cases{
         {"expired",
          [this] {
-             ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(
-                 QVariantMap{{"stock", QVariantList{QVariantMap{{"lbsidnr", 970},
-                                                                {"lbs_lzr_idnr", 9700001},
-                                                                {"artnr", "R1006"},
-                                                                {"lp_idnr", 15},
-                                                                {"lew_datum", "today-2"},
-                                                                {"menge_lbs_fv", 100}}}}})));
+             ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(QVariantMap{
+                 {"stock", QVariantList{StockRow(970, 9700001, "R1006", 15, "today-2", 100)
+                                            .toVariantMap()}}})));
              Snd(0).SetMirror_Chargencode(QStringLiteral("9700001"));
          },
          false, nullptr, "LZR-ID ist abgelaufen!"},
         {"article not in the recipe",
          [this] {
-             ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(
-                 QVariantMap{{"stock", QVariantList{QVariantMap{{"lbsidnr", 971},
-                                                                {"lbs_lzr_idnr", 9700002},
-                                                                {"artnr", "R1001"},
-                                                                {"lp_idnr", 15},
-                                                                {"lew_datum", "today+30"},
-                                                                {"menge_lbs_fv", 50}}}}})));
+             ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(QVariantMap{
+                 {"stock", QVariantList{StockRow(971, 9700002, "R1001", 15, "today+30", 50)
+                                            .toVariantMap()}}})));
              Snd(0).SetMirror_Chargencode(QStringLiteral("9700002"));
          },
          false, nullptr, "Der Artikel \"R1001\" ist nicht in der Rezeptur!"},
@@ -522,13 +494,9 @@ TEST_F(WaageBigBagDosingTest, ARefusedStartDosesNothingUnlocksAndFreesTheView) {
         // Last: the older lot stays on the server for the rest of the test.
         {"an older lot of the article",
          [this] {
-             ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(
-                 QVariantMap{{"stock", QVariantList{QVariantMap{{"lbsidnr", 972},
-                                                                {"lbs_lzr_idnr", 9700003},
-                                                                {"artnr", "R1006"},
-                                                                {"lp_idnr", 15},
-                                                                {"lew_datum", "today+5"},
-                                                                {"menge_lbs_fv", 50}}}}})));
+             ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(QVariantMap{
+                 {"stock", QVariantList{StockRow(972, 9700003, "R1006", 15, "today+5", 50)
+                                            .toVariantMap()}}})));
          },
          false, nullptr, "Es gibt Referenzen (LZR-ID: 9700003) mit einem geringeren Datum!"},
     };

@@ -423,18 +423,9 @@ TEST_F(WeighingViewsTest, ACutSaveAndTheOperatorsRetryLeaveOneWeighing) {
 // The scanned lot holds 2 kg, a newer lot of the article 10 kg: the scale view's
 // stock limit is the scanned lot's, against which the weighing would be booked.
 TEST_F(WeighingViewsTest, TheStockLimitIsTheScannedLots) {
-    ASSERT_TRUE(m_sim.Seed(QJsonObject{{"stock", QJsonArray{QJsonObject{{"lbsidnr", 97},
-                                                                        {"lbs_lzr_idnr", 1000097},
-                                                                        {"artnr", "R1001"},
-                                                                        {"lp_idnr", 11},
-                                                                        {"lew_datum", "today+1"},
-                                                                        {"menge_lbs_fv", 2}},
-                                                            QJsonObject{{"lbsidnr", 98},
-                                                                        {"lbs_lzr_idnr", 1000098},
-                                                                        {"artnr", "R1001"},
-                                                                        {"lp_idnr", 11},
-                                                                        {"lew_datum", "today+2"},
-                                                                        {"menge_lbs_fv", 10}}}}}));
+    ASSERT_TRUE(m_sim.Seed(
+        QJsonObject{{"stock", QJsonArray{StockRow(97, 1000097, "R1001", 11, "today+1", 2),
+                                         StockRow(98, 1000098, "R1001", 11, "today+2", 10)}}}));
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
     PutOnScale(0.5);
@@ -675,18 +666,9 @@ TEST_F(WeighingViewsTest, NoRefreshWhileAScanWaitsForItsAnswer) {
 TEST_F(WeighingViewsTest, StockFollowsTheFixedPlace) {
     // A lot of the salt at two places: 100 kg at a foreign place, 5 kg at the
     // position's fixed place 11 (HL-01-01).
-    ASSERT_TRUE(m_sim.Seed(QJsonObject{{"stock", QJsonArray{QJsonObject{{"lbsidnr", 91},
-                                                                        {"lbs_lzr_idnr", 1000099},
-                                                                        {"artnr", "R1001"},
-                                                                        {"lp_idnr", 12},
-                                                                        {"lew_datum", "today+1"},
-                                                                        {"menge_lbs_fv", 100}},
-                                                            QJsonObject{{"lbsidnr", 92},
-                                                                        {"lbs_lzr_idnr", 1000099},
-                                                                        {"artnr", "R1001"},
-                                                                        {"lp_idnr", 11},
-                                                                        {"lew_datum", "today+1"},
-                                                                        {"menge_lbs_fv", 5}}}}}));
+    ASSERT_TRUE(m_sim.Seed(
+        QJsonObject{{"stock", QJsonArray{StockRow(91, 1000099, "R1001", 12, "today+1", 100),
+                                         StockRow(92, 1000099, "R1001", 11, "today+1", 5)}}}));
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
     PutOnScale(0.5);
@@ -720,13 +702,8 @@ TEST_F(WeighingViewsTest, StockFollowsTheFixedPlace) {
 // goes from the scan through the stock lookup into the saved weighing as it is;
 // the next one cannot be a reference and finds nothing, like any unknown one.
 TEST_F(WeighingViewsTest, LargestReferenceIsKeptAndTheNextOneFindsNothing) {
-    ASSERT_TRUE(
-        m_sim.Seed(QJsonObject{{"stock", QJsonArray{QJsonObject{{"lbsidnr", 93},
-                                                                {"lbs_lzr_idnr", 2147483647},
-                                                                {"artnr", "R1001"},
-                                                                {"lp_idnr", 11},
-                                                                {"lew_datum", "today+120"},
-                                                                {"menge_lbs_fv", 200}}}}}));
+    ASSERT_TRUE(m_sim.Seed(QJsonObject{
+        {"stock", QJsonArray{StockRow(93, 2147483647, "R1001", 11, "today+120", 200)}}}));
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
     PutOnScale(0.5);

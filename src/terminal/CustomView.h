@@ -56,6 +56,8 @@ public:
     void ShowMessagePanel(const QString& AText, bool AConfirm,
                           TMeldungsArt AArt = TMeldungsArt::maFehler);
     bool MessageWaiting() const { return m_messageWaiting; }
+    // The standing message was tapped; its wait ends at its next step.
+    bool MessageAnswered() const { return m_messageWaiting && FResetMessage; }
     // The operator's text for a list that failed to load: what, and why.
     static QString LadeFehlerText(const QString& AWas, const TAppServerDataList& AListe);
 

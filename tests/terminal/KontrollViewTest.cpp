@@ -113,7 +113,7 @@ protected:
         QObject::connect(&m_tapper, &QTimer::timeout, [this] {
             for (TStepView kind : {TStepView::Produktionen, TStepView::Kontrolle}) {
                 TCustomView* view = m_form != nullptr ? m_form->View(kind) : nullptr;
-                if (view == nullptr || !view->MessageWaiting()) {
+                if (view == nullptr || !view->MessageWaiting() || view->MessageAnswered()) {
                     continue;
                 }
                 // A tapped message ends with the next step of its wait (25 ms);

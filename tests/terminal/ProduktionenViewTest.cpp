@@ -43,7 +43,7 @@ protected:
     void TapMessages(QStringList& ASeen) {
         auto* tapper = new QTimer(m_form.get());
         QObject::connect(tapper, &QTimer::timeout, m_form.get(), [this, &ASeen] {
-            if (View().MessageWaiting()) {
+            if (View().MessageWaiting() && !View().MessageAnswered()) {
                 ASeen << View().MessageLabel()->text();
                 QTest::mouseClick(View().MessageLabel(), Qt::LeftButton);
             }

@@ -65,6 +65,9 @@ protected:
                 m_tapped = false;
                 return;
             }
+            if (View().MessageAnswered()) {
+                return;
+            }
             const QString text = View().MessageLabel()->text();
             if (!m_tapped || m_seen.isEmpty() || m_seen.last() != text) {
                 m_seen << text;

@@ -76,7 +76,7 @@ protected:
             for (TStepView kind :
                  {TStepView::Produktionen, TStepView::Positionen, TStepView::Waage}) {
                 TCustomView* view = m_form != nullptr ? m_form->View(kind) : nullptr;
-                if (view == nullptr || !view->MessageWaiting()) {
+                if (view == nullptr || !view->MessageWaiting() || view->MessageAnswered()) {
                     continue;
                 }
                 // A tapped message ends with the next step of its wait (25 ms);

@@ -22,9 +22,23 @@ public:
     PlcSimProcess(const PlcSimProcess&) = delete;
     PlcSimProcess& operator=(const PlcSimProcess&) = delete;
 
-    // port 0: the simulator picks a free one.
+    // port 0: the simulator picks a free one. Simulators started side by side
+    // by parallel tests may race for a probed port or for their shared
+    // certificate store on the first start; a simulator that ends before it
+    // listens is therefore started again, a few times.
     bool Start(int port = 0) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (StartOnce(port)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    bool StartOnce(int port) {
         Stop();
+        m_url.clear();
         QStringList args{QStringLiteral(VYK_SOURCE_DIR "/tools/plc-sim/plc-sim.js"),
                          QStringLiteral("--quiet")};
         if (port != 0) {
@@ -50,6 +64,7 @@ public:
         return true;
     }
 
+public:
     void Stop() {
         if (m_process.state() != QProcess::NotRunning) {
             Resume();  // a stopped process would not take the kill at once

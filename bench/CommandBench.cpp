@@ -1,6 +1,7 @@
 // Cost of one synchronous command through the command layer against a bare
 // libcurl POST of the same envelope, and 200 asynchronous commands in flight.
 // Starts the stand-in application server itself (python3 on this machine).
+#include "PairedRatio.h"
 #include "appserver/AppServerAuth.h"
 #include "appserver/AppServerFunctions.h"
 #include "appserver/AppServerHelper.h"
@@ -44,30 +45,71 @@ void BM_PingThroughTheCommandLayer(benchmark::State& state) {
     }
 }
 
+// The same envelope POSTed with libcurl alone, over one kept connection.
+class BarePing {
+public:
+    BarePing() {
+        QString envelope;
+        TvykAppServerHelper::MakeCommandXml(PingCommand(), envelope);
+        m_body = envelope.toUtf8();
+        m_url = gUrl.toUtf8();
+        const QByteArray authorization = "Authorization: " + gToken.toUtf8();
+        m_headers = curl_slist_append(m_headers, authorization.constData());
+        m_headers = curl_slist_append(m_headers, "vykExeName: bench_command");
+        m_headers = curl_slist_append(m_headers, "vykExeVersion: 1.0.0.0");
+        m_headers = curl_slist_append(m_headers, "Content-Type: text/plain");
+    }
+    ~BarePing() {
+        curl_slist_free_all(m_headers);
+        curl_easy_cleanup(m_curl);
+    }
+    BarePing(const BarePing&) = delete;
+    BarePing& operator=(const BarePing&) = delete;
+
+    bool Post() {
+        curl_easy_setopt(m_curl, CURLOPT_URL, m_url.constData());
+        curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, m_headers);
+        curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, m_body.constData());
+        curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(m_body.size()));
+        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, Discard);
+        return curl_easy_perform(m_curl) == CURLE_OK;
+    }
+
+private:
+    QByteArray m_body;
+    QByteArray m_url;
+    CURL* m_curl = curl_easy_init();
+    curl_slist* m_headers = nullptr;
+};
+
 void BM_PingBareCurl(benchmark::State& state) {
-    QString envelope;
-    TvykAppServerHelper::MakeCommandXml(PingCommand(), envelope);
-    const QByteArray body = envelope.toUtf8();
-    const QByteArray url = gUrl.toUtf8();
-    const QByteArray authorization = "Authorization: " + gToken.toUtf8();
-    CURL* curl = curl_easy_init();
-    curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, authorization.constData());
-    headers = curl_slist_append(headers, "vykExeName: bench_command");
-    headers = curl_slist_append(headers, "vykExeVersion: 1.0.0.0");
-    headers = curl_slist_append(headers, "Content-Type: text/plain");
+    BarePing ping;
     for (auto _ : state) {
-        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.constData());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
-        if (curl_easy_perform(curl) != CURLE_OK) {
+        if (!ping.Post()) {
             state.SkipWithError("POST failed");
         }
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+}
+
+void BM_PingToBareCurlRatio(benchmark::State& state) {
+    BarePing bare;
+    const TvykAppServerCmdParams params = PingCommand();
+    vykbench::PairedRatio(
+        state,
+        [&] {
+            return vykbench::Timed([&] {
+                if (!bare.Post()) {
+                    state.SkipWithError("POST failed");
+                }
+            });
+        },
+        [&] {
+            return vykbench::Timed([&] {
+                if (!TvykAppServerFunctions::vykAppServerCMD(params).FSuccess) {
+                    state.SkipWithError("Ping failed");
+                }
+            });
+        });
 }
 
 // Every command must succeed: a time-out or a refused connection is a failure of
@@ -109,6 +151,7 @@ void BM_TwoHundredAsynchronousCommands(benchmark::State& state) {
 
 BENCHMARK(BM_PingThroughTheCommandLayer)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PingBareCurl)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PingToBareCurlRatio)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoHundredAsynchronousCommands)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Reading and writing a 10,000-row, 20-field dataset in the normal XML layout with
 // field definitions, next to pugixml's bare parse and save of the same text.
 
+#include "PairedRatio.h"
 #include "foundation/XmlFunctions.h"
 #include "platform/memtable/MemTable.h"
 
@@ -9,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -53,6 +56,15 @@ void MakeTable(TvykMemTable& table) {
     }
 }
 
+// glibc defers part of the work of freeing many small blocks (merging them) to the
+// next large allocation, which would charge the table's freeing to whatever runs
+// next. One large allocation right after the free settles it where it belongs.
+void SettleFreedMemory() {
+    void* block = std::malloc(256 * 1024);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+}
+
 const QString& DatasetText() {
     static const QString text = [] {
         TvykMemTable table;
@@ -65,6 +77,10 @@ const QString& DatasetText() {
     return text;
 }
 
+using vykbench::Clock;
+using vykbench::PairedRatio;
+using vykbench::Timed;
+
 void BM_BarePugiParse(benchmark::State& state) {
     const QByteArray text = DatasetText().toUtf8();
     for (auto _ : state) {
@@ -74,10 +90,21 @@ void BM_BarePugiParse(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
-// The application's way from answer bytes to a filled table: the bytes are
-// parsed where they lie (so each run first gets a fresh copy, untimed, as the
-// transport hands over its own buffer) and the dataset is read from the tree.
-// The table is freed outside the timed part: BM_FreeTable times that apart.
+// The application's way from answer bytes to a filled table: the bytes are parsed
+// where they lie and the dataset is read from the tree.
+bool ReadAnswer(QByteArray& bytes, TvykMemTable& table) {
+    const bool compactPossible = TvykXmlFunctions::MayHoldCompactElement(bytes);
+    pugi::xml_document doc;
+    TvykXmlFunctions::LoadFromBytesInPlace(bytes, doc);
+    const TvykFunctionResult result = TvykXmlFunctions::ReadNodeValueAsDataset(
+        doc.document_element(), QString(), &table, true,
+        compactPossible ? TvykDatasetFromOptions() : dfoNoCompactElement);
+    return result.Success && table.RecordCount() == kRows;
+}
+
+// Each run first gets a fresh copy of the bytes, untimed, as the transport hands
+// over its own buffer. The table is freed outside the timed part: BM_FreeTable
+// times that apart.
 void BM_FullRead(benchmark::State& state) {
     const QByteArray text = DatasetText().toUtf8();
     for (auto _ : state) {
@@ -85,17 +112,12 @@ void BM_FullRead(benchmark::State& state) {
         QByteArray bytes(text.constData(), text.size());
         auto table = std::make_unique<TvykMemTable>();
         state.ResumeTiming();
-        const bool compactPossible = TvykXmlFunctions::MayHoldCompactElement(bytes);
-        pugi::xml_document doc;
-        TvykXmlFunctions::LoadFromBytesInPlace(bytes, doc);
-        const TvykFunctionResult result = TvykXmlFunctions::ReadNodeValueAsDataset(
-            doc.document_element(), QString(), table.get(), true,
-            compactPossible ? TvykDatasetFromOptions() : dfoNoCompactElement);
-        if (!result.Success || table->RecordCount() != kRows) {
+        if (!ReadAnswer(bytes, *table)) {
             state.SkipWithError("read failed");
         }
         state.PauseTiming();
         table.reset();
+        SettleFreedMemory();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * text.size());
@@ -108,33 +130,30 @@ void BM_FreeTable(benchmark::State& state) {
         MakeTable(*table);
         state.ResumeTiming();
         table.reset();
+        SettleFreedMemory();
     }
 }
 
-// What every reader over pugixml's document must do besides the parse: the search
-// for the dataset element (a "dataset" anywhere wins over "DataObject", so the
-// whole document is searched) and one visit of each value's name and text. No
-// value is made: this is the floor under BM_FullRead.
-void BM_ParseSearchWalk(benchmark::State& state) {
+// The floor under BM_FullRead: the same parse in place and one visit of each
+// value's name and text, without making a value.
+void BM_ParseInPlaceAndVisit(benchmark::State& state) {
     const QByteArray text = DatasetText().toUtf8();
     for (auto _ : state) {
+        state.PauseTiming();
+        QByteArray bytes(text.constData(), text.size());
+        state.ResumeTiming();
         pugi::xml_document doc;
-        doc.load_buffer(text.constData(), std::size_t(text.size()),
-                        TvykXmlFunctions::kParseOptions);
-        const pugi::xml_node root = doc.document_element();
-        benchmark::DoNotOptimize(
-            TvykXmlFunctions::RecursiveFindNode(root, QStringLiteral("dataset")));
-        const pugi::xml_node dataObject =
-            TvykXmlFunctions::RecursiveFindNode(root, QStringLiteral("DataObject"));
+        TvykXmlFunctions::LoadFromBytesInPlace(bytes, doc);
         std::size_t characters = 0;
-        for (pugi::xml_node row : dataObject.child("data").children("row")) {
+        const pugi::xml_node data = doc.document_element().child("DataObject").child("data");
+        for (pugi::xml_node row : data.children("row")) {
             for (pugi::xml_node value = row.first_child(); value; value = value.next_sibling()) {
-                if (value.type() == pugi::node_element) {
-                    characters += std::strlen(value.name()) + std::strlen(value.text().get());
-                }
+                characters += std::strlen(value.name()) + std::strlen(value.value());
             }
         }
-        benchmark::DoNotOptimize(characters);
+        if (characters == 0) {
+            state.SkipWithError("no values");
+        }
     }
     state.SetBytesProcessed(state.iterations() * text.size());
 }
@@ -169,12 +188,60 @@ void BM_FullWrite(benchmark::State& state) {
     }
 }
 
+void BM_ReadToBareParseRatio(benchmark::State& state) {
+    const QByteArray text = DatasetText().toUtf8();
+    const auto bare = [&] {
+        return Timed([&] {
+            pugi::xml_document doc;
+            benchmark::DoNotOptimize(doc.load_buffer(text.constData(), std::size_t(text.size())));
+        });
+    };
+    const auto read = [&] {
+        QByteArray bytes(text.constData(), text.size());
+        auto table = std::make_unique<TvykMemTable>();
+        const Clock::duration time = Timed([&] {
+            if (!ReadAnswer(bytes, *table)) {
+                state.SkipWithError("read failed");
+            }
+        });
+        table.reset();
+        SettleFreedMemory();
+        return time;
+    };
+    PairedRatio(state, bare, read);
+}
+
+void BM_WriteToBareSaveRatio(benchmark::State& state) {
+    const QByteArray text = DatasetText().toUtf8();
+    pugi::xml_document doc;
+    doc.load_buffer(text.constData(), std::size_t(text.size()));
+    TvykMemTable table;
+    MakeTable(table);
+    const auto bare = [&] {
+        return Timed([&] {
+            ByteBufferWriter out;
+            doc.save(out, "", pugi::format_raw);
+            benchmark::DoNotOptimize(out.bytes.data());
+        });
+    };
+    const auto write = [&] {
+        return Timed([&] {
+            QByteArray out;
+            TvykXmlFunctions::WriteDatasetXml(&table, nullptr, dtoIncludeFieldDefs, out);
+            benchmark::DoNotOptimize(out.data());
+        });
+    };
+    PairedRatio(state, bare, write);
+}
+
 BENCHMARK(BM_BarePugiParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeTable)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseSearchWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseInPlaceAndVisit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePugiSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadToBareParseRatio)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteToBareSaveRatio)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -130,6 +130,22 @@ struct PreparedRequest {
     Response response;
 };
 
+// The program's name and version, sent with every request. They do not change
+// while it runs, and finding the version takes several file look-ups, which cost
+// a tenth of a command's own time.
+struct ProgramHeaderLines {
+    QByteArray Name;
+    QByteArray Version;
+};
+
+const ProgramHeaderLines& ProgramHeaders() {
+    static const ProgramHeaderLines lines{
+        "vykExeName: " + vykProgramPaths::ProgramFileName().toUtf8(),
+        "vykExeVersion: " +
+            TvykFileFunctions::GetFileVersion(vykProgramPaths::ProgramFilePath()).toUtf8()};
+    return lines;
+}
+
 void AppendHeader(HeaderList& list, const QByteArray& line) {
     curl_slist* extended = curl_slist_append(list.get(), line.constData());
     if (extended != nullptr) {
@@ -187,11 +203,8 @@ void Prepare(CURL* handle, const TvykRequestParams& params, const QString& metho
     if (synchronous && !params.Accept.isEmpty()) {
         AppendHeader(request.headers, "Accept: " + params.Accept.toUtf8());
     }
-    AppendHeader(request.headers, "vykExeName: " + vykProgramPaths::ProgramFileName().toUtf8());
-    AppendHeader(
-        request.headers,
-        "vykExeVersion: " +
-            TvykFileFunctions::GetFileVersion(vykProgramPaths::ProgramFilePath()).toUtf8());
+    AppendHeader(request.headers, ProgramHeaders().Name);
+    AppendHeader(request.headers, ProgramHeaders().Version);
     AppendHeader(request.headers, "Expect:");  // no 100-continue round trip
 
     if (params.Authentication == TvykAuthentication::atBasic) {

@@ -7,13 +7,18 @@
 #include <QBuffer>
 #include <QTimeZone>
 
+#include <cfloat>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 // The system's time zone and the UTC offsets it gives, per thread, looked up again
 // only when TZ changes. Asking the zone once per value, or the C library (which
@@ -162,9 +167,10 @@ int Code(char c) {
     return static_cast<unsigned char>(c);
 }
 
-// Reads count digits at pos; false when there are fewer.
+// Reads count digits at pos; false when there are fewer. Inlined, so that the loop
+// unrolls for the fixed counts of a date-time (one of the reader's hot spots).
 template <typename View>
-bool Digits(const View& text, qsizetype pos, int count, int& value) {
+[[gnu::always_inline]] inline bool Digits(const View& text, qsizetype pos, int count, int& value) {
     if (pos + count > qsizetype(text.size())) {
         return false;
     }
@@ -180,7 +186,7 @@ bool Digits(const View& text, qsizetype pos, int count, int& value) {
 }
 
 template <typename View>
-bool Is(const View& text, qsizetype pos, char c) {
+[[gnu::always_inline]] inline bool Is(const View& text, qsizetype pos, char c) {
     return pos < qsizetype(text.size()) && Code(text[pos]) == c;
 }
 
@@ -201,7 +207,45 @@ bool Fraction(const View& text, qsizetype& pos, int& ms) {
     return pos > first;
 }
 
-// An XML Schema date-time split up; Zoned false when the text names no zone.
+// The numbers of an XML Schema date-time text, not yet checked as a calendar
+// date and clock time; Zoned false when the text names no zone.
+struct DateTimeFields {
+    int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, Ms = 0;
+    bool Zoned = false;
+    int Offset = 0;  // seconds east of UTC
+};
+
+template <typename View>
+std::optional<DateTimeFields> ParseDateTimeFields(const View& v) {
+    DateTimeFields f;
+    qsizetype pos = 19;
+    const bool shape = Digits(v, 0, 4, f.Year) && Is(v, 4, '-') && Digits(v, 5, 2, f.Month) &&
+                       Is(v, 7, '-') && Digits(v, 8, 2, f.Day) && Is(v, 10, 'T') &&
+                       Digits(v, 11, 2, f.Hour) && Is(v, 13, ':') && Digits(v, 14, 2, f.Minute) &&
+                       Is(v, 16, ':') && Digits(v, 17, 2, f.Second) && Fraction(v, pos, f.Ms);
+    if (!shape) {
+        return std::nullopt;
+    }
+    const qsizetype size = qsizetype(v.size());
+    if (pos == size) {
+        return f;
+    }
+    f.Zoned = true;
+    if (Is(v, pos, 'Z') && pos + 1 == size) {
+        return f;
+    }
+    int hours = 0, minutes = 0;
+    const bool sign = Is(v, pos, '+') || Is(v, pos, '-');
+    if (!sign || pos + 6 != size || !Digits(v, pos + 1, 2, hours) || !Is(v, pos + 3, ':') ||
+        !Digits(v, pos + 4, 2, minutes) || hours > 14 || minutes > 59) {
+        return std::nullopt;
+    }
+    f.Offset = (hours * 60 + minutes) * 60 * (Is(v, pos, '-') ? -1 : 1);
+    return f;
+}
+
+// An XML Schema date-time as date and time; nothing for a day or clock time that
+// does not exist.
 struct DateTimeParts {
     QDate Date;
     QTime Time;
@@ -211,32 +255,47 @@ struct DateTimeParts {
 
 template <typename View>
 std::optional<DateTimeParts> ParseDateTime(const View& v) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
-    qsizetype pos = 19;
-    const bool shape = Digits(v, 0, 4, year) && Is(v, 4, '-') && Digits(v, 5, 2, month) &&
-                       Is(v, 7, '-') && Digits(v, 8, 2, day) && Is(v, 10, 'T') &&
-                       Digits(v, 11, 2, hour) && Is(v, 13, ':') && Digits(v, 14, 2, minute) &&
-                       Is(v, 16, ':') && Digits(v, 17, 2, second) && Fraction(v, pos, ms);
-    DateTimeParts parts{QDate(year, month, day), QTime(hour, minute, second, ms)};
-    if (!shape || !parts.Date.isValid() || !parts.Time.isValid()) {
+    const auto f = ParseDateTimeFields(v);
+    if (!f) {
         return std::nullopt;
     }
-    const qsizetype size = qsizetype(v.size());
-    if (pos == size) {
-        return parts;
-    }
-    parts.Zoned = true;
-    if (Is(v, pos, 'Z') && pos + 1 == size) {
-        return parts;
-    }
-    int hours = 0, minutes = 0;
-    const bool sign = Is(v, pos, '+') || Is(v, pos, '-');
-    if (!sign || pos + 6 != size || !Digits(v, pos + 1, 2, hours) || !Is(v, pos + 3, ':') ||
-        !Digits(v, pos + 4, 2, minutes) || hours > 14 || minutes > 59) {
+    DateTimeParts parts{QDate(f->Year, f->Month, f->Day),
+                        QTime(f->Hour, f->Minute, f->Second, f->Ms), f->Zoned, f->Offset};
+    if (!parts.Date.isValid() || !parts.Time.isValid()) {
         return std::nullopt;
     }
-    parts.Offset = (hours * 60 + minutes) * 60 * (Is(v, pos, '-') ? -1 : 1);
     return parts;
+}
+
+// Days from 1970-01-01 of a date in the proleptic Gregorian calendar, as QDate
+// counts them (H. Hinnant's days-from-civil).
+qint64 DaysFromCivil(int year, int month, int day) {
+    year -= month <= 2 ? 1 : 0;
+    const int era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = year - era * 400;
+    const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return qint64(era) * 146097 + dayOfEra - 719468;
+}
+
+int DaysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// The instant of a zoned date-time text, worked out without QDate and QTime;
+// nothing where QDate or QTime would refuse a part (year 0, Feb 30, 24:00, ...).
+std::optional<qint64> ZonedInstant(const DateTimeFields& f) {
+    const bool valid = f.Zoned && f.Year >= 1 && f.Month >= 1 && f.Month <= 12 && f.Day >= 1 &&
+                       f.Day <= DaysInMonth(f.Year, f.Month) && f.Hour <= 23 && f.Minute <= 59 &&
+                       f.Second <= 59 && f.Ms <= 999;
+    if (!valid) {
+        return std::nullopt;
+    }
+    const qint64 clock = DaysFromCivil(f.Year, f.Month, f.Day) * TvykLocalOffsets::kDay +
+                         ((f.Hour * 60 + f.Minute) * 60 + f.Second) * 1000LL + f.Ms;
+    return clock - qint64(f.Offset) * 1000;
 }
 
 qint64 InstantOf(const DateTimeParts& parts) {
@@ -358,7 +417,54 @@ bool IsDotNumber(const Text& text) {
     return pos == size;
 }
 
+// [sign]digits[.digits] with at most 15 digits, read exactly without from_chars:
+// such a mantissa and 10^k (k <= 22) are exact doubles, so one division rounds
+// correctly (Clinger's fast case). Only where doubles are computed in double
+// precision; with x87 extended precision it could round twice. Nothing for
+// every other text.
+std::optional<double> ShortDecimal(std::string_view text) {
+#if FLT_EVAL_METHOD == 0
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::size_t pos = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        ++pos;
+    }
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fractionDigits = 0;
+    const auto readDigits = [&](int& count) {
+        for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos, ++count) {
+            mantissa = mantissa * 10 + std::uint64_t(text[pos] - '0');  // > 15 digits: refused
+        }
+        return count;
+    };
+    if (readDigits(digits) == 0) {
+        return std::nullopt;
+    }
+    if (pos < text.size() && text[pos] == '.') {
+        ++pos;
+        if (readDigits(fractionDigits) == 0) {
+            return std::nullopt;
+        }
+    }
+    if (pos != text.size() || digits + fractionDigits > 15) {
+        return std::nullopt;
+    }
+    const double value = double(mantissa) / kPowersOfTen[fractionDigits];
+    return negative ? -value : value;
+#else
+    (void)text;
+    return std::nullopt;
+#endif
+}
+
 std::optional<double> DotNumber(std::string_view ascii) {
+    if (const auto exact = ShortDecimal(ascii)) {
+        return exact;
+    }
     if (!IsDotNumber(ascii)) {
         return std::nullopt;
     }
@@ -586,6 +692,27 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view lower) {
     return true;
 }
 
+// Puts a value into a slot. The reader mostly fills slots that are still empty:
+// there the value is made in place, sparing the temporary, the move and the
+// destructor calls of an assignment, which took a tenth of reading a large dataset.
+// Texts and date-times are moved in (QVariant has no constructor that takes them
+// by move, and copying one costs two atomic operations on its shared data).
+template <typename T>
+void Place(QVariant& slot, T&& value) {
+    using Value = std::decay_t<T>;
+    // metaType().iface() is inline, unlike isValid().
+    if (slot.metaType().iface() == nullptr) {
+        // A QVariant without a type owns nothing, so its storage is simply reused.
+        if constexpr (!std::is_class_v<Value>) {
+            new (&slot) QVariant(value);
+            return;
+        } else {
+            new (&slot) QVariant(Value());
+        }
+    }
+    slot.setValue(std::forward<T>(value));  // moves into a slot of the same type
+}
+
 }  // namespace
 
 TvykDatasetValueReader::TvykDatasetValueReader() : m_offsets(TvykLocalOffsets::Current()) {}
@@ -598,7 +725,7 @@ bool TvykDatasetValueReader::FromUtf8(const TvykFieldDef& def, const char* text,
 bool TvykDatasetValueReader::FromUtf8(const TvykFieldDef& def, TvykValueKind kind, const char* text,
                                       QVariant& value, QString& error) {
     if (kind == TvykValueKind::Text) {
-        value = QString::fromUtf8(text);
+        Place(value, QString::fromUtf8(text));
         return true;
     }
     if (kind == TvykValueKind::Integer || kind == TvykValueKind::Float ||
@@ -613,15 +740,12 @@ bool TvykDatasetValueReader::FromUtf8(const TvykFieldDef& def, TvykValueKind kin
             const auto [end, failure] =
                 std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), number);
             // from_chars refuses a leading "+": such a text takes the general way.
-            if (failure == std::errc() && end == trimmed.data() + trimmed.size()) {
-                value = QVariant::fromValue<qlonglong>(number);
-                try {
-                    vykConvertFieldValueInPlace(def, kind, value);  // range of the integer types
-                    return true;
-                } catch (const TvykDataSetError& e) {
-                    error = e.Message();
-                    return false;
-                }
+            // A number outside the field's range takes the general way, which words the error.
+            const auto [low, high] = vykIntegerFieldRange(def.DataType);
+            if (failure == std::errc() && end == trimmed.data() + trimmed.size() && number >= low &&
+                number <= high) {
+                Place(value, qlonglong(number));
+                return true;
             }
         } else if (FromAscii(kind, trimmed, value)) {
             return true;
@@ -637,26 +761,28 @@ bool TvykDatasetValueReader::FromAscii(TvykValueKind kind, std::string_view text
     switch (kind) {
         case TvykValueKind::Float:
             if (const auto number = DotNumber(text)) {
-                value = *number;
+                Place(value, *number);
                 return true;
             }
             return false;
         case TvykValueKind::Boolean:
             if (EqualsIgnoringCase(text, "true") || EqualsIgnoringCase(text, "false")) {
-                value = (text[0] | 0x20) == 't';
+                Place(value, (text[0] | 0x20) == 't');
                 return true;
             }
             if (const auto number = DotNumber(text)) {
-                value = *number != 0.0;
+                Place(value, *number != 0.0);
                 return true;
             }
             return false;
         case TvykValueKind::DateTime: {
-            const auto parts = ParseDateTime(text);
-            if (!parts || !parts->Zoned) {
-                return false;  // a local clock time takes the general way
+            // A local clock time, and every text that does not fit, takes the general way.
+            const auto fields = ParseDateTimeFields(text);
+            const auto instant = fields ? ZonedInstant(*fields) : std::nullopt;
+            if (!instant) {
+                return false;
             }
-            value = m_offsets.LocalAt(InstantOf(*parts));
+            Place(value, m_offsets.LocalAt(*instant));
             return true;
         }
         default:

@@ -6,10 +6,16 @@
 #include "platform/memtable/MemTable.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -40,21 +46,32 @@ std::vector<bool> ListedOut(const TvykMemTable& table, const QStringList* fieldL
 // text "&", "<", ">" and control characters; in attributes also '"' and every
 // control character. Unlike pugixml it also escapes a carriage return in text,
 // which every XML parser would otherwise turn into a line feed.
+//
+// The text goes straight into the caller's byte array, which grows by doubling
+// (realloc, often without a copy) and gets its final size when the writer ends.
+// Appending each small piece through QByteArray would cost several times as much.
 class XmlText {
 public:
-    // std::string appends small pieces at a fraction of QByteArray's cost.
-    const std::string& Bytes() const { return m_out; }
+    explicit XmlText(QByteArray& out) : m_out(out), m_start(out.size()), m_size(m_start) {}
+    // Without Finish() (a writer that failed) the array is left as it was.
+    ~XmlText() { m_out.truncate(m_finished ? m_size : m_start); }
+    XmlText(const XmlText&) = delete;
+    XmlText& operator=(const XmlText&) = delete;
 
-    void Raw(std::string_view text) { m_out.append(text); }
-    void Raw(char c) { m_out.push_back(c); }
+    // Keeps what was written; nothing may be written after.
+    void Finish() { m_finished = true; }
+
+    void Raw(std::string_view text) { std::memcpy(Room(text.size()), text.data(), text.size()); }
+    void Raw(char c) { *Room(1) = c; }
 
     void Escaped(std::string_view text, bool attribute) {
+        const std::array<bool, 256>& needsEscape = NeedsEscape(attribute);
         std::size_t plain = 0;
         for (std::size_t i = 0; i < text.size(); ++i) {
-            const char* escape = Escape(static_cast<unsigned char>(text[i]), attribute);
-            if (escape == nullptr) {
+            if (!needsEscape[static_cast<unsigned char>(text[i])]) {
                 continue;
             }
+            const char* escape = Escape(static_cast<unsigned char>(text[i]), attribute);
             Raw(text.substr(plain, i - plain));
             if (*escape != '\0') {
                 Raw(escape);
@@ -68,21 +85,23 @@ public:
         Raw(text.substr(plain));
     }
 
-    // A QString straight to escaped UTF-8; plain ASCII without a detour.
+    // A QString straight to escaped UTF-8: plain ASCII is copied as it is checked;
+    // anything else is taken back and goes the way over UTF-8.
     void Escaped(const QString& text, bool attribute) {
+        const std::array<bool, 256>& needsEscape = NeedsEscape(attribute);
         const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
-        const qsizetype size = text.size();
-        const bool plain = std::all_of(chars, chars + size, [attribute](char16_t c) {
-            return c < 0x80 && Escape(static_cast<unsigned char>(c), attribute) == nullptr;
-        });
-        if (!plain) {
-            const QByteArray utf8 = text.toUtf8();
-            Escaped(std::string_view(utf8.constData(), std::size_t(utf8.size())), attribute);
-            return;
+        const auto size = static_cast<std::size_t>(text.size());
+        char* out = Room(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            const char16_t c = chars[i];
+            if (c >= 0x80 || needsEscape[c]) {
+                m_size -= qsizetype(size);
+                const QByteArray utf8 = text.toUtf8();
+                Escaped(std::string_view(utf8.constData(), std::size_t(utf8.size())), attribute);
+                return;
+            }
+            out[i] = static_cast<char>(c);
         }
-        const std::size_t start = m_out.size();
-        m_out.resize(start + std::size_t(size));
-        std::copy(chars, chars + size, m_out.begin() + std::ptrdiff_t(start));
     }
 
     void Attribute(const char* name, std::string_view value) {
@@ -114,16 +133,36 @@ private:
         }
     }
 
-    static bool NeedsEscape(std::string_view text, bool attribute) {
-        for (const char c : text) {
-            if (Escape(static_cast<unsigned char>(c), attribute) != nullptr) {
-                return true;
+    // Escape() as a table per byte, for text and for attributes.
+    static const std::array<bool, 256>& NeedsEscape(bool attribute) {
+        static const auto tables = [] {
+            std::array<std::array<bool, 256>, 2> needs{};
+            for (int c = 0; c < 256; ++c) {
+                needs[0][std::size_t(c)] = Escape(static_cast<unsigned char>(c), false) != nullptr;
+                needs[1][std::size_t(c)] = Escape(static_cast<unsigned char>(c), true) != nullptr;
             }
-        }
-        return false;
+            return needs;
+        }();
+        return tables[attribute ? 1 : 0];
     }
 
-    std::string m_out;
+    // Space for n more bytes at the end of the text.
+    char* Room(std::size_t n) {
+        if (m_size + qsizetype(n) > m_out.size()) {
+            // Growing, Qt rounds the capacity up to a power of two; the array then
+            // takes all of it, so that the next pieces need no call of resize().
+            m_out.resize(m_size + qsizetype(n));
+            m_out.resize(std::max(m_out.size(), m_out.capacity()));
+        }
+        char* at = m_out.data() + m_size;
+        m_size += qsizetype(n);
+        return at;
+    }
+
+    QByteArray& m_out;
+    qsizetype m_start;
+    qsizetype m_size;  // with the text written so far; the array may be longer
+    bool m_finished = false;
 };
 
 // Writes a dataset straight to UTF-8 XML, without building a document first.
@@ -144,7 +183,7 @@ public:
     }
 
     void Write(QByteArray& out) {
-        XmlText xml;
+        XmlText xml(out);
         const char* rootName = m_compact ? kDataset : kDataObject;
         Open(xml, rootName);
         if (m_compact) {
@@ -165,7 +204,7 @@ public:
         }
         Close(xml, "data");
         Close(xml, rootName);
-        out.append(xml.Bytes().data(), qsizetype(xml.Bytes().size()));
+        xml.Finish();
     }
 
 private:
@@ -357,10 +396,20 @@ private:
         }
     }
 
+    static bool SameName(const QByteArray& known, const char* name) {
+        // Names are short: a plain loop beats a call of strcmp per value.
+        const char* k = known.constData();
+        while (*k != '\0' && *k == *name) {
+            ++k;
+            ++name;
+        }
+        return *k == *name;
+    }
+
     int NormalField(const char* name) {
         // Rows usually list their fields in field order: try the next one first.
         const int count = static_cast<int>(m_fieldNames.size());
-        if (m_expected < count && std::strcmp(m_fieldNames[std::size_t(m_expected)], name) == 0) {
+        if (m_expected < count && SameName(m_fieldNames[std::size_t(m_expected)], name)) {
             return m_expected++;
         }
         const int field = m_work.FindField(Utf8Text(name));
@@ -403,11 +452,13 @@ private:
             m_expected = 0;
             for (pugi::xml_node element = row.first_child(); element;
                  element = element.next_sibling()) {
-                if (element.type() != pugi::node_element) {
+                // Of the nodes these documents hold (no processing instructions are
+                // parsed) only elements have a name.
+                const char* name = element.name();
+                if (*name == '\0') {
                     continue;
                 }
-                const int field = m_compact ? CompactField(element.name(), rowNumber)
-                                            : NormalField(element.name());
+                const int field = m_compact ? CompactField(name, rowNumber) : NormalField(name);
                 if (field < 0) {
                     continue;
                 }
@@ -555,11 +606,42 @@ TvykFunctionResult TvykXmlFunctions::ReadNodeValueAsDataset(pugi::xml_node ANode
     return ReadValueAsDataset(finder.Normal, ADataSet, AOptions);
 }
 
-bool TvykXmlFunctions::MayHoldCompactElement(QByteArrayView AXmlText) {
+namespace {
+
+bool DatasetOpensAt(QByteArrayView text, qsizetype at) {
     constexpr QByteArrayView kOpen("<dataset");
-    for (qsizetype at = AXmlText.indexOf('<'); at >= 0; at = AXmlText.indexOf('<', at + 1)) {
-        if (AXmlText.size() - at >= kOpen.size() && (AXmlText[at + 1] | 0x20) == 'd' &&
-            qstrnicmp(AXmlText.data() + at, kOpen.data(), kOpen.size()) == 0) {
+    return text.size() - at >= kOpen.size() &&
+           qstrnicmp(text.data() + at, kOpen.data(), kOpen.size()) == 0;
+}
+
+}  // namespace
+
+bool TvykXmlFunctions::MayHoldCompactElement(QByteArrayView AXmlText) {
+    const char* text = AXmlText.data();
+    const qsizetype size = AXmlText.size();
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    // Sixteen positions at a time: only where "<d" or "<D" begins is the name
+    // compared. A large answer has a '<' every few bytes, which made a search for
+    // each '<' cost a third of its parse.
+    const __m128i open = _mm_set1_epi8('<');
+    const __m128i d = _mm_set1_epi8('d');
+    const __m128i lowerCase = _mm_set1_epi8(0x20);
+    for (; at + 17 <= size; at += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const __m128i next = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1)), lowerCase);
+        auto candidates = static_cast<unsigned int>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, open), _mm_cmpeq_epi8(next, d))));
+        for (; candidates != 0; candidates &= candidates - 1) {
+            if (DatasetOpensAt(AXmlText, at + std::countr_zero(candidates))) {
+                return true;
+            }
+        }
+    }
+#endif
+    for (; at < size; ++at) {
+        if (text[at] == '<' && DatasetOpensAt(AXmlText, at)) {
             return true;
         }
     }

@@ -171,6 +171,19 @@ TEST_F(XmlDataset, TheCompactHintComesFromTheTextAndNeverHidesADataset) {
     for (const auto& c : cases) {
         EXPECT_EQ(TvykXmlFunctions::MayHoldCompactElement(c.text), c.mayHold) << c.text;
     }
+    // The search looks at many positions at once: a name at every place relative to
+    // those blocks, cut off by the end of the text, or behind near misses.
+    const QByteArray nearMisses = "x<d<D<da<Dat<datas<datase";
+    for (int offset = 0; offset <= 40; ++offset) {
+        const QByteArray before = nearMisses.repeated(2).left(offset);
+        for (const char* name : {"<dataset", "<DataSet", "<datase", "< dataset"}) {
+            const bool found = QByteArray(name) == "<dataset" || QByteArray(name) == "<DataSet";
+            for (const char* after : {"", ">", "/><x>"}) {
+                const QByteArray text = before + name + after;
+                EXPECT_EQ(TvykXmlFunctions::MayHoldCompactElement(text), found) << text.constData();
+            }
+        }
+    }
     LoadFixture("dataset_locate.xml");
     const QByteArray text = Fixture("dataset_locate.xml").toUtf8();
     ASSERT_TRUE(TvykXmlFunctions::MayHoldCompactElement(text));

@@ -110,6 +110,11 @@ TEST(XmlWriter, FieldListNullsAndCurrentRecordOptions) {
               "<Bild/></row></data></DataObject></r>");
     table.Close();
     EXPECT_THROW(Write(table, dtoCurrentRecordOnly), TvykDataSetError);
+    // The writer appends to what the array holds; a failed write leaves it as it was.
+    QByteArray out = "<vorher/>";
+    EXPECT_THROW(TvykXmlFunctions::WriteDatasetXml(&table, nullptr, dtoCurrentRecordOnly, out),
+                 TvykDataSetError);
+    EXPECT_EQ(out, QByteArray("<vorher/>"));
 
     TvykXmlFunctions::WriteDatasetToXmlNode(nullptr, pugi::xml_node(), nullptr, {});  // no-op
 }

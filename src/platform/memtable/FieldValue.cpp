@@ -14,7 +14,9 @@ namespace {
             .arg(value.toString().left(50), def.Name, vykFieldTypeName(def.DataType)));
 }
 
-std::pair<qint64, qint64> IntegerRange(TFieldType type) {
+}  // namespace
+
+std::pair<qint64, qint64> vykIntegerFieldRange(TFieldType type) {
     switch (type) {
         case TFieldType::ftSmallint:
             return {-32768, 32767};
@@ -33,6 +35,8 @@ std::pair<qint64, qint64> IntegerRange(TFieldType type) {
             return {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
     }
 }
+
+namespace {
 
 bool IsText(const QVariant& value) {
     return value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray;
@@ -53,7 +57,7 @@ QVariant ToInteger(const TvykFieldDef& def, const QVariant& value) {
     } else {
         number = value.toLongLong(&ok);
     }
-    const auto [low, high] = IntegerRange(def.DataType);
+    const auto [low, high] = vykIntegerFieldRange(def.DataType);
     if (!ok || number < low || number > high) {
         Misfit(def, value);
     }
@@ -147,7 +151,7 @@ bool HasStoredForm(TvykValueKind kind, const QVariant& value, TFieldType type) {
             if (typeId != QMetaType::LongLong) {
                 return false;
             }
-            const auto [low, high] = IntegerRange(type);
+            const auto [low, high] = vykIntegerFieldRange(type);
             const qint64 number = Held<qlonglong>(value);
             return number >= low && number <= high;
         }

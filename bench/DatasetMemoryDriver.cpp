@@ -4,6 +4,7 @@
 //   bench_dataset_memory read FILE         reads it as an answer: bytes, parse, table
 // The read's maximum resident size divided by the file's size is the figure.
 
+#include "BenchTable.h"
 #include "appserver/AppServerHelper.h"
 #include "foundation/XmlFunctions.h"
 #include "platform/memtable/MemTable.h"
@@ -16,46 +17,9 @@
 
 namespace {
 
-void MakeTable(TvykMemTable& table, int rows) {
-    const TFieldType types[] = {TFieldType::ftString, TFieldType::ftInteger, TFieldType::ftFloat,
-                                TFieldType::ftDateTime};
-    for (int f = 0; f < 20; ++f) {
-        const TFieldType type = f == 19 ? TFieldType::ftBoolean : types[f % 4];
-        table.AddFieldDef(QStringLiteral("Feld%1").arg(f + 1), type,
-                          type == TFieldType::ftString ? 40 : 0);
-    }
-    table.Open();
-    const QDateTime start(QDate(2024, 3, 1), QTime(8, 0));
-    std::vector<QVariantList> values;
-    for (int r = 0; r < rows; ++r) {
-        QVariantList row;
-        for (int f = 0; f < 20; ++f) {
-            switch (table.FieldDefs()[f].DataType) {
-                case TFieldType::ftString:
-                    row << QStringLiteral("Artikel %1 Charge L-%2").arg(r).arg(f);
-                    break;
-                case TFieldType::ftInteger:
-                    row << r * 20 + f;
-                    break;
-                case TFieldType::ftFloat:
-                    row << r * 0.125 + f;
-                    break;
-                case TFieldType::ftDateTime:
-                    row << start.addSecs(r * 60 + f);
-                    break;
-                default:
-                    row << (r % 2 == 0);
-                    break;
-            }
-        }
-        values.push_back(std::move(row));
-    }
-    table.AppendRecords(std::move(values));
-}
-
 int Write(const QString& path, int rows) {
     TvykMemTable table;
-    MakeTable(table, rows);
+    MakeBenchTable(table, rows);
     QByteArray text =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><vykDaten><Cmd>X</Cmd><Result status=\"OK\">";
     TvykXmlFunctions::WriteDatasetXml(&table, nullptr, dtoIncludeFieldDefs, text);

@@ -1,6 +1,7 @@
 // Reading and writing a 10,000-row, 20-field dataset in the normal XML layout with
 // field definitions, next to pugixml's bare parse and save of the same text.
 
+#include "BenchTable.h"
 #include "PairedRatio.h"
 #include "foundation/XmlFunctions.h"
 #include "platform/memtable/MemTable.h"
@@ -20,40 +21,8 @@ namespace {
 
 constexpr int kRows = 10000;
 
-// Five fields each of text, integer, float and date/boolean kinds.
 void MakeTable(TvykMemTable& table) {
-    const TFieldType types[] = {TFieldType::ftString, TFieldType::ftInteger, TFieldType::ftFloat,
-                                TFieldType::ftDateTime};
-    for (int f = 0; f < 20; ++f) {
-        const TFieldType type = f == 19 ? TFieldType::ftBoolean : types[f % 4];
-        table.AddFieldDef(QStringLiteral("Feld%1").arg(f + 1), type,
-                          type == TFieldType::ftString ? 40 : 0);
-    }
-    table.Open();
-    const QDateTime start(QDate(2024, 3, 1), QTime(8, 0));
-    for (int r = 0; r < kRows; ++r) {
-        table.Append();
-        for (int f = 0; f < 20; ++f) {
-            switch (table.FieldDefs()[f].DataType) {
-                case TFieldType::ftString:
-                    table.SetValue(f, QStringLiteral("Artikel %1 Charge L-%2").arg(r).arg(f));
-                    break;
-                case TFieldType::ftInteger:
-                    table.SetValue(f, r * 20 + f);
-                    break;
-                case TFieldType::ftFloat:
-                    table.SetValue(f, r * 0.125 + f);
-                    break;
-                case TFieldType::ftDateTime:
-                    table.SetValue(f, start.addSecs(r * 60 + f));
-                    break;
-                default:
-                    table.SetValue(f, r % 2 == 0);
-                    break;
-            }
-        }
-        table.Post();
-    }
+    MakeBenchTable(table, kRows);
 }
 
 // glibc defers part of the work of freeing many small blocks (merging them) to the

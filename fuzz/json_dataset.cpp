@@ -1,21 +1,8 @@
-// A server answer with datasets in JSON, read into a table with no fields yet
-// (the answer's field list defines them) and into one with a field already set.
-#include "appserver/AppServerHelper.h"
-#include "platform/memtable/MemTable.h"
-
-#include <cstddef>
-#include <cstdint>
+// A server answer with datasets in JSON, read into fresh tables.
+#include "DatasetTargets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QString text =
-        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    TvykMemTable fresh;
-    TvykMemTable named;
-    TvykDatasetNodeItem first;
-    first.Dataset = &fresh;
-    TvykDatasetNodeItem byName;
-    byName.NodeName = QStringLiteral("Lager");
-    byName.Dataset = &named;
-    TvykAppServerHelper::JsonStringToDataSet(text, {first, byName});
+    FuzzDatasetTargets targets;
+    TvykAppServerHelper::JsonStringToDataSet(FuzzInputText(data, size), targets.Slots());
     return 0;
 }

@@ -1,21 +1,20 @@
-// A server answer with datasets in XML, read into a table with no fields yet
-// (the answer's field list defines them) and into one with a field already set.
-#include "appserver/AppServerHelper.h"
-#include "platform/memtable/MemTable.h"
-
-#include <cstddef>
-#include <cstdint>
+// A server answer with datasets in XML, read into fresh tables both ways the
+// program reads one: from its text, and as the command layer does, from its bytes
+// parsed in place (with the search for a compact dataset over those bytes).
+#include "DatasetTargets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QString text =
-        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    TvykMemTable fresh;
-    TvykMemTable named;
-    TvykDatasetNodeItem first;
-    first.Dataset = &fresh;
-    TvykDatasetNodeItem byName;
-    byName.NodeName = QStringLiteral("Lager");
-    byName.Dataset = &named;
-    TvykAppServerHelper::XMLStringToDataSet(text, {first, byName});
+    {
+        FuzzDatasetTargets targets;
+        TvykAppServerHelper::XMLStringToDataSet(FuzzInputText(data, size), targets.Slots());
+    }
+    QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const qsizetype start = TvykAppServerHelper::AnswerStart(bytes);
+    TvykAppServerCmdResult answer;
+    answer.SetXmlAnswer(TvykAppServerHelper::ParseXmlAnswer(std::move(bytes), start));
+    if (answer.FXml) {
+        FuzzDatasetTargets targets;
+        TvykAppServerHelper::ReadDatasets(answer, targets.Slots());
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "bigbag/windows/BigBagStatusForm.h"
 
 #include "bigbag/WaageBigBag.h"
+#include "foundation/GermanLocale.h"
 #include "foundation/MathFunctions.h"
 
 #include <QCheckBox>
@@ -10,7 +11,6 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -22,20 +22,14 @@ QPointer<TBigBagStatusForm> g_instance;
 
 const QString kLogPrefix = QStringLiteral("BigBag-Info: ");
 
-QLocale Regional() {
-    QLocale locale(QLocale::German, QLocale::Germany);
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale;
-}
-
 QString FloatText(double AValue) {
-    return Regional().toString(AValue, 'g', 15);
+    return vykGermanLocaleWithoutGrouping().toString(AValue, 'g', 15);
 }
 
 // A number in the regional form; 0 when the text is none.
 double FloatOf(const QString& AText) {
     bool ok = false;
-    const double value = Regional().toDouble(AText.trimmed(), &ok);
+    const double value = vykGermanLocaleWithoutGrouping().toDouble(AText.trimmed(), &ok);
     return ok ? value : 0.0;
 }
 
@@ -204,9 +198,14 @@ QWidget* TBigBagStatusForm::BuildWriteGroup() {
     grid->addWidget(btnWriteGewicht, 0, 2);
     grid->addWidget(btnWriteGewichtBrutto, 1, 2);
     grid->addWidget(btnWriteStatus, 2, 2);
-    connect(btnWriteGewicht, &QPushButton::clicked, this, [this] { WriteGewichtClick(); });
-    connect(btnWriteGewichtBrutto, &QPushButton::clicked, this,
-            [this] { WriteGewichtBruttoClick(); });
+    connect(btnWriteGewicht, &QPushButton::clicked, this, [this] {
+        WriteTestWeight(*edtIstwertWrite, &TvykWaageBigBag::WriteTestGewichtIst,
+                        QStringLiteral("Istgewicht"));
+    });
+    connect(btnWriteGewichtBrutto, &QPushButton::clicked, this, [this] {
+        WriteTestWeight(*edtBruttoWertWrite, &TvykWaageBigBag::WriteTestGewichtBrutto,
+                        QStringLiteral("Bruttogewicht"));
+    });
     connect(btnWriteStatus, &QPushButton::clicked, this, [this] { WriteStatusClick(); });
     return box;
 }
@@ -342,26 +341,23 @@ void TBigBagStatusForm::StatusClick(int AIndex, int AStatus) {
     Log(QStringLiteral("Lagerort %1 Status: %2").arg(AIndex).arg(AStatus));
 }
 
-void TBigBagStatusForm::WriteGewichtClick() {
-    if (!FWaageBigBag || !FWaageBigBag->TestModus()) {
-        return;  // only the test mode plays the PLC
-    }
-    const double gewicht = FloatOf(edtIstwertWrite->text());
-    FWaageBigBag->WriteTestGewichtIst(gewicht);
-    Log(QStringLiteral("Istgewicht: ") + FloatText(gewicht));
+bool TBigBagStatusForm::PlaysPlc() const {
+    return FWaageBigBag && FWaageBigBag->TestModus();  // only the test mode plays the PLC
 }
 
-void TBigBagStatusForm::WriteGewichtBruttoClick() {
-    if (!FWaageBigBag || !FWaageBigBag->TestModus()) {
+void TBigBagStatusForm::WriteTestWeight(const QLineEdit& AEdit,
+                                        void (TvykWaageBigBag::*AWrite)(double),
+                                        const QString& ACaption) {
+    if (!PlaysPlc()) {
         return;
     }
-    const double gewicht = FloatOf(edtBruttoWertWrite->text());
-    FWaageBigBag->WriteTestGewichtBrutto(gewicht);
-    Log(QStringLiteral("Bruttogewicht: ") + FloatText(gewicht));
+    const double gewicht = FloatOf(AEdit.text());
+    (FWaageBigBag->*AWrite)(gewicht);
+    Log(ACaption + QStringLiteral(": ") + FloatText(gewicht));
 }
 
 void TBigBagStatusForm::WriteStatusClick() {
-    if (!FWaageBigBag || !FWaageBigBag->TestModus()) {
+    if (!PlaysPlc()) {
         return;
     }
     const int status = IntegerOf(edtStatusWrite->text());

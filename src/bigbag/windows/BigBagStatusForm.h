@@ -88,8 +88,12 @@ private:
     void SetLagerortClick(int AIndex);
     void ClearLagerortClick(int AIndex);
     void StatusClick(int AIndex, int AStatus);
-    void WriteGewichtClick();
-    void WriteGewichtBruttoClick();
+    // Only the test mode plays the PLC.
+    bool PlaysPlc() const;
+    // A weight typed by the technician: the edit's regional number goes to the
+    // image through AWrite and to the log under ACaption.
+    void WriteTestWeight(const QLineEdit& AEdit, void (TvykWaageBigBag::*AWrite)(double),
+                         const QString& ACaption);
     void WriteStatusClick();
     void DosierungStep3Click();
     void Log(const QString& AText);

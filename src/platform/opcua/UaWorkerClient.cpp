@@ -9,6 +9,20 @@ namespace {
 // Slack for the worker's hand-over beyond its own time-outs.
 constexpr int kHandOverMs = 250;
 
+// The answer when the worker did not hand one over within the bound.
+TvykUaResult NoAnswer() {
+    return TvykUaResult::Bad(UaStatus::BadTimeout,
+                             QStringLiteral("No answer from the OPC UA worker"));
+}
+
+// The same for a service call, whose answer carries the service result.
+template <typename Result>
+Result NoServiceAnswer() {
+    Result result;
+    result.Service = NoAnswer();
+    return result;
+}
+
 // The answer of one job, shared by the worker and the waiting caller.
 template <typename Result>
 struct Job {
@@ -106,11 +120,8 @@ Result TvykUaWorkerClient::Call(std::function<Result(TvykUaClient&)> work, int b
 }
 
 TvykUaResult TvykUaWorkerClient::Connect() {
-    return Call<TvykUaResult>(
-        [](TvykUaClient& client) { return client.Connect(); },
-        m_settings.ConnectTimeoutMs + kHandOverMs,
-        TvykUaResult::Bad(UaStatus::BadTimeout,
-                          QStringLiteral("No answer from the OPC UA worker")));
+    return Call<TvykUaResult>([](TvykUaClient& client) { return client.Connect(); },
+                              m_settings.ConnectTimeoutMs + kHandOverMs, NoAnswer());
 }
 
 void TvykUaWorkerClient::Disconnect() {
@@ -118,24 +129,23 @@ void TvykUaWorkerClient::Disconnect() {
     Post([this] { m_client->Disconnect(); });
 }
 
+// A service call may connect again first (bounded by the connect time-out).
+int TvykUaWorkerClient::ServiceBoundMs() const {
+    return m_settings.ConnectTimeoutMs + m_settings.ServiceTimeoutMs + kHandOverMs;
+}
+
 TvykUaReadResult TvykUaWorkerClient::Read(const std::vector<TvykUaReadValueId>& nodes,
                                           TvykUaTimestampsToReturn timestamps) {
-    TvykUaReadResult givenUp;
-    givenUp.Service =
-        TvykUaResult::Bad(UaStatus::BadTimeout, QStringLiteral("No answer from the OPC UA worker"));
     return Call<TvykUaReadResult>(
         [nodes, timestamps](TvykUaClient& client) { return client.Read(nodes, timestamps); },
-        m_settings.ConnectTimeoutMs + m_settings.ServiceTimeoutMs + kHandOverMs, givenUp);
+        ServiceBoundMs(), NoServiceAnswer<TvykUaReadResult>());
 }
 
 TvykUaWriteResult TvykUaWorkerClient::Write(const TvykUaNodeId& node, std::uint32_t attributeId,
                                             const TvykUaVariant& value) {
-    TvykUaWriteResult givenUp;
-    givenUp.Service =
-        TvykUaResult::Bad(UaStatus::BadTimeout, QStringLiteral("No answer from the OPC UA worker"));
     return Call<TvykUaWriteResult>(
         [node, attributeId, value](TvykUaClient& client) {
             return client.Write(node, attributeId, value);
         },
-        m_settings.ConnectTimeoutMs + m_settings.ServiceTimeoutMs + kHandOverMs, givenUp);
+        ServiceBoundMs(), NoServiceAnswer<TvykUaWriteResult>());
 }

@@ -42,6 +42,7 @@ public:
 private:
     template <typename Result>
     Result Call(std::function<Result(TvykUaClient&)> work, int boundMs, Result givenUp);
+    int ServiceBoundMs() const;
     void Post(std::function<void()> job);
     void RunWorker();
 

@@ -185,6 +185,14 @@ void TvykSSDB_PLS_SND::SetTickSource(std::function<std::uint32_t()> source) {
     m_tickSource = source ? std::move(source) : &TvykSSDB_PLS_SND::TickCount;
 }
 
+template <typename T>
+void TvykSSDB_PLS_SND::AssignData(T& field, T value) {
+    if (value != field) {
+        field = value;
+        RaiseChangeData(this);
+    }
+}
+
 void TvykSSDB_PLS_SND::SetLifebit(bool value) {
     if (value != m_lifebit) {
         m_lifebit = value;
@@ -200,32 +208,20 @@ void TvykSSDB_PLS_SND::SetStatus(int value) {
 }
 
 void TvykSSDB_PLS_SND::SetIstgewicht_Dosierung(double value) {
-    if (value != m_istgewicht) {
-        m_istgewicht = value;
-        RaiseChangeData(this);
-    }
+    AssignData(m_istgewicht, value);
 }
 
 // A fault of the line is something the operator must see at once.
 void TvykSSDB_PLS_SND::SetStoerung(bool value) {
-    if (value != m_stoerung) {
-        m_stoerung = value;
-        RaiseChangeData(this);
-    }
+    AssignData(m_stoerung, value);
 }
 
 void TvykSSDB_PLS_SND::SetMaterialflussfehler(bool value) {
-    if (value != m_materialflussfehler) {
-        m_materialflussfehler = value;
-        RaiseChangeData(this);
-    }
+    AssignData(m_materialflussfehler, value);
 }
 
 void TvykSSDB_PLS_SND::SetBruttogewicht(double value) {
-    if (value != m_bruttogewicht) {
-        m_bruttogewicht = value;
-        RaiseChangeData(this);
-    }
+    AssignData(m_bruttogewicht, value);
 }
 
 void TvykSSDB_PLS_SND::RaiseChangeData(QObject* sender) {

@@ -115,6 +115,9 @@ public:
     static std::uint32_t TickCount();
 
 private:
+    // Stores a value that listeners show; a change raises OnChangeData.
+    template <typename T>
+    void AssignData(T& field, T value);
     void RaiseChangeData(QObject* sender);
     void RaiseChangeState(TvykPlsSndChangeType change);
 

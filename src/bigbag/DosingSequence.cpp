@@ -70,16 +70,7 @@ TvykFunctionResult TvykDosingSequence::DoDosierung_Step1(int lagerort, double so
         return TvykFunctionResult::Failed(
             QStringLiteral("Die BigBag-Anlage ist nicht eingeschaltet."));
     }
-    if (Active()) {
-        // New set-points would reach a PLC that doses with the old ones.
-        const QString error = QStringLiteral(
-                                  "Es läuft bereits eine Dosierung von Lagerort %1. Sie muss erst "
-                                  "beendet werden.")
-                                  .arg(m_request.lagerort);
-        m_line.DoBigBagLog(TvykLogType::ltFehler, error);
-        return TvykFunctionResult::Failed(error);
-    }
-    if (const auto error = CheckPlace(lagerort)) {
+    if (const auto error = CheckStart(lagerort)) {
         m_line.DoBigBagLog(TvykLogType::ltFehler, *error);
         return TvykFunctionResult::Failed(*error);
     }
@@ -113,6 +104,17 @@ bool TvykDosingSequence::AcceptsFinished() const {
         return false;
     }
     return m_state == State::Dosing || (m_line.TestModus() && m_state == State::Waiting);
+}
+
+std::optional<QString> TvykDosingSequence::CheckStart(int lagerort) const {
+    if (Active()) {
+        // New set-points would reach a PLC that doses with the old ones.
+        return QStringLiteral(
+                   "Es läuft bereits eine Dosierung von Lagerort %1. Sie muss erst beendet "
+                   "werden.")
+            .arg(m_request.lagerort);
+    }
+    return CheckPlace(lagerort);
 }
 
 std::optional<QString> TvykDosingSequence::CheckPlace(int lagerort) const {

@@ -94,6 +94,8 @@ private:
     static const Transition kTransitions[];
 
     bool Fire(Event event);
+    // The reason a run cannot start now: one is active, or the place is not ready.
+    std::optional<QString> CheckStart(int lagerort) const;
     std::optional<QString> CheckPlace(int lagerort) const;
     Event ClassifyTick() const;
 

@@ -14,10 +14,7 @@ const QString kTraceTitle = QStringLiteral("TvykWaageBigBag.DoOnChange");
 TvykPlcBlockRead TvykPlcBlockReader::ReadBlock(TvykSSDB_PLS_SND& image) {
     try {
         TMyReader reader(m_client);
-        for (const QString& id : TvykSSDB_PLS_SND::DoReadDaten().split(QLatin1Char('|'))) {
-            if (id.isEmpty()) {
-                break;  // the piece after the closing "|"
-            }
+        for (const QString& id : TvykSSDB_PLS_SND::ReadNodeIds()) {
             reader.NodesToRead.Add(id, kUaAttributeValue);
         }
         const TvykUaResult result = reader.ReadValues();

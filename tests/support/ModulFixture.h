@@ -9,11 +9,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <memory>
 #include <tuple>
 #include <vector>
+
+// Seed of a user with a negative id, who may enter weights by hand; logs in
+// as "hand" with password "hand".
+inline QJsonObject HandEntryUser() {
+    return QJsonObject{{"users", QJsonArray{QJsonObject{{"mu_idnr", -2},
+                                                        {"mu_kz", "hand"},
+                                                        {"mu_name", "Hand Eingabe"},
+                                                        {"mu_gruppe", "WAAGE"},
+                                                        {"password", "hand"}}}}};
+}
 
 // A weighing module against the stand-in application server, with its
 // configuration, working notes and log in a folder of its own.

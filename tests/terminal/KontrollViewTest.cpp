@@ -9,43 +9,16 @@
 #include "core/PaPosDetailListe.h"
 #include "core/PaPosListe.h"
 #include "platform/memtable/MemTable.h"
-#include "platform/report/LabelOutput.h"
-#include "platform/report/LabelRenderer.h"
 #include "terminal/KontrollGrid.h"
 #include "terminal/KontrollView.h"
 #include "terminal/PesoraMainForm.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
 
 namespace {
-
-// The label printer of the tests: each printed label becomes a PDF file.
-class PdfLabelPrinter : public IvykLabelOutput {
-public:
-    explicit PdfLabelPrinter(QString AFolder) : m_folder(std::move(AFolder)) {}
-
-    TvykReportResult Print(const TvykLabelJob& AJob) override {
-        if (Fail) {
-            return TvykReportResult::Failed(QStringLiteral("Drucker nicht bereit"));
-        }
-        Jobs << AJob;
-        Files << m_folder + QStringLiteral("/label%1.pdf").arg(Files.size() + 1);
-        return TvykLabelRenderer::RenderToPdf(AJob.Template, AJob.Data, Files.last()).Result;
-    }
-    TvykReportResult Preview(const TvykLabelJob& AJob) override { return Print(AJob); }
-    TvykLabelDesignResult Design(const TvykLabelJob&) override { return {}; }
-
-    bool Fail = false;
-    QList<TvykLabelJob> Jobs;
-    QStringList Files;
-
-private:
-    QString m_folder;
-};
 
 // Order 7001 is weighed (state 3): two weighings, and two positions of whole
 // containers (two of T3001, one of T3002). Order 7002 still waits for a
@@ -106,31 +79,8 @@ protected:
         UseApplication(environment, m_appl, m_hub);
     }
 
-    void SetUp() override {
-        TerminalTest::SetUp();
-        // The controller: notes every message and taps it away.
-        m_tapper.setInterval(20);
-        QObject::connect(&m_tapper, &QTimer::timeout, [this] {
-            for (TStepView kind : {TStepView::Produktionen, TStepView::Kontrolle}) {
-                TCustomView* view = m_form != nullptr ? m_form->View(kind) : nullptr;
-                if (view == nullptr || !view->MessageWaiting() || view->MessageAnswered()) {
-                    continue;
-                }
-                // A tapped message ends with the next step of its wait (25 ms);
-                // what stands after that is a new message.
-                if (view == m_tapped && m_tappedAt.elapsed() < 100) {
-                    continue;
-                }
-                m_messages << view->MessageLabel()->text();
-                m_tapped = view;
-                m_tappedAt.start();
-                view->pnlMessageClick();
-            }
-        });
-    }
-
     void TearDown() override {
-        m_tapper.stop();
+        m_tapper.Stop();
         m_form.reset();
         if (TInputForm::InstanceExists()) {
             TInputForm::FreeInstance();
@@ -146,7 +96,7 @@ protected:
         modul.SetLabelOutput(&m_printer);
         ASSERT_TRUE(modul.IsUserOk(QStringLiteral("kontrolle"), QStringLiteral("pruefen")));
         m_form = std::make_unique<TPesoraMainForm>(modul);
-        m_tapper.start();
+        m_tapper.Start();
         m_form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->CurrentView() != nullptr; }));
         ASSERT_EQ(m_form->Step(), 0);
@@ -168,18 +118,18 @@ protected:
     // Types the code into the barcode field as a scanner does, ending with Enter.
     // Returns the messages shown meanwhile (each is tapped away).
     QStringList Scan(const QString& ACode) {
-        const qsizetype before = m_messages.size();
+        const qsizetype before = m_tapper.Messages().size();
         TvykcxTextEdit& field = *Kontrolle()->BarcodeEdit();
         field.setFocus();
         QTest::keyClicks(&field, ACode);
         QTest::keyClick(&field, Qt::Key_Return);
-        return m_messages.mid(before);
+        return m_tapper.Messages().mid(before);
     }
 
     QStringList Confirm() {
-        const qsizetype before = m_messages.size();
+        const qsizetype before = m_tapper.Messages().size();
         Kontrolle()->NextAction()->trigger();
-        return m_messages.mid(before);
+        return m_tapper.Messages().mid(before);
     }
 
     // The weighing ids of an order as the server holds them, oldest first.
@@ -210,10 +160,9 @@ protected:
     std::unique_ptr<TvykQdsAppl> m_appl;
     PdfLabelPrinter m_printer{m_dir.path()};
     std::unique_ptr<TPesoraMainForm> m_form;
-    QTimer m_tapper;
-    QStringList m_messages;
-    TCustomView* m_tapped = nullptr;
-    QElapsedTimer m_tappedAt;
+    // The controller: notes every message and taps it away.
+    MessageTapper m_tapper{
+        20, {TStepView::Produktionen, TStepView::Kontrolle}, [this] { return m_form.get(); }};
 };
 
 TEST_F(KontrollViewTest, ControlsAWeighedOrderAndPostsItsStock) {

@@ -32,6 +32,19 @@ QString ReferenzCode(int ALzrIdNr) {
     return QStringLiteral("10%1").arg(ALzrIdNr, 10, 10, QLatin1Char('0'));
 }
 
+// An article of the stand-in's demo data with the dosing values of the BigBag
+// station: fine and coarse flow, the switch-over point and the overrun.
+QVariantMap BigBagArticle(const char* AArtNr, const char* ABez, int AFeinstrom, int AGrobstrom,
+                          int AUmschaltung, int ANachlauf) {
+    return QVariantMap{{"artnr", AArtNr},
+                       {"artbez", ABez},
+                       {"art_einh", "kg"},
+                       {"bigbag", QVariantMap{{"Feinstrom", AFeinstrom},
+                                              {"Grobstrom", AGrobstrom},
+                                              {"GF_Umschaltung", AUmschaltung},
+                                              {"Nachlauf", ANachlauf}}}};
+}
+
 // The BigBag station with the component in test mode and a tick count that
 // stands still unless a test moves it (the line counts as online meanwhile).
 class WaageBigBagViewTest : public TerminalTest {
@@ -173,37 +186,10 @@ TEST_F(WaageBigBagViewTest, BothScanOrdersAssignAPlaceThatIsMirroredAndConfirmed
 
 TEST_F(WaageBigBagViewTest, RefusedScansAssignNothingAndStartOver) {
     ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(QVariantMap{
-        {"articles",
-         QVariantList{
-             QVariantMap{{"artnr", "R9001"},
-                         {"artbez", "Ohne Grobstrom"},
-                         {"art_einh", "kg"},
-                         {"bigbag", QVariantMap{{"Feinstrom", 20},
-                                                {"Grobstrom", 0},
-                                                {"GF_Umschaltung", 5},
-                                                {"Nachlauf", 1}}}},
-             QVariantMap{{"artnr", "R9002"},
-                         {"artbez", "Ohne Feinstrom"},
-                         {"art_einh", "kg"},
-                         {"bigbag", QVariantMap{{"Feinstrom", 0},
-                                                {"Grobstrom", 80},
-                                                {"GF_Umschaltung", 5},
-                                                {"Nachlauf", 1}}}},
-             QVariantMap{{"artnr", "R9003"},
-                         {"artbez", "Ohne Umschaltung"},
-                         {"art_einh", "kg"},
-                         {"bigbag", QVariantMap{{"Feinstrom", 20},
-                                                {"Grobstrom", 80},
-                                                {"GF_Umschaltung", 0},
-                                                {"Nachlauf", 1}}}},
-             QVariantMap{{"artnr", "R9004"},
-                         {"artbez", "Ohne Nachlauf"},
-                         {"art_einh", "kg"},
-                         {"bigbag", QVariantMap{{"Feinstrom", 20},
-                                                {"Grobstrom", 80},
-                                                {"GF_Umschaltung", 5},
-                                                {"Nachlauf", 0}}}},
-         }},
+        {"articles", QVariantList{BigBagArticle("R9001", "Ohne Grobstrom", 20, 0, 5, 1),
+                                  BigBagArticle("R9002", "Ohne Feinstrom", 0, 80, 5, 1),
+                                  BigBagArticle("R9003", "Ohne Umschaltung", 20, 80, 0, 1),
+                                  BigBagArticle("R9004", "Ohne Nachlauf", 20, 80, 5, 0)}},
         {"stock", QVariantList{
                       StockRow(901, 9000001, "R9001", 18, "today+10", 500).toVariantMap(),
                       StockRow(902, 9000002, "R9002", 18, "today+10", 500).toVariantMap(),

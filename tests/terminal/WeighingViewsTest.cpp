@@ -13,14 +13,11 @@
 #include "core/PtyScale.h"
 #include "core/windows/DeviceSimulator.h"
 #include "platform/memtable/MemTable.h"
-#include "platform/report/LabelOutput.h"
-#include "platform/report/LabelRenderer.h"
 #include "terminal/PesoraMainForm.h"
 #include "terminal/PositionenView.h"
 #include "terminal/WaageView.h"
 
 #include <QAbstractItemModel>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTableView>
@@ -28,37 +25,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include <functional>
-
 namespace {
 
 using Setting = TerminalTest::Setting;
-
-// The label printer of the tests: each printed label becomes a PDF file.
-class PdfLabelPrinter : public IvykLabelOutput {
-public:
-    explicit PdfLabelPrinter(QString AFolder) : m_folder(std::move(AFolder)) {}
-
-    TvykReportResult Print(const TvykLabelJob& AJob) override {
-        if (Fail) {
-            return TvykReportResult::Failed(QStringLiteral("Drucker nicht bereit"));
-        }
-        Titles << AJob.Title;
-        Jobs << AJob;
-        Files << m_folder + QStringLiteral("/label%1.pdf").arg(Files.size() + 1);
-        return TvykLabelRenderer::RenderToPdf(AJob.Template, AJob.Data, Files.last()).Result;
-    }
-    TvykReportResult Preview(const TvykLabelJob& AJob) override { return Print(AJob); }
-    TvykLabelDesignResult Design(const TvykLabelJob&) override { return {}; }
-
-    bool Fail = false;
-    QStringList Titles;
-    QList<TvykLabelJob> Jobs;
-    QStringList Files;
-
-private:
-    QString m_folder;
-};
 
 // The terminal in B-weighing with scale 1 simulated, on its order list.
 class WeighingViewsTest : public TerminalTest {
@@ -68,43 +37,8 @@ protected:
         UseApplication(environment, m_appl, m_hub);
     }
 
-    void SetUp() override {
-        TerminalTest::SetUp();
-        // The operator: notes every message and taps it away (after m_holdMs).
-        m_tapper.setInterval(30);
-        QObject::connect(&m_tapper, &QTimer::timeout, [this] {
-            for (TStepView kind :
-                 {TStepView::Produktionen, TStepView::Positionen, TStepView::Waage}) {
-                TCustomView* view = m_form != nullptr ? m_form->View(kind) : nullptr;
-                if (view == nullptr || !view->MessageWaiting() || view->MessageAnswered()) {
-                    continue;
-                }
-                // A tapped message ends with the next step of its wait (25 ms);
-                // what stands after that is a new message.
-                if (view == m_tapped && m_tappedAt.elapsed() < 100) {
-                    continue;
-                }
-                if (!m_held.isValid()) {
-                    m_held.start();
-                    m_messages << view->MessageLabel()->text();
-                    if (m_duringMessage) {
-                        auto once = std::move(m_duringMessage);
-                        m_duringMessage = nullptr;
-                        once();
-                    }
-                }
-                if (m_held.elapsed() >= m_holdMs) {
-                    m_held.invalidate();
-                    m_tapped = view;
-                    m_tappedAt.start();
-                    view->pnlMessageClick();
-                }
-            }
-        });
-    }
-
     void TearDown() override {
-        m_tapper.stop();
+        m_tapper.Stop();
         m_form.reset();
         TfrmDeviceSimulator::FreeInstance();
         TerminalTest::TearDown();
@@ -126,7 +60,7 @@ protected:
         modul.SetLabelOutput(&m_printer);
         ASSERT_TRUE(modul.IsUserOk(AUser, APassword)) << modul.LoginFehler().toStdString();
         m_form = std::make_unique<TPesoraMainForm>(modul);
-        m_tapper.start();
+        m_tapper.Start();
         m_form->show();
         // The window shows step 0 by itself once it is shown.
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->CurrentView() != nullptr; }));
@@ -158,17 +92,17 @@ protected:
     // Types the code into the barcode field as a scanner does, ending with Enter.
     // Returns the messages shown meanwhile (each is tapped away).
     QStringList Scan(TvykcxTextEdit& AField, const QString& ACode) {
-        const qsizetype before = m_messages.size();
+        const qsizetype before = m_tapper.Messages().size();
         AField.setFocus();
         QTest::keyClicks(&AField, ACode);
         QTest::keyClick(&AField, Qt::Key_Return);
-        return m_messages.mid(before);
+        return m_tapper.Messages().mid(before);
     }
     // Confirms the weighing; returns the messages shown meanwhile.
     QStringList Confirm() {
-        const qsizetype before = m_messages.size();
+        const qsizetype before = m_tapper.Messages().size();
         Waage()->PrintAction()->trigger();
-        return m_messages.mid(before);
+        return m_tapper.Messages().mid(before);
     }
 
     QStringList Scan(const QString& ACode) { return Scan(*Positionen()->BarcodeEdit(), ACode); }
@@ -183,13 +117,11 @@ protected:
     std::unique_ptr<TvykQdsAppl> m_appl;
     PdfLabelPrinter m_printer{m_dir.path()};
     std::unique_ptr<TPesoraMainForm> m_form;
-    QTimer m_tapper;
-    QStringList m_messages;
-    QElapsedTimer m_held;
-    TCustomView* m_tapped = nullptr;
-    QElapsedTimer m_tappedAt;
-    int m_holdMs = 0;
-    std::function<void()> m_duringMessage;
+    // The operator: notes every message and taps it away (at once unless a
+    // test sets a hold time).
+    MessageTapper m_tapper{30,
+                           {TStepView::Produktionen, TStepView::Positionen, TStepView::Waage},
+                           [this] { return m_form.get(); }};
 };
 
 // A scale answer line: command echo, stability, weight and unit.
@@ -474,11 +406,7 @@ TEST_F(WeighingViewsTest, AnOutstandingPostingIsOfferedAgainAndPostedOnce) {
 
 // Manual entry is for users with a negative id, who must therefore be able to log in.
 TEST_F(WeighingViewsTest, AUserWithANegativeIdGetsTheManualEntry) {
-    ASSERT_TRUE(m_sim.Seed(QJsonObject{{"users", QJsonArray{QJsonObject{{"mu_idnr", -2},
-                                                                        {"mu_kz", "hand"},
-                                                                        {"mu_name", "Hand Eingabe"},
-                                                                        {"mu_gruppe", "WAAGE"},
-                                                                        {"password", "hand"}}}}}));
+    ASSERT_TRUE(m_sim.Seed(HandEntryUser()));
     ASSERT_NO_FATAL_FAILURE(Start({}, QStringLiteral("hand"), QStringLiteral("hand")));
     ASSERT_EQ(m_modul->UserId(), -2);
     ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
@@ -598,11 +526,11 @@ TEST_F(WeighingViewsTest, ScaleViewWithoutUsableReadingShowsItAndBooksNothing) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Waage()->PrintAction()->isEnabled(); }));
 
     // Silence: the view says so, and the operator is told.
-    m_holdMs = 300;
-    const qsizetype before = m_messages.size();
+    m_tapper.SetHoldMs(300);
+    const qsizetype before = m_tapper.Messages().size();
     scale->SetPollReply({});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_messages.size() > before; }));
-    EXPECT_EQ(m_messages.last(),
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_tapper.Messages().size() > before; }));
+    EXPECT_EQ(m_tapper.Messages().last(),
               QStringLiteral("Keine Verbindung zur Waage!\r\nBitte Waage und Kabel prüfen."));
     EXPECT_EQ(Waage()->AktuellerWertLabel()->text(), QStringLiteral("Keine Verbindung zur Waage"));
     EXPECT_FALSE(Waage()->PrintAction()->isEnabled());
@@ -610,9 +538,9 @@ TEST_F(WeighingViewsTest, ScaleViewWithoutUsableReadingShowsItAndBooksNothing) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Waage()->PrintAction()->isEnabled(); }));
 
     // Unplugged: the same, and the port is opened again once the scale is back.
-    const qsizetype beforeUnplug = m_messages.size();
+    const qsizetype beforeUnplug = m_tapper.Messages().size();
     scale->Unplug();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_messages.size() > beforeUnplug; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_tapper.Messages().size() > beforeUnplug; }));
     EXPECT_EQ(Waage()->AktuellerWertLabel()->text(), QStringLiteral("Keine Verbindung zur Waage"));
     EXPECT_FALSE(Waage()->PrintAction()->isEnabled());
     scale = std::make_unique<TPtyScale>();
@@ -654,10 +582,10 @@ TEST_F(WeighingViewsTest, NoRefreshWhileAScanWaitsForItsAnswer) {
     ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
     PutOnScale(0.5);
     const int before = RequestCount(QStringLiteral("GetPaPosListe_Dormak"));
-    m_holdMs = 2500;  // the operator reads the message for a while
+    m_tapper.SetHoldMs(2500);  // the operator reads the message for a while
     EXPECT_EQ(Scan(QStringLiteral("100001000011")).size(), 1);
     EXPECT_EQ(RequestCount(QStringLiteral("GetPaPosListe_Dormak")), before);
-    m_holdMs = 0;
+    m_tapper.SetHoldMs(0);
     // Afterwards the refresh runs again.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return RequestCount(QStringLiteral("GetPaPosListe_Dormak")) > before; }, 3000));
@@ -779,7 +707,7 @@ TEST_F(WeighingViewsTest, OrderQuantityChoosesTheScale) {
         EXPECT_EQ(m_modul->Config().DeviceNrActive, c.scale) << c.underWeight;
         EXPECT_EQ(Positionen()->ActiveWaageLabel()->text(), QString::fromUtf8(c.label));
         EXPECT_TRUE(Positionen()->ChangeWaageAction()->isVisible());
-        m_tapper.stop();
+        m_tapper.Stop();
         m_form.reset();
         m_modul.reset();
     }

@@ -150,11 +150,7 @@ TEST_F(ModulTest, LogInAnsweredWithoutAValidUserIdIsRefused) {
 
 // Users with a negative id (who may enter weights by hand) log in like any other.
 TEST_F(ModulTest, AUserWithANegativeIdLogsIn) {
-    ASSERT_TRUE(m_sim.Seed(QJsonObject{{"users", QJsonArray{QJsonObject{{"mu_idnr", -2},
-                                                                        {"mu_kz", "hand"},
-                                                                        {"mu_name", "Hand Eingabe"},
-                                                                        {"mu_gruppe", "WAAGE"},
-                                                                        {"password", "hand"}}}}}));
+    ASSERT_TRUE(m_sim.Seed(HandEntryUser()));
     TKalvioModul& modul = MakeModul();
     ASSERT_TRUE(modul.IsUserOk("hand", "hand")) << modul.LoginFehler().toStdString();
     EXPECT_EQ(modul.UserId(), -2);

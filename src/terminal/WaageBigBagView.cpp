@@ -195,14 +195,13 @@ QLabel* CentredLabel(const QString& AName, QWidget* AParent) {
     return label;
 }
 
-// The storage place configured for BigBag place AIndex; 0 when none is.
-int KonfigurierterLagerplatz(const TConfig& AConfig, int AIndex) {
+}  // namespace
+
+int TWaageBigBagView::KonfigurierterLagerplatz(const TConfig& AConfig, int AIndex) {
     const std::array<int, kBigBagPlaetze> plaetze{AConfig.BigBagLp1, AConfig.BigBagLp2,
                                                   AConfig.BigBagLp3, AConfig.BigBagLp4};
     return plaetze.at(AIndex);
 }
-
-}  // namespace
 
 TWaageBigBagView::TWaageBigBagView(QWidget* AOwner, TKalvioModul* AWiegeModul,
                                    TViewStepMethod AOnPreview, TViewStepMethod AOnNext)

@@ -109,6 +109,8 @@ private:
     void ShowColumns(std::initializer_list<int> AHidden, int AStretch);
     TvykWaageBigBag* WaageBigBag() const;
     TvykBigBagModus Modus() const;
+    // The storage place configured for BigBag place AIndex; 0 when none is.
+    static int KonfigurierterLagerplatz(const TConfig& AConfig, int AIndex);
     void RegisterHandlers(bool AOn);
     void SetEingabeEnabled(bool AEnabled);
     // Drops both scanned ids and closes the input.

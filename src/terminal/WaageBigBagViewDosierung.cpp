@@ -52,12 +52,6 @@ constexpr double kMindestBestandManuell = 0.1;
 // Dosed weight and stock are compared with four decimals.
 constexpr int kVergleichStellen = 4;
 
-int KonfigurierterLagerplatz(const TConfig& AConfig, int AIndex) {
-    const std::array<int, kBigBagPlaetze> plaetze{AConfig.BigBagLp1, AConfig.BigBagLp2,
-                                                  AConfig.BigBagLp3, AConfig.BigBagLp4};
-    return plaetze.at(AIndex);
-}
-
 // A row of the storage-place stock, found by reference and stock id.
 struct TBestandZeile {
     int LoIdNr = 0;

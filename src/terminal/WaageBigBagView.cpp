@@ -15,6 +15,7 @@
 #include "core/PaPosListe.h"
 #include "core/RowFilter.h"
 #include "foundation/EAN128.h"
+#include "foundation/GermanLocale.h"
 #include "foundation/Trace.h"
 #include "terminal/ActionBinding.h"
 #include "terminal/InputForm.h"
@@ -25,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -40,13 +40,9 @@ const TvykTraceChannel& Pesora() {
     return TvykTrace::Channel(QStringLiteral("Pesora"));
 }
 
-QLocale German() {
-    return QLocale(QLocale::German, QLocale::Germany);
-}
-
 // ",0.000": grouped thousands, three decimals, German form.
 QString Menge(double AValue) {
-    return German().toString(AValue, 'f', 3);
+    return vykGermanLocale().toString(AValue, 'f', 3);
 }
 
 QString Kg(double AValue) {
@@ -86,7 +82,6 @@ enum PapColumn {
 class TBigBagPapModel : public TvykMemTableModel {
 public:
     explicit TBigBagPapModel(QObject* AParent) : TvykMemTableModel(AParent) {
-        SetLocale(German());
         SetColumns({
             {PapColumns::pap_pos, QStringLiteral("Pos"), {}},
             {PapColumns::pap_artnr, QStringLiteral("Artikel-Nr"), {}},
@@ -151,7 +146,6 @@ enum LagerColumn {
 class TBigBagLagerModel : public TvykMemTableModel {
 public:
     explicit TBigBagLagerModel(QObject* AParent) : TvykMemTableModel(AParent) {
-        SetLocale(German());
         SetColumns({
             {LagerbestandColumns::artnr, QStringLiteral("Artikel-Nr"), {}},
             {LagerbestandColumns::art_bez1, QStringLiteral("Art-Bezeichnung 1"), {}},

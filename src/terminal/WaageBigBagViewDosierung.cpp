@@ -16,6 +16,7 @@
 #include "core/Lagerbestaende.h"
 #include "core/LbsListe.h"
 #include "core/PaPosListe.h"
+#include "foundation/GermanLocale.h"
 #include "foundation/MathFunctions.h"
 #include "foundation/StringFunctions.h"
 #include "foundation/Trace.h"
@@ -37,12 +38,8 @@ const TvykTraceChannel& Pesora() {
     return TvykTrace::Channel(QStringLiteral("Pesora"));
 }
 
-QLocale German() {
-    return QLocale(QLocale::German, QLocale::Germany);
-}
-
 QString Zahl(double AValue) {
-    return German().toString(AValue, 'g', 12);
+    return vykGermanLocale().toString(AValue, 'g', 12);
 }
 
 // Set-point of a run that empties a place.
@@ -201,7 +198,7 @@ void TWaageBigBagView::StartAuftrag(int AIndex) {
     });
     if (lewDatum.isValid() && lewDatum < QDate::currentDate()) {
         Verweigere(QStringLiteral("LZR-ID ist abgelaufen!\r\n") +
-                   German().toString(lewDatum, QLocale::ShortFormat));
+                   vykGermanLocale().toString(lewDatum, QLocale::ShortFormat));
         return;
     }
     if (lbs->ChargenDatumMin().isValid() && lewDatum > lbs->ChargenDatumMin()) {
@@ -485,7 +482,7 @@ void TWaageBigBagView::BucheBestand(const TvykBigBagDosingResult& AResult) {
     QStringList texte;
     if (!fehler.isEmpty()) {
         texte << fehler + QStringLiteral(" (%1 KG). Die Buchung muss nachgeholt werden.")
-                              .arg(German().toString(dosiert, 'f', 3));
+                              .arg(vykGermanLocale().toString(dosiert, 'f', 3));
         if (lager != nullptr && !lager->LastError().isEmpty()) {
             texte << lager->LastError();
         }

@@ -703,7 +703,6 @@ void TWaageBigBagView::DoLagerortMethode1(int AIndex) {
     }
     const TvykLagerort_SND& mirror = waage->SSDB_PLS_SND().Lagerort(AIndex);
     if (!mirror.Mirror_ArtikelNr().isEmpty() || !mirror.Mirror_Chargencode().isEmpty()) {
-        TBusyScope busy;
         ShowMessagePanel(QStringLiteral("Artikel oder Charge an der Anlage noch gesetzt!"), true);
         return;
     }

@@ -111,7 +111,6 @@ void TWaageBigBagView::StartDosierung(int AIndex) {
     }
     const TvykBigBagModus modus = Modus();
     if (!m_run.Begin(modus, AIndex)) {
-        TBusyScope busy;
         ShowMessagePanel(QStringLiteral("Es läuft bereits eine Dosierung. Sie muss erst beendet "
                                         "werden."),
                          true);
@@ -149,7 +148,6 @@ void TWaageBigBagView::Verweigere(const QString& AText, bool AConfirm) {
         ZeigeAutomatikStand();
     }
     if (!AText.isEmpty()) {
-        TBusyScope busy;
         ShowMessagePanel(AText, AConfirm);
     }
 }
@@ -252,11 +250,9 @@ void TWaageBigBagView::StartAuftrag(int AIndex) {
     // on another row meanwhile.
     const std::optional<TPositionZeile> zeile = FindePosition(*pos, papIdNr);
     if (zeile && zeile->Allergen == QStringLiteral("A")) {
-        TBusyScope busy;
         ShowMessagePanel(QStringLiteral("ACHTUNG! Allergene!"), true);
     }
     if (menge > lbs->MengeFV()) {
-        TBusyScope busy;
         ShowMessagePanel(QStringLiteral("Menge des Lagerbestandes reicht nicht aus!\r\n"
                                         "Bestand Lagerplatz (%1) : %2\r\n"
                                         "Gesamtbestand LZR-ID (%3): %4")
@@ -411,7 +407,6 @@ void TWaageBigBagView::BestaetigeAuftrag(const TvykBigBagDosingResult& AResult) 
     actPrev->setEnabled(true);
     actPrint->setEnabled(true);
     if (!fehler.isEmpty()) {
-        TBusyScope busy;
         ShowMessagePanel(fehler.join(QStringLiteral("\r\n")), true);
     }
     // The positions as the server has them now; only open ones are shown.
@@ -491,7 +486,6 @@ void TWaageBigBagView::BucheBestand(const TvykBigBagDosingResult& AResult) {
         texte << QStringLiteral("Die Anlage hat das Ende der Dosierung nicht angenommen.");
     }
     if (!texte.isEmpty()) {
-        TBusyScope busy;
         ShowMessagePanel(texte.join(QStringLiteral("\r\n")), true);
     }
     actPrevExecute();
@@ -515,10 +509,7 @@ void TWaageBigBagView::BeendeOhneMenge() {
     if (!beendet) {
         text += QStringLiteral("\r\nDie Anlage hat das Ende der Dosierung nicht angenommen.");
     }
-    {
-        TBusyScope busy;
-        ShowMessagePanel(text, true);
-    }
+    ShowMessagePanel(text, true);
     if (m_run.Daten().Modus != TvykBigBagModus::bbmWiegung || Step() > 1) {
         actPrevExecute();
     }
@@ -536,10 +527,7 @@ void TWaageBigBagView::DoRunAborted(QObject* /*ASender*/, const QString& AReason
     if (m_automatik.Verweigert() == TBigBagAutomatik::TSchritt::Beendet) {
         ZeigeAutomatikStand();
     }
-    {
-        TBusyScope busy;
-        ShowMessagePanel(AReason, true);
-    }
+    ShowMessagePanel(AReason, true);
     // An order run showed step 2: back to the positions.
     if (m_run.Daten().Modus == TvykBigBagModus::bbmWiegung && Step() > 1) {
         actPrevExecute();
@@ -556,7 +544,6 @@ void TWaageBigBagView::actWiegungAbbrechenExecute() {
         return;
     }
     if (!waage->DoDosierung_Cancel()) {
-        TBusyScope busy;
         ShowMessagePanel(QStringLiteral("Die Anlage hat den Abbruch nicht angenommen."), true);
     }
 }

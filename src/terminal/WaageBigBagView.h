@@ -144,6 +144,8 @@ private:
     void BucheBestand(const TvykBigBagDosingResult& AResult);
     void BeendeOhneMenge();
     void NaechsterAutomatikPlatz();
+    // A place's run ended without a dose: an automatic run does not wait for it.
+    void AutomatikOhneDosierung();
     void ZeigeAutomatikStand();
     void UpdateWiegungAbbrechen();
 

@@ -143,10 +143,7 @@ void TWaageBigBagView::Verweigere(const QString& AText, bool AConfirm) {
     actPrev->setEnabled(true);
     UpdateLagerortButtons();
     UpdateWiegungAbbrechen();
-    // An automatic run does not wait for a place that will not dose.
-    if (m_automatik.Verweigert() == TBigBagAutomatik::TSchritt::Beendet) {
-        ZeigeAutomatikStand();
-    }
+    AutomatikOhneDosierung();
     if (!AText.isEmpty()) {
         ShowMessagePanel(AText, AConfirm);
     }
@@ -501,9 +498,7 @@ void TWaageBigBagView::BeendeOhneMenge() {
     UnlockPosition();
     m_run.Ended();
     actPrev->setEnabled(true);
-    if (m_automatik.Verweigert() == TBigBagAutomatik::TSchritt::Beendet) {
-        ZeigeAutomatikStand();
-    }
+    AutomatikOhneDosierung();
     QString text =
         QStringLiteral("Die Dosierung wurde ohne Menge beendet, es wurde nichts gebucht.");
     if (!beendet) {
@@ -524,9 +519,7 @@ void TWaageBigBagView::DoRunAborted(QObject* /*ASender*/, const QString& AReason
     actPrev->setEnabled(true);
     UpdateLagerortButtons();
     UpdateWiegungAbbrechen();
-    if (m_automatik.Verweigert() == TBigBagAutomatik::TSchritt::Beendet) {
-        ZeigeAutomatikStand();
-    }
+    AutomatikOhneDosierung();
     ShowMessagePanel(AReason, true);
     // An order run showed step 2: back to the positions.
     if (m_run.Daten().Modus == TvykBigBagModus::bbmWiegung && Step() > 1) {
@@ -599,6 +592,12 @@ void TWaageBigBagView::NaechsterAutomatikPlatz() {
     ZeigeAutomatikStand();
     if (platz) {
         DoLagerortMethode1(*platz);
+    }
+}
+
+void TWaageBigBagView::AutomatikOhneDosierung() {
+    if (m_automatik.Verweigert() == TBigBagAutomatik::TSchritt::Beendet) {
+        ZeigeAutomatikStand();
     }
 }
 

@@ -14,8 +14,8 @@
 #include "core/LbsListe.h"
 #include "core/PaPosListe.h"
 #include "core/RowFilter.h"
+#include "core/ScanRules.h"
 #include "foundation/EAN128.h"
-#include "foundation/GermanLocale.h"
 #include "foundation/Trace.h"
 #include "terminal/ActionBinding.h"
 #include "terminal/InputForm.h"
@@ -40,13 +40,8 @@ const TvykTraceChannel& Pesora() {
     return TvykTrace::Channel(QStringLiteral("Pesora"));
 }
 
-// ",0.000": grouped thousands, three decimals, German form.
-QString Menge(double AValue) {
-    return vykGermanLocale().toString(AValue, 'f', 3);
-}
-
 QString Kg(double AValue) {
-    return Menge(AValue) + QStringLiteral(" KG");
+    return FormatMenge(AValue) + QStringLiteral(" KG");
 }
 
 const QColor kBedarfColour(0x81, 0x98, 0xF3);
@@ -127,7 +122,7 @@ protected:
         }
         const int einh = FieldIndex(colEinh);
         const QString unit = einh >= 0 ? CellValue(ARow, einh).toString() : QString();
-        return Menge(AValue.toDouble()) + QLatin1Char(' ') + unit;
+        return FormatMenge(AValue.toDouble()) + QLatin1Char(' ') + unit;
     }
 };
 
@@ -809,10 +804,10 @@ void TWaageBigBagView::Einhaengen() {
             text += QStringLiteral("\r\n\r\nLZR-ID %1 vorhanden\r\n").arg(lzrIdNr);
             QStringList teile;
             if (lbs.MengeFV_B() > 0) {
-                teile << QStringLiteral("Lagerbestand B: ") + Menge(lbs.MengeFV_B());
+                teile << QStringLiteral("Lagerbestand B: ") + FormatMenge(lbs.MengeFV_B());
             }
             if (lbs.MengeFV_C() > 0) {
-                teile << QStringLiteral("Lagerbestand C: ") + Menge(lbs.MengeFV_C());
+                teile << QStringLiteral("Lagerbestand C: ") + FormatMenge(lbs.MengeFV_C());
             }
             text += teile.join(QStringLiteral("\r\n"));
         }

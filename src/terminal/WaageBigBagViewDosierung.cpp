@@ -16,6 +16,7 @@
 #include "core/Lagerbestaende.h"
 #include "core/LbsListe.h"
 #include "core/PaPosListe.h"
+#include "core/ScanRules.h"
 #include "foundation/GermanLocale.h"
 #include "foundation/MathFunctions.h"
 #include "foundation/StringFunctions.h"
@@ -474,7 +475,7 @@ void TWaageBigBagView::BucheBestand(const TvykBigBagDosingResult& AResult) {
     QStringList texte;
     if (!fehler.isEmpty()) {
         texte << fehler + QStringLiteral(" (%1 KG). Die Buchung muss nachgeholt werden.")
-                              .arg(vykGermanLocale().toString(dosiert, 'f', 3));
+                              .arg(FormatMenge(dosiert));
         if (lager != nullptr && !lager->LastError().isEmpty()) {
             texte << lager->LastError();
         }

@@ -272,7 +272,7 @@ void TInputForm::PrepareInput() {
 
 void TInputForm::AfterShow() {
     // Once shown, the frame is known: centre again with it.
-    CentreOnMainWindow();
+    CentreOnMainWindow(*this);
     WMSetInputFocus();
 }
 
@@ -398,11 +398,11 @@ int TInputForm::RunModal() {
     // The size the page needs, before it is centred.
     layout()->activate();
     resize(size().expandedTo(minimumSizeHint()));
-    CentreOnMainWindow();
+    CentreOnMainWindow(*this);
     return exec();
 }
 
-void TInputForm::CentreOnMainWindow() {
+void TInputForm::CentreOnMainWindow(QWidget& ADialog) {
     // The main window, not whichever window happens to be active (the scale
     // simulator, a preview): the operator looks at the main window.
     QRect area;
@@ -412,8 +412,8 @@ void TInputForm::CentreOnMainWindow() {
         area = screen->availableGeometry();
     }
     if (area.isValid()) {
-        const QRect frame = frameGeometry();
-        move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
+        const QRect frame = ADialog.frameGeometry();
+        ADialog.move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
     }
 }
 

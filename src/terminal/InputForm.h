@@ -52,9 +52,11 @@ public:
     static bool InstanceExists();
     // Frees the instance at program end.
     static void FreeInstance();
-    // The window the dialog is centred on, whichever window is active; none
-    // (before the log-in) centres it on the screen.
+    // The window the operator's dialogs are centred on, whichever window is
+    // active; none (before the log-in) centres them on the screen.
     static void SetMainWindow(QWidget* AMainWindow);
+    // Centres ADialog on that window (or the screen).
+    static void CentreOnMainWindow(QWidget& ADialog);
 
     TLoginCheck LoginCheck;
 
@@ -102,7 +104,6 @@ private:
     bool NumbersFit();
     void ShowFehler(const QString& AText);
     int RunModal();
-    void CentreOnMainWindow();
 
     TKalvioModul* FWiegeModul = nullptr;
     TvykEingabeTyp FEingabeTyp = TvykEingabeTyp::etUser;

@@ -1,8 +1,8 @@
 #include "terminal/LagerplatzAuswahlForm.h"
 
 #include "controls/Button.h"
+#include "terminal/InputForm.h"
 
-#include <QApplication>
 #include <QGridLayout>
 
 TLagerplatzAuswahlForm::TLagerplatzAuswahlForm() : TvykIndividualForm<QDialog>(nullptr) {
@@ -43,10 +43,7 @@ void TLagerplatzAuswahlForm::Waehle(int AResult) {
 
 int TLagerplatzAuswahlForm::LagerplatzAuswahl() {
     TLagerplatzAuswahlForm form;
-    // Centred on the window the operator works in.
-    if (QWidget* main = QApplication::activeWindow()) {
-        form.move(main->geometry().center() - form.rect().center());
-    }
+    TInputForm::CentreOnMainWindow(form);
     form.exec();
     return form.Result();
 }

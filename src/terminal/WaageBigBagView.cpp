@@ -14,6 +14,7 @@
 #include "core/LbsListe.h"
 #include "core/PaPosListe.h"
 #include "core/RowFilter.h"
+#include "core/ScanRules.h"
 #include "foundation/EAN128.h"
 #include "foundation/Trace.h"
 #include "terminal/ActionBinding.h"
@@ -25,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -40,17 +40,8 @@ const TvykTraceChannel& Pesora() {
     return TvykTrace::Channel(QStringLiteral("Pesora"));
 }
 
-QLocale German() {
-    return QLocale(QLocale::German, QLocale::Germany);
-}
-
-// ",0.000": grouped thousands, three decimals, German form.
-QString Menge(double AValue) {
-    return German().toString(AValue, 'f', 3);
-}
-
 QString Kg(double AValue) {
-    return Menge(AValue) + QStringLiteral(" KG");
+    return FormatMenge(AValue) + QStringLiteral(" KG");
 }
 
 const QColor kBedarfColour(0x81, 0x98, 0xF3);
@@ -86,7 +77,6 @@ enum PapColumn {
 class TBigBagPapModel : public TvykMemTableModel {
 public:
     explicit TBigBagPapModel(QObject* AParent) : TvykMemTableModel(AParent) {
-        SetLocale(German());
         SetColumns({
             {PapColumns::pap_pos, QStringLiteral("Pos"), {}},
             {PapColumns::pap_artnr, QStringLiteral("Artikel-Nr"), {}},
@@ -132,7 +122,7 @@ protected:
         }
         const int einh = FieldIndex(colEinh);
         const QString unit = einh >= 0 ? CellValue(ARow, einh).toString() : QString();
-        return Menge(AValue.toDouble()) + QLatin1Char(' ') + unit;
+        return FormatMenge(AValue.toDouble()) + QLatin1Char(' ') + unit;
     }
 };
 
@@ -151,7 +141,6 @@ enum LagerColumn {
 class TBigBagLagerModel : public TvykMemTableModel {
 public:
     explicit TBigBagLagerModel(QObject* AParent) : TvykMemTableModel(AParent) {
-        SetLocale(German());
         SetColumns({
             {LagerbestandColumns::artnr, QStringLiteral("Artikel-Nr"), {}},
             {LagerbestandColumns::art_bez1, QStringLiteral("Art-Bezeichnung 1"), {}},
@@ -195,14 +184,13 @@ QLabel* CentredLabel(const QString& AName, QWidget* AParent) {
     return label;
 }
 
-// The storage place configured for BigBag place AIndex; 0 when none is.
-int KonfigurierterLagerplatz(const TConfig& AConfig, int AIndex) {
+}  // namespace
+
+int TWaageBigBagView::KonfigurierterLagerplatz(const TConfig& AConfig, int AIndex) {
     const std::array<int, kBigBagPlaetze> plaetze{AConfig.BigBagLp1, AConfig.BigBagLp2,
                                                   AConfig.BigBagLp3, AConfig.BigBagLp4};
     return plaetze.at(AIndex);
 }
-
-}  // namespace
 
 TWaageBigBagView::TWaageBigBagView(QWidget* AOwner, TKalvioModul* AWiegeModul,
                                    TViewStepMethod AOnPreview, TViewStepMethod AOnNext)
@@ -710,7 +698,6 @@ void TWaageBigBagView::DoLagerortMethode1(int AIndex) {
     }
     const TvykLagerort_SND& mirror = waage->SSDB_PLS_SND().Lagerort(AIndex);
     if (!mirror.Mirror_ArtikelNr().isEmpty() || !mirror.Mirror_Chargencode().isEmpty()) {
-        TBusyScope busy;
         ShowMessagePanel(QStringLiteral("Artikel oder Charge an der Anlage noch gesetzt!"), true);
         return;
     }
@@ -817,10 +804,10 @@ void TWaageBigBagView::Einhaengen() {
             text += QStringLiteral("\r\n\r\nLZR-ID %1 vorhanden\r\n").arg(lzrIdNr);
             QStringList teile;
             if (lbs.MengeFV_B() > 0) {
-                teile << QStringLiteral("Lagerbestand B: ") + Menge(lbs.MengeFV_B());
+                teile << QStringLiteral("Lagerbestand B: ") + FormatMenge(lbs.MengeFV_B());
             }
             if (lbs.MengeFV_C() > 0) {
-                teile << QStringLiteral("Lagerbestand C: ") + Menge(lbs.MengeFV_C());
+                teile << QStringLiteral("Lagerbestand C: ") + FormatMenge(lbs.MengeFV_C());
             }
             text += teile.join(QStringLiteral("\r\n"));
         }

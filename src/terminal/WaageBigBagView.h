@@ -109,6 +109,8 @@ private:
     void ShowColumns(std::initializer_list<int> AHidden, int AStretch);
     TvykWaageBigBag* WaageBigBag() const;
     TvykBigBagModus Modus() const;
+    // The storage place configured for BigBag place AIndex; 0 when none is.
+    static int KonfigurierterLagerplatz(const TConfig& AConfig, int AIndex);
     void RegisterHandlers(bool AOn);
     void SetEingabeEnabled(bool AEnabled);
     // Drops both scanned ids and closes the input.
@@ -142,6 +144,8 @@ private:
     void BucheBestand(const TvykBigBagDosingResult& AResult);
     void BeendeOhneMenge();
     void NaechsterAutomatikPlatz();
+    // A place's run ended without a dose: an automatic run does not wait for it.
+    void AutomatikOhneDosierung();
     void ZeigeAutomatikStand();
     void UpdateWiegungAbbrechen();
 

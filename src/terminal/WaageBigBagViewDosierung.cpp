@@ -16,6 +16,8 @@
 #include "core/Lagerbestaende.h"
 #include "core/LbsListe.h"
 #include "core/PaPosListe.h"
+#include "core/ScanRules.h"
+#include "foundation/GermanLocale.h"
 #include "foundation/MathFunctions.h"
 #include "foundation/StringFunctions.h"
 #include "foundation/Trace.h"
@@ -37,12 +39,8 @@ const TvykTraceChannel& Pesora() {
     return TvykTrace::Channel(QStringLiteral("Pesora"));
 }
 
-QLocale German() {
-    return QLocale(QLocale::German, QLocale::Germany);
-}
-
 QString Zahl(double AValue) {
-    return German().toString(AValue, 'g', 12);
+    return vykGermanLocale().toString(AValue, 'g', 12);
 }
 
 // Set-point of a run that empties a place.
@@ -51,12 +49,6 @@ constexpr double kLeerfahrenSollwert = 9999.0;
 constexpr double kMindestBestandManuell = 0.1;
 // Dosed weight and stock are compared with four decimals.
 constexpr int kVergleichStellen = 4;
-
-int KonfigurierterLagerplatz(const TConfig& AConfig, int AIndex) {
-    const std::array<int, kBigBagPlaetze> plaetze{AConfig.BigBagLp1, AConfig.BigBagLp2,
-                                                  AConfig.BigBagLp3, AConfig.BigBagLp4};
-    return plaetze.at(AIndex);
-}
 
 // A row of the storage-place stock, found by reference and stock id.
 struct TBestandZeile {
@@ -120,7 +112,6 @@ void TWaageBigBagView::StartDosierung(int AIndex) {
     }
     const TvykBigBagModus modus = Modus();
     if (!m_run.Begin(modus, AIndex)) {
-        TBusyScope busy;
         ShowMessagePanel(QStringLiteral("Es läuft bereits eine Dosierung. Sie muss erst beendet "
                                         "werden."),
                          true);
@@ -153,12 +144,8 @@ void TWaageBigBagView::Verweigere(const QString& AText, bool AConfirm) {
     actPrev->setEnabled(true);
     UpdateLagerortButtons();
     UpdateWiegungAbbrechen();
-    // An automatic run does not wait for a place that will not dose.
-    if (m_automatik.Verweigert() == TBigBagAutomatik::TSchritt::Beendet) {
-        ZeigeAutomatikStand();
-    }
+    AutomatikOhneDosierung();
     if (!AText.isEmpty()) {
-        TBusyScope busy;
         ShowMessagePanel(AText, AConfirm);
     }
 }
@@ -207,7 +194,7 @@ void TWaageBigBagView::StartAuftrag(int AIndex) {
     });
     if (lewDatum.isValid() && lewDatum < QDate::currentDate()) {
         Verweigere(QStringLiteral("LZR-ID ist abgelaufen!\r\n") +
-                   German().toString(lewDatum, QLocale::ShortFormat));
+                   vykGermanLocale().toString(lewDatum, QLocale::ShortFormat));
         return;
     }
     if (lbs->ChargenDatumMin().isValid() && lewDatum > lbs->ChargenDatumMin()) {
@@ -261,11 +248,9 @@ void TWaageBigBagView::StartAuftrag(int AIndex) {
     // on another row meanwhile.
     const std::optional<TPositionZeile> zeile = FindePosition(*pos, papIdNr);
     if (zeile && zeile->Allergen == QStringLiteral("A")) {
-        TBusyScope busy;
         ShowMessagePanel(QStringLiteral("ACHTUNG! Allergene!"), true);
     }
     if (menge > lbs->MengeFV()) {
-        TBusyScope busy;
         ShowMessagePanel(QStringLiteral("Menge des Lagerbestandes reicht nicht aus!\r\n"
                                         "Bestand Lagerplatz (%1) : %2\r\n"
                                         "Gesamtbestand LZR-ID (%3): %4")
@@ -420,7 +405,6 @@ void TWaageBigBagView::BestaetigeAuftrag(const TvykBigBagDosingResult& AResult) 
     actPrev->setEnabled(true);
     actPrint->setEnabled(true);
     if (!fehler.isEmpty()) {
-        TBusyScope busy;
         ShowMessagePanel(fehler.join(QStringLiteral("\r\n")), true);
     }
     // The positions as the server has them now; only open ones are shown.
@@ -491,7 +475,7 @@ void TWaageBigBagView::BucheBestand(const TvykBigBagDosingResult& AResult) {
     QStringList texte;
     if (!fehler.isEmpty()) {
         texte << fehler + QStringLiteral(" (%1 KG). Die Buchung muss nachgeholt werden.")
-                              .arg(German().toString(dosiert, 'f', 3));
+                              .arg(FormatMenge(dosiert));
         if (lager != nullptr && !lager->LastError().isEmpty()) {
             texte << lager->LastError();
         }
@@ -500,7 +484,6 @@ void TWaageBigBagView::BucheBestand(const TvykBigBagDosingResult& AResult) {
         texte << QStringLiteral("Die Anlage hat das Ende der Dosierung nicht angenommen.");
     }
     if (!texte.isEmpty()) {
-        TBusyScope busy;
         ShowMessagePanel(texte.join(QStringLiteral("\r\n")), true);
     }
     actPrevExecute();
@@ -516,18 +499,13 @@ void TWaageBigBagView::BeendeOhneMenge() {
     UnlockPosition();
     m_run.Ended();
     actPrev->setEnabled(true);
-    if (m_automatik.Verweigert() == TBigBagAutomatik::TSchritt::Beendet) {
-        ZeigeAutomatikStand();
-    }
+    AutomatikOhneDosierung();
     QString text =
         QStringLiteral("Die Dosierung wurde ohne Menge beendet, es wurde nichts gebucht.");
     if (!beendet) {
         text += QStringLiteral("\r\nDie Anlage hat das Ende der Dosierung nicht angenommen.");
     }
-    {
-        TBusyScope busy;
-        ShowMessagePanel(text, true);
-    }
+    ShowMessagePanel(text, true);
     if (m_run.Daten().Modus != TvykBigBagModus::bbmWiegung || Step() > 1) {
         actPrevExecute();
     }
@@ -542,13 +520,8 @@ void TWaageBigBagView::DoRunAborted(QObject* /*ASender*/, const QString& AReason
     actPrev->setEnabled(true);
     UpdateLagerortButtons();
     UpdateWiegungAbbrechen();
-    if (m_automatik.Verweigert() == TBigBagAutomatik::TSchritt::Beendet) {
-        ZeigeAutomatikStand();
-    }
-    {
-        TBusyScope busy;
-        ShowMessagePanel(AReason, true);
-    }
+    AutomatikOhneDosierung();
+    ShowMessagePanel(AReason, true);
     // An order run showed step 2: back to the positions.
     if (m_run.Daten().Modus == TvykBigBagModus::bbmWiegung && Step() > 1) {
         actPrevExecute();
@@ -565,7 +538,6 @@ void TWaageBigBagView::actWiegungAbbrechenExecute() {
         return;
     }
     if (!waage->DoDosierung_Cancel()) {
-        TBusyScope busy;
         ShowMessagePanel(QStringLiteral("Die Anlage hat den Abbruch nicht angenommen."), true);
     }
 }
@@ -621,6 +593,12 @@ void TWaageBigBagView::NaechsterAutomatikPlatz() {
     ZeigeAutomatikStand();
     if (platz) {
         DoLagerortMethode1(*platz);
+    }
+}
+
+void TWaageBigBagView::AutomatikOhneDosierung() {
+    if (m_automatik.Verweigert() == TBigBagAutomatik::TSchritt::Beendet) {
+        ZeigeAutomatikStand();
     }
 }
 

@@ -335,18 +335,11 @@ void TWaageView::DoValue(TvykDeviceMettlerV1* ADevice, double AValue) {
     }
     SetBackground(*gpWiegung, bewertung.Hintergrund);
 
-    const double diff = AnzeigeDifferenz(lesung.Position, FAktuellerWert);
-    lblTargetValue->setText(pos->MakeWertEinh(pos->MengeBedarf()));
-    lblMengeGewogen->setText(pos->MakeWertEinh(pos->MengeGewogen()));
-    lblMengeOffen->setText(pos->MakeWertEinh(pos->MengeOffen()));
-    lblToleranz->setText(pos->Toleranzbereich());
-    lblDiffValue2->setText(pos->MakeWertEinh(diff));
+    ShowPositionsWerte(*pos, FAktuellerWert);
     lblBruttoValue->setText(pos->MakeWertEinh(AValue));
     lblTaraValue->setText(pos->MakeWertEinh(tara));
     lblNettoValue->setText(pos->MakeWertEinh(AValue - tara));
-    lblBedarf->setText(pos->MakeWertEinhDezimalstellen(pos->MengeOffen(), FiDezimalstellen));
     SetWaageText(pos->MakeWertEinhDezimalstellen(FAktuellerWert, FiDezimalstellen), true);
-    lblDiffValue->setText(pos->MakeWertEinhDezimalstellen(diff, FiDezimalstellen));
     lblBestandB->setText(pos->MakeWertEinh(lbs->MengeFV_B()));
     lblBestandC->setText(pos->MakeWertEinh(lbs->MengeFV_C()));
     UpdateChart(bewertung.Toleranz.Farbe);
@@ -366,17 +359,21 @@ void TWaageView::ShowOhneLesung(const QString& AWaageText) {
     if (pos == nullptr) {
         return;
     }
-    const TPositionsMengen mengen{pos->MengeBedarf(), pos->MengeGewogen(), pos->ToleranzMin(),
-                                  pos->ToleranzMax()};
-    const double diff = AnzeigeDifferenz(mengen, 0.0);
-    lblTargetValue->setText(pos->MakeWertEinh(pos->MengeBedarf()));
-    lblMengeGewogen->setText(pos->MakeWertEinh(pos->MengeGewogen()));
-    lblMengeOffen->setText(pos->MakeWertEinh(pos->MengeOffen()));
-    lblToleranz->setText(pos->Toleranzbereich());
-    lblDiffValue2->setText(pos->MakeWertEinh(diff));
-    lblBedarf->setText(pos->MakeWertEinhDezimalstellen(pos->MengeOffen(), FiDezimalstellen));
-    lblDiffValue->setText(pos->MakeWertEinhDezimalstellen(diff, FiDezimalstellen));
+    ShowPositionsWerte(*pos, 0.0);
     UpdateChart(TWiegeFarben::Schwarz);
+}
+
+void TWaageView::ShowPositionsWerte(const TvykPaPosListe& APos, double ANetto) {
+    const TPositionsMengen mengen{APos.MengeBedarf(), APos.MengeGewogen(), APos.ToleranzMin(),
+                                  APos.ToleranzMax()};
+    const double diff = AnzeigeDifferenz(mengen, ANetto);
+    lblTargetValue->setText(APos.MakeWertEinh(APos.MengeBedarf()));
+    lblMengeGewogen->setText(APos.MakeWertEinh(APos.MengeGewogen()));
+    lblMengeOffen->setText(APos.MakeWertEinh(APos.MengeOffen()));
+    lblToleranz->setText(APos.Toleranzbereich());
+    lblDiffValue2->setText(APos.MakeWertEinh(diff));
+    lblBedarf->setText(APos.MakeWertEinhDezimalstellen(APos.MengeOffen(), FiDezimalstellen));
+    lblDiffValue->setText(APos.MakeWertEinhDezimalstellen(diff, FiDezimalstellen));
 }
 
 void TWaageView::SetWaageText(const QString& AText, bool AGewicht) {

@@ -12,6 +12,7 @@ class QLabel;
 class QLineSeries;
 class QValueAxis;
 class QAreaSeries;
+class TvykPaPosListe;
 
 // Step 2 of B- and C-weighing: shows the reading of the scale in use against the
 // position's demand and band, the stock of the scanned batch and a bar chart,
@@ -84,6 +85,8 @@ private:
     // is still open as "Differenz", AWaageText in place of the weight, nothing
     // to confirm and no judgement of the band.
     void ShowOhneLesung(const QString& AWaageText);
+    // The position's figures, and as "Differenz" what the net weight ANetto leaves.
+    void ShowPositionsWerte(const TvykPaPosListe& APos, double ANetto);
     // The scale in use stopped delivering or cannot weigh the load.
     void DoValueLost(TvykDeviceMettlerV1* ADevice);
     void DoOutOfRange(TvykDeviceMettlerV1* ADevice, TvykDeviceMettler1Range ARange);

@@ -1,6 +1,7 @@
 #include "TerminalTestSupport.h"
 
 #include "controls/Button.h"
+#include "terminal/InputForm.h"
 #include "terminal/LagerplatzAuswahlForm.h"
 
 #include <QTest>
@@ -33,6 +34,32 @@ TEST(LagerplatzAuswahlForm, AnswersTheChosenPlaceAndZeroForEveryWayOfCancelling)
         });
         EXPECT_EQ(F::LagerplatzAuswahl(), c.result);
     }
+}
+
+TEST(LagerplatzAuswahlForm, CentredOnTheMainWindowWhicheverWindowIsActive) {
+    QWidget mainWindow;
+    mainWindow.setGeometry(200, 120, 1000, 700);
+    mainWindow.show();
+    QWidget simulator;  // another window has the focus, as the scale simulator may
+    simulator.setGeometry(0, 0, 400, 80);
+    simulator.show();
+    simulator.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&simulator));
+    TInputForm::SetMainWindow(&mainWindow);
+
+    QRect dialog;
+    WhenModalShows<TLagerplatzAuswahlForm>([&](TLagerplatzAuswahlForm& AForm) {
+        dialog = AForm.frameGeometry();
+        AForm.btnCancel->click();
+    });
+    EXPECT_EQ(TLagerplatzAuswahlForm::LagerplatzAuswahl(), 0);
+    TInputForm::SetMainWindow(nullptr);
+
+    // Centred before it is shown: its frame, not known then, shifts it a little.
+    EXPECT_LE((dialog.center() - mainWindow.frameGeometry().center()).manhattanLength(), 6)
+        << "dialog " << dialog.x() << "," << dialog.y() << " " << dialog.width() << "x"
+        << dialog.height() << " main " << mainWindow.frameGeometry().x() << ","
+        << mainWindow.frameGeometry().y();
 }
 
 }  // namespace

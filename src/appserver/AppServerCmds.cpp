@@ -196,11 +196,6 @@ TvykAppServerCmdResult TvykAppServerFunctions::vykAppServerCMDToDataSetMulti(
 QString TvykAppServerFunctions::vykAppServerCmdAsync(const TvykAppServerCmdParams& AParams,
                                                      TvykCmdFinished AFinishedHandler,
                                                      bool ASyncWithMainThread) {
-    auto complete = [handler = std::move(AFinishedHandler)](TvykRequestResult request) {
-        if (handler) {
-            handler(ResultOf(std::move(request)));
-        }
-    };
     QString content;
     TvykFunctionResult built = TvykFunctionResult::Failed(kUnknownError + "|not implemented");
     if (AParams.CmdType == TvykASCmdType::ctXml) {
@@ -209,20 +204,27 @@ QString TvykAppServerFunctions::vykAppServerCmdAsync(const TvykAppServerCmdParam
         built = TvykAppServerHelper::MakeCommandJson(AParams, content);
     }
     if (!built.Success || RefusedInClear(AParams)) {
-        TvykRequestResult refused;
-        refused.ErrorCodeTextToRecord(built.Success ? kRefusedInClear : built.Info);
+        TvykAppServerCmdResult refused = NotSent(built.Success ? kRefusedInClear : built.Info);
+        if (!AFinishedHandler) {
+            return QString();
+        }
         // Like every other asynchronous result, the refusal arrives after this call
         // has returned.
         if (QCoreApplication::instance() != nullptr) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [complete = std::move(complete), refused] { complete(refused); },
+                [handler = std::move(AFinishedHandler), refused] { handler(refused); },
                 Qt::QueuedConnection);
         } else {
-            complete(refused);
+            AFinishedHandler(refused);
         }
         return QString();
     }
+    auto complete = [handler = std::move(AFinishedHandler)](TvykRequestResult request) {
+        if (handler) {
+            handler(ResultOf(std::move(request)));
+        }
+    };
     vykHTTP_PostAsync(RequestFor(AParams, content, false), std::move(complete),
                       ASyncWithMainThread);
     return content;

@@ -2,10 +2,8 @@
 
 #include "core/DatasetColumns.h"
 #include "core/PaPosDetailListe.h"
-#include "foundation/GermanLocale.h"
+#include "core/ScanRules.h"
 #include "platform/memtable/MemTable.h"
-
-#include <QLocale>
 
 #include <limits>
 
@@ -168,8 +166,7 @@ std::optional<QString> CheckGebinde(const TGebindeLage& ALage, const QDate& AHeu
         return QStringLiteral("Artikel %1 ist in Rezeptur nicht vorhanden!").arg(ALage.ArtikelNr);
     }
     if (ALage.LewDatum.isValid() && ALage.LewDatum < AHeute) {
-        return QStringLiteral("LZR-ID ist abgelaufen!\r\n") +
-               vykGermanLocale().toString(ALage.LewDatum, QStringLiteral("dd.MM.yyyy"));
+        return QStringLiteral("LZR-ID ist abgelaufen!\r\n") + FormatDatum(ALage.LewDatum);
     }
     // Without a batch of free stock there is no older one to use first.
     if (ALage.LewDatum.isValid() && ALage.ChargenDatumMin.isValid() &&

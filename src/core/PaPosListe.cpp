@@ -15,11 +15,6 @@
 
 namespace {
 
-// Operator texts use German number formats whatever the process locale is.
-const QLocale& GermanLocale() {
-    return vykGermanLocale();
-}
-
 double FloatOf(const TvykRecordRef& ARow, const QString& AFieldName) {
     return ARow.Value(AFieldName).toDouble();
 }
@@ -175,8 +170,8 @@ QString TvykPaPosListe::MakeWertEinh(double AValue) const {
 
 QString TvykPaPosListe::MakeWertEinhDezimalstellen(double AValue,
                                                    std::int32_t ADezimalStellen) const {
-    return GermanLocale().toString(AValue, 'f', std::max(0, ADezimalStellen)) + QLatin1Char(' ') +
-           FArtEinh;
+    return vykGermanLocale().toString(AValue, 'f', std::max(0, ADezimalStellen)) +
+           QLatin1Char(' ') + FArtEinh;
 }
 
 bool TvykPaPosListe::LockUnlockPosition(std::int32_t APakIdNr, std::int32_t APapIdNr,

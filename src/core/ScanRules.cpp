@@ -7,10 +7,6 @@
 
 namespace {
 
-const QLocale& German() {
-    return vykGermanLocaleWithoutGrouping();
-}
-
 QString Quoted(const QString& AText) {
     return QLatin1Char('"') + AText + QLatin1Char('"');
 }
@@ -125,9 +121,9 @@ QString FormatMenge(double AValue) {
 }
 
 QString FormatZahlKurz(double AValue) {
-    return German().toString(AValue, 'f', QLocale::FloatingPointShortest);
+    return vykGermanLocaleWithoutGrouping().toString(AValue, 'f', QLocale::FloatingPointShortest);
 }
 
 QString FormatDatum(const QDate& ADate) {
-    return German().toString(ADate, QStringLiteral("dd.MM.yyyy"));
+    return vykGermanLocaleWithoutGrouping().toString(ADate, QStringLiteral("dd.MM.yyyy"));
 }

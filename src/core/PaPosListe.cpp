@@ -334,18 +334,9 @@ bool TvykPaPosListe::SpeichernKopfStatus(std::int32_t APakIdNr, std::int32_t& AP
     TvykCmdParamList params;
     params.Add(QStringLiteral("PakIdNr"), APakIdNr);
     params.Add(QStringLiteral("Bereich"), FsBereich);
-    TvykAppServerCmdResult result;
-    if (!DoAppServerCmd(QStringLiteral("DormakSetPpsKopfStatus"), TvykASCmdType::ctXml, params,
-                        result)) {
-        return false;
-    }
     // The state decides whether the stock is posted: an unreadable one is no 0.
-    const std::optional<std::int32_t> status = RequiredInteger(result, QStringLiteral("Status"));
-    if (!status) {
-        return false;
-    }
-    APakStatus = *status;
-    return true;
+    return DoAppServerCmdForStatus(QStringLiteral("DormakSetPpsKopfStatus"), params, APakStatus,
+                                   /*AStatusRequired=*/true);
 }
 
 QString TvykPaPosListe::GetGebindeOffenKontrolliert(std::int32_t APakIdNr) const {

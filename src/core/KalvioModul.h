@@ -299,9 +299,10 @@ private:
     // Label, order state and automatic posting of a saved weighing.
     TSpeichernWiegungResult NachDemSpeichern(const TSpeicherVersuch& versuch, int papdIdNr,
                                              bool detailsGeladen);
-    // Looks for the open attempt among its order's weighings: its id, 0 when it is
-    // not there, none when the weighings could not be loaded.
-    std::optional<int> PruefeOffenenVersuch();
+    // Looks for the open attempt among its order's weighings. Found, it is saved
+    // (label, state and posting follow); not there, it is dropped and none is
+    // returned; when the weighings cannot be loaded it stays open (wssUngewiss).
+    std::optional<TSpeichernWiegungResult> KlaereOffenenVersuch();
     TSpeichernWiegungResult UngewissResult() const;
     // A posting still outstanding (of any order) turns a full success into
     // wssBuchungFehler, so that it is never forgotten in silence.

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class MemIniFile;
 class TConfig;
 class TvykQdsAsyncCore;
 class TvykRegistry;
@@ -170,6 +171,8 @@ public:
     // unreadable or empty ini file, no token key); empty when there is none.
     const QString& StartFehler() const { return m_startFehler; }
     static QString EinstellungsFehler(const QString& AIniFileName);
+    // The same for an ini file read already (the configuration's own).
+    static QString EinstellungsFehler(const MemIniFile& AIni);
     // The operator's text for a failed "LoginAppServer".
     static QString LoginFehlerText(const TvykAppServerCmdResult& AResult);
     // "Ping" with the logged-in user's token.

@@ -1,6 +1,7 @@
 #include "core/KontrollRules.h"
 
 #include "core/DatasetColumns.h"
+#include "core/InputCodes.h"
 #include "core/PaPosDetailListe.h"
 #include "core/ScanRules.h"
 #include "platform/memtable/MemTable.h"
@@ -125,9 +126,9 @@ std::int32_t TKontrollCode::Id() const {
 TKontrollCode ReadKontrollCode(const QString& ABarcode) {
     TKontrollCode code;
     const QString prefix = ABarcode.left(2);
-    if (prefix == QLatin1String("99")) {
+    if (prefix == InputCodes::kPrefixWiegeNr) {
         code.Art = TKontrollCodeArt::kcaWiegung;
-    } else if (prefix == QLatin1String("10")) {
+    } else if (prefix == InputCodes::kPrefixCharge) {
         code.Art = TKontrollCodeArt::kcaGebinde;
     } else {
         return code;

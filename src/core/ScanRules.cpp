@@ -1,5 +1,6 @@
 #include "core/ScanRules.h"
 
+#include "core/InputCodes.h"
 #include "foundation/GermanLocale.h"
 #include "foundation/NumberFormat.h"
 
@@ -22,9 +23,9 @@ bool HatFixenPlatz(const TScanLage& ALage) {
 TBarcodeInfo ReadBarcode(const QString& ABarcode) {
     TBarcodeInfo info;
     const QString prefix = ABarcode.left(2);
-    if (prefix == QLatin1String("10")) {
+    if (prefix == InputCodes::kPrefixCharge) {
         info.Art = TBarcodeArt::baLagerzugang;
-    } else if (prefix == QLatin1String("99")) {
+    } else if (prefix == InputCodes::kPrefixWiegeNr) {
         info.Art = TBarcodeArt::baWiegung;
     } else {
         return info;

@@ -15,6 +15,20 @@
 namespace {
 
 const QString kUnknownError = QStringLiteral("???");
+const QString kRefusedInClear =
+    QStringLiteral("E04|Anmeldedaten werden nicht unverschlüsselt übertragen (HTTPS verwenden)");
+
+// A command refused before it was sent ("CODE|text"): it is known not to have
+// been carried out.
+TvykAppServerCmdResult NotSent(const QString& errorCodeText) {
+    QString code;
+    QString text;
+    vykSplitErrorCodeText(errorCodeText, code, text);
+    TvykAppServerCmdResult result;
+    result.SetError(code, text);
+    result.FNotCarriedOut = true;
+    return result;
+}
 
 // A password must not cross the network in clear: a command that carries one
 // goes over plain HTTP only to this machine, unless the plant allows it.
@@ -134,25 +148,16 @@ TvykAppServerCmdResult TvykAppServerFunctions::vykAppServerCMD(
         QString content;
         const TvykFunctionResult built = TvykAppServerHelper::MakeCommandXml(AParams, content);
         if (!built.Success) {
-            TvykRequestResult refused;
-            refused.ErrorCodeTextToRecord(built.Info);
-            result.SetError(refused.ErrorCode, refused.ErrorText);
-            result.FNotCarriedOut = true;
+            result = NotSent(built.Info);
         } else if (RefusedInClear(AParams)) {
-            result.SetError(
-                QStringLiteral("E04"),
-                QStringLiteral(
-                    "Anmeldedaten werden nicht unverschlüsselt übertragen (HTTPS verwenden)"));
-            result.FNotCarriedOut = true;
+            result = NotSent(kRefusedInClear);
         } else {
             result = ResultOf(vykHTTP_Post(RequestFor(AParams, content, true)));
         }
     } else if (AParams.CmdType == TvykASCmdType::ctJSON) {
-        result.SetError(kUnknownError, QStringLiteral("not implemented"));
-        result.FNotCarriedOut = true;
+        result = NotSent(kUnknownError + QStringLiteral("|not implemented"));
     } else {
-        result.SetError(kUnknownError, QStringLiteral("unknown command type"));
-        result.FNotCarriedOut = true;
+        result = NotSent(kUnknownError + QStringLiteral("|unknown command type"));
     }
     if (!result.FSuccess) {
         DoAppServerError(result.FErrorCode, result.FErrorText, QString());
@@ -191,37 +196,35 @@ TvykAppServerCmdResult TvykAppServerFunctions::vykAppServerCMDToDataSetMulti(
 QString TvykAppServerFunctions::vykAppServerCmdAsync(const TvykAppServerCmdParams& AParams,
                                                      TvykCmdFinished AFinishedHandler,
                                                      bool ASyncWithMainThread) {
-    auto complete = [handler = std::move(AFinishedHandler)](TvykRequestResult request) {
-        if (handler) {
-            handler(ResultOf(std::move(request)));
-        }
-    };
     QString content;
-    TvykFunctionResult built = TvykFunctionResult::Failed(QStringLiteral("???|not implemented"));
+    TvykFunctionResult built = TvykFunctionResult::Failed(kUnknownError + "|not implemented");
     if (AParams.CmdType == TvykASCmdType::ctXml) {
         built = TvykAppServerHelper::MakeCommandXml(AParams, content);
     } else if (AParams.CmdType == TvykASCmdType::ctJSON) {
         built = TvykAppServerHelper::MakeCommandJson(AParams, content);
     }
     if (!built.Success || RefusedInClear(AParams)) {
-        TvykRequestResult refused;
-        refused.ErrorCodeTextToRecord(
-            built.Success
-                ? QStringLiteral("E04|Anmeldedaten werden nicht unverschlüsselt übertragen "
-                                 "(HTTPS verwenden)")
-                : built.Info);
+        TvykAppServerCmdResult refused = NotSent(built.Success ? kRefusedInClear : built.Info);
+        if (!AFinishedHandler) {
+            return QString();
+        }
         // Like every other asynchronous result, the refusal arrives after this call
         // has returned.
         if (QCoreApplication::instance() != nullptr) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [complete = std::move(complete), refused] { complete(refused); },
+                [handler = std::move(AFinishedHandler), refused] { handler(refused); },
                 Qt::QueuedConnection);
         } else {
-            complete(refused);
+            AFinishedHandler(refused);
         }
         return QString();
     }
+    auto complete = [handler = std::move(AFinishedHandler)](TvykRequestResult request) {
+        if (handler) {
+            handler(ResultOf(std::move(request)));
+        }
+    };
     vykHTTP_PostAsync(RequestFor(AParams, content, false), std::move(complete),
                       ASyncWithMainThread);
     return content;

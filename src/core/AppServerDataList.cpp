@@ -61,12 +61,20 @@ bool TAppServerDataList::DoAppServerCmd(const QString& ACmd, TvykASCmdType ACmdT
 
 bool TAppServerDataList::DoAppServerCmdForStatus(const QString& ACmd,
                                                  const TvykCmdParamList& AParams,
-                                                 std::int32_t& AStatus) {
+                                                 std::int32_t& AStatus, bool AStatusRequired) {
     TvykAppServerCmdResult result;
     if (!DoAppServerCmd(ACmd, TvykASCmdType::ctXml, AParams, result)) {
         return false;
     }
-    AStatus = result.FContentParamList.ValueAsInteger(QStringLiteral("Status"), 0);
+    if (!AStatusRequired) {
+        AStatus = result.FContentParamList.ValueAsInteger(QStringLiteral("Status"), 0);
+        return true;
+    }
+    const std::optional<std::int32_t> status = RequiredInteger(result, QStringLiteral("Status"));
+    if (!status) {
+        return false;
+    }
+    AStatus = *status;
     return true;
 }
 

@@ -31,9 +31,10 @@ public:
     bool DoAppServerCmd(const QString& ACmd, TvykASCmdType ACmdType,
                         const TvykCmdParamList& AParams, TvykAppServerCmdResult& AResult);
     // Runs an XML command whose answer carries the order's "Status"; AStatus is
-    // set only when the command succeeded.
+    // set only when the command succeeded. With AStatusRequired an answer without
+    // a readable "Status" is a failure; otherwise it reads as state 0.
     bool DoAppServerCmdForStatus(const QString& ACmd, const TvykCmdParamList& AParams,
-                                 std::int32_t& AStatus);
+                                 std::int32_t& AStatus, bool AStatusRequired = false);
     // Runs ACmd and loads the answer's dataset into ADataset.
     virtual bool DoAppServerCmdToDataSet(const QString& ACmd, TvykASCmdType ACmdType,
                                          const TvykCmdParamList& AParams, TvykMemTable* ADataset);

@@ -61,7 +61,7 @@ TKalvioModul::TKalvioModul(TKalvioModulEnvironment environment)
                    ? std::make_unique<TConfig>()
                    : std::make_unique<TConfig>(m_environment.ConfigFileName);
 
-    m_startFehler = EinstellungsFehler(m_config->FileName());
+    m_startFehler = EinstellungsFehler(m_config->Ini());  // the file as the configuration read it
     if (!m_startFehler.isEmpty()) {
         TvykTrace::Main().LogError(QStringLiteral("TKalvioModul: ") + m_startFehler);
     }
@@ -187,24 +187,27 @@ bool TKalvioModul::LoadUsers() {
 }
 
 QString TKalvioModul::EinstellungsFehler(const QString& AIniFileName) {
-    const QFileInfo file(AIniFileName);
+    return EinstellungsFehler(MemIniFile(AIniFileName));
+}
+
+QString TKalvioModul::EinstellungsFehler(const MemIniFile& AIni) {
+    const QString& fileName = AIni.FileName();
+    const QFileInfo file(fileName);
     if (!file.exists()) {
-        return QStringLiteral("Die Einstellungsdatei %1 fehlt.").arg(AIniFileName);
+        return QStringLiteral("Die Einstellungsdatei %1 fehlt.").arg(fileName);
     }
-    QFile reader(AIniFileName);
+    QFile reader(fileName);
     if (!reader.open(QIODevice::ReadOnly)) {
-        return QStringLiteral("Die Einstellungsdatei %1 kann nicht gelesen werden.")
-            .arg(AIniFileName);
+        return QStringLiteral("Die Einstellungsdatei %1 kann nicht gelesen werden.").arg(fileName);
     }
     if (reader.readAll().trimmed().isEmpty()) {
-        return QStringLiteral("Die Einstellungsdatei %1 ist leer.").arg(AIniFileName);
+        return QStringLiteral("Die Einstellungsdatei %1 ist leer.").arg(fileName);
     }
-    const MemIniFile ini(AIniFileName);
-    if (TvykTokenSettings::FromIni(ini).SigningKey.isEmpty()) {
+    if (TvykTokenSettings::FromIni(AIni).SigningKey.isEmpty()) {
         return QStringLiteral(
                    "In der Einstellungsdatei %1 fehlt der Schlüssel für die Anmeldung "
                    "(Abschnitt \"Token\", Eintrag \"SigningKey\").")
-            .arg(AIniFileName);
+            .arg(fileName);
     }
     return QString();
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class MemIniFile;
 class TConfig;
 class TvykQdsAsyncCore;
 class TvykRegistry;
@@ -170,6 +171,8 @@ public:
     // unreadable or empty ini file, no token key); empty when there is none.
     const QString& StartFehler() const { return m_startFehler; }
     static QString EinstellungsFehler(const QString& AIniFileName);
+    // The same for an ini file read already (the configuration's own).
+    static QString EinstellungsFehler(const MemIniFile& AIni);
     // The operator's text for a failed "LoginAppServer".
     static QString LoginFehlerText(const TvykAppServerCmdResult& AResult);
     // "Ping" with the logged-in user's token.
@@ -299,9 +302,10 @@ private:
     // Label, order state and automatic posting of a saved weighing.
     TSpeichernWiegungResult NachDemSpeichern(const TSpeicherVersuch& versuch, int papdIdNr,
                                              bool detailsGeladen);
-    // Looks for the open attempt among its order's weighings: its id, 0 when it is
-    // not there, none when the weighings could not be loaded.
-    std::optional<int> PruefeOffenenVersuch();
+    // Looks for the open attempt among its order's weighings. Found, it is saved
+    // (label, state and posting follow); not there, it is dropped and none is
+    // returned; when the weighings cannot be loaded it stays open (wssUngewiss).
+    std::optional<TSpeichernWiegungResult> KlaereOffenenVersuch();
     TSpeichernWiegungResult UngewissResult() const;
     // A posting still outstanding (of any order) turns a full success into
     // wssBuchungFehler, so that it is never forgotten in silence.

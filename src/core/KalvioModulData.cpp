@@ -128,17 +128,8 @@ TSpeichernWiegungResult TKalvioModul::SpeichernWiegung(double AGewicht, double A
     }
     if (m_offenerVersuch) {
         // An earlier save may be stored: nothing is sent before that is known.
-        const std::optional<int> gefunden = PruefeOffenenVersuch();
-        if (!gefunden) {
-            return UngewissResult();
-        }
-        const TSpeicherVersuch versuch = *m_offenerVersuch;
-        m_offenerVersuch.reset();
-        if (*gefunden > 0) {
-            TvykTrace::Main().LogMessage(
-                QStringLiteral("TKalvioModul.SpeichernWiegung: open save found as %1")
-                    .arg(*gefunden));
-            return NachDemSpeichern(versuch, *gefunden, true);
+        if (std::optional<TSpeichernWiegungResult> geklaert = KlaereOffenenVersuch()) {
+            return *geklaert;
         }
     }
     if (pos.PapIdNr() == 0) {
@@ -180,28 +171,31 @@ TSpeichernWiegungResult TKalvioModul::SpeichernWiegung(double AGewicht, double A
                                  pos.LastError());
     m_offenerVersuch = versuch;
     const QString grund = pos.LastErrorText();
-    const std::optional<int> gefunden = PruefeOffenenVersuch();
-    if (!gefunden) {
-        return UngewissResult();
-    }
-    m_offenerVersuch.reset();
-    if (*gefunden > 0) {
-        return NachDemSpeichern(versuch, *gefunden, true);
+    if (std::optional<TSpeichernWiegungResult> geklaert = KlaereOffenenVersuch()) {
+        return *geklaert;
     }
     result.Info =
         QStringLiteral("Die Wiegung wurde nicht gespeichert. Bitte erneut bestätigen.\n") + grund;
     return result;
 }
 
-std::optional<int> TKalvioModul::PruefeOffenenVersuch() {
+std::optional<TSpeichernWiegungResult> TKalvioModul::KlaereOffenenVersuch() {
     TvykPaPosDetailListe& details = *m_lists->PaPosDetailListe;
     if (!details.Load(m_offenerVersuch->PakIdNr)) {
         TvykTrace::Main().LogError(
             QStringLiteral("TKalvioModul: the open save cannot be checked: ") +
             details.LastError());
+        return UngewissResult();
+    }
+    const int gefunden = m_offenerVersuch->FindeWiegung(*details.dsPapdA()).value_or(0);
+    const TSpeicherVersuch versuch = *m_offenerVersuch;
+    m_offenerVersuch.reset();
+    if (gefunden <= 0) {
         return std::nullopt;
     }
-    return m_offenerVersuch->FindeWiegung(*details.dsPapdA()).value_or(0);
+    TvykTrace::Main().LogMessage(
+        QStringLiteral("TKalvioModul.SpeichernWiegung: open save found as %1").arg(gefunden));
+    return NachDemSpeichern(versuch, gefunden, true);
 }
 
 TSpeichernWiegungResult TKalvioModul::UngewissResult() const {

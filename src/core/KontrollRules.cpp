@@ -1,11 +1,10 @@
 #include "core/KontrollRules.h"
 
 #include "core/DatasetColumns.h"
+#include "core/InputCodes.h"
 #include "core/PaPosDetailListe.h"
-#include "foundation/GermanLocale.h"
+#include "core/ScanRules.h"
 #include "platform/memtable/MemTable.h"
-
-#include <QLocale>
 
 #include <limits>
 
@@ -127,9 +126,9 @@ std::int32_t TKontrollCode::Id() const {
 TKontrollCode ReadKontrollCode(const QString& ABarcode) {
     TKontrollCode code;
     const QString prefix = ABarcode.left(2);
-    if (prefix == QLatin1String("99")) {
+    if (prefix == InputCodes::kPrefixWiegeNr) {
         code.Art = TKontrollCodeArt::kcaWiegung;
-    } else if (prefix == QLatin1String("10")) {
+    } else if (prefix == InputCodes::kPrefixCharge) {
         code.Art = TKontrollCodeArt::kcaGebinde;
     } else {
         return code;
@@ -168,8 +167,7 @@ std::optional<QString> CheckGebinde(const TGebindeLage& ALage, const QDate& AHeu
         return QStringLiteral("Artikel %1 ist in Rezeptur nicht vorhanden!").arg(ALage.ArtikelNr);
     }
     if (ALage.LewDatum.isValid() && ALage.LewDatum < AHeute) {
-        return QStringLiteral("LZR-ID ist abgelaufen!\r\n") +
-               vykGermanLocale().toString(ALage.LewDatum, QStringLiteral("dd.MM.yyyy"));
+        return QStringLiteral("LZR-ID ist abgelaufen!\r\n") + FormatDatum(ALage.LewDatum);
     }
     // Without a batch of free stock there is no older one to use first.
     if (ALage.LewDatum.isValid() && ALage.ChargenDatumMin.isValid() &&

@@ -15,11 +15,6 @@
 
 namespace {
 
-// Operator texts use German number formats whatever the process locale is.
-const QLocale& GermanLocale() {
-    return vykGermanLocale();
-}
-
 double FloatOf(const TvykRecordRef& ARow, const QString& AFieldName) {
     return ARow.Value(AFieldName).toDouble();
 }
@@ -175,8 +170,8 @@ QString TvykPaPosListe::MakeWertEinh(double AValue) const {
 
 QString TvykPaPosListe::MakeWertEinhDezimalstellen(double AValue,
                                                    std::int32_t ADezimalStellen) const {
-    return GermanLocale().toString(AValue, 'f', std::max(0, ADezimalStellen)) + QLatin1Char(' ') +
-           FArtEinh;
+    return vykGermanLocale().toString(AValue, 'f', std::max(0, ADezimalStellen)) +
+           QLatin1Char(' ') + FArtEinh;
 }
 
 bool TvykPaPosListe::LockUnlockPosition(std::int32_t APakIdNr, std::int32_t APapIdNr,
@@ -339,18 +334,9 @@ bool TvykPaPosListe::SpeichernKopfStatus(std::int32_t APakIdNr, std::int32_t& AP
     TvykCmdParamList params;
     params.Add(QStringLiteral("PakIdNr"), APakIdNr);
     params.Add(QStringLiteral("Bereich"), FsBereich);
-    TvykAppServerCmdResult result;
-    if (!DoAppServerCmd(QStringLiteral("DormakSetPpsKopfStatus"), TvykASCmdType::ctXml, params,
-                        result)) {
-        return false;
-    }
     // The state decides whether the stock is posted: an unreadable one is no 0.
-    const std::optional<std::int32_t> status = RequiredInteger(result, QStringLiteral("Status"));
-    if (!status) {
-        return false;
-    }
-    APakStatus = *status;
-    return true;
+    return DoAppServerCmdForStatus(QStringLiteral("DormakSetPpsKopfStatus"), params, APakStatus,
+                                   /*AStatusRequired=*/true);
 }
 
 QString TvykPaPosListe::GetGebindeOffenKontrolliert(std::int32_t APakIdNr) const {

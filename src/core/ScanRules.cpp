@@ -1,15 +1,12 @@
 #include "core/ScanRules.h"
 
+#include "core/InputCodes.h"
 #include "foundation/GermanLocale.h"
 #include "foundation/NumberFormat.h"
 
 #include <QLocale>
 
 namespace {
-
-const QLocale& German() {
-    return vykGermanLocaleWithoutGrouping();
-}
 
 QString Quoted(const QString& AText) {
     return QLatin1Char('"') + AText + QLatin1Char('"');
@@ -26,9 +23,9 @@ bool HatFixenPlatz(const TScanLage& ALage) {
 TBarcodeInfo ReadBarcode(const QString& ABarcode) {
     TBarcodeInfo info;
     const QString prefix = ABarcode.left(2);
-    if (prefix == QLatin1String("10")) {
+    if (prefix == InputCodes::kPrefixCharge) {
         info.Art = TBarcodeArt::baLagerzugang;
-    } else if (prefix == QLatin1String("99")) {
+    } else if (prefix == InputCodes::kPrefixWiegeNr) {
         info.Art = TBarcodeArt::baWiegung;
     } else {
         return info;
@@ -125,9 +122,9 @@ QString FormatMenge(double AValue) {
 }
 
 QString FormatZahlKurz(double AValue) {
-    return German().toString(AValue, 'f', QLocale::FloatingPointShortest);
+    return vykGermanLocaleWithoutGrouping().toString(AValue, 'f', QLocale::FloatingPointShortest);
 }
 
 QString FormatDatum(const QDate& ADate) {
-    return German().toString(ADate, QStringLiteral("dd.MM.yyyy"));
+    return vykGermanLocaleWithoutGrouping().toString(ADate, QStringLiteral("dd.MM.yyyy"));
 }

@@ -19,17 +19,13 @@ const QDate& DayCountBase() {
     return base;
 }
 
-const QLocale& OperatorLocale() {
-    return vykGermanLocale();
-}
-
 bool IsNull(const QVariant& value) {
     return !value.isValid() || value.isNull();
 }
 
 std::optional<double> TextToFloat(const QString& text) {
     bool ok = false;
-    const double german = OperatorLocale().toDouble(text.trimmed(), &ok);
+    const double german = vykGermanLocale().toDouble(text.trimmed(), &ok);
     if (ok && std::isfinite(german)) {
         return german;
     }
@@ -93,15 +89,15 @@ QString TvykVariantFunctions::vykVarToStrDef(const QVariant& Value, const QStrin
         case QMetaType::Float:
             return TvykTypUmwandlungFunction::vykFloatToStrSeperator(Value.toDouble(), u',');
         case QMetaType::QDate:
-            return OperatorLocale().toString(Value.toDate(), QStringLiteral("dd.MM.yyyy"));
+            return vykGermanLocale().toString(Value.toDate(), QStringLiteral("dd.MM.yyyy"));
         case QMetaType::QTime:
-            return OperatorLocale().toString(Value.toTime(), QStringLiteral("HH:mm:ss"));
+            return vykGermanLocale().toString(Value.toTime(), QStringLiteral("HH:mm:ss"));
         case QMetaType::QDateTime: {
             const QDateTime dateTime = Value.toDateTime();
             const bool dateOnly = dateTime.time() == QTime(0, 0);
-            return OperatorLocale().toString(dateTime, dateOnly
-                                                           ? QStringLiteral("dd.MM.yyyy")
-                                                           : QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+            return vykGermanLocale().toString(
+                dateTime,
+                dateOnly ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("dd.MM.yyyy HH:mm:ss"));
         }
         default:
             return Value.toString();

@@ -173,6 +173,18 @@ TEST_F(CommandLayerTest, APasswordIsNeverSentInClearToAnotherHost) {
     EXPECT_EQ(m_errors.size(), 2u);
 }
 
+// Refused before it was sent, an asynchronous command is as surely not carried out
+// as a synchronous one.
+TEST_F(CommandLayerTest, AnAsynchronousCommandRefusedBeforeSendingIsNotCarriedOut) {
+    std::optional<TvykAppServerCmdResult> received;
+    TvykAppServerFunctions::vykAppServerCmdAsync(
+        Login("http://appserver.invalid:8001", "demo"),
+        [&](const TvykAppServerCmdResult& result) { received = result; }, true);
+    ASSERT_TRUE(vykWaitFor([&] { return received.has_value(); }));
+    EXPECT_EQ(received->FErrorCode, "E04");
+    EXPECT_TRUE(received->FNotCarriedOut);
+}
+
 // The HTTP library repeats a request whose reused connection closes without an
 // answer; a command that changes data must reach the server only once.
 TEST_F(CommandLayerTest, AChangingCommandWhoseAnswerIsLostIsSentOnce) {

@@ -52,11 +52,15 @@ const QColor kSilver(0xC0, 0xC0, 0xC0);
 // Row heights of the place panel: main button, article number, article text,
 // batch, stock, hung-in state, second button.
 constexpr std::array<int, 7> kPlaceRowHeights{100, 50, 50, 40, 40, 40, 100};
-// The weighing panel's font; the screen the sizes above are made for.
+// The weighing panel's font; the screen width the sizes above are made for.
 constexpr int kWiegungFontPixels = 48;
-constexpr int kDesignHeight = 1024;
 constexpr int kDesignWidth = 1340;
-constexpr int kFixedHeight = 400;
+// Heights of the window at full size: what keeps its height (title, headers,
+// the grid's least height, footer, status bar, frames) and what shrinks with
+// the screen (the place rows and the weighing panel's three lines).
+constexpr int kFixedHeight = 510;
+constexpr int kScaledHeight = 566;
+constexpr double kLeastScale = 0.4;
 
 enum PapColumn {
     colPos,
@@ -201,6 +205,9 @@ TWaageBigBagView::TWaageBigBagView(QWidget* AOwner, TKalvioModul* AWiegeModul,
     BuildPlacePanel();
     BuildGrid();
     BuildWiegungPanel();
+    // Before the window first measures the view: a hidden view's least size
+    // counts as well, and a window once grown past the screen stays so.
+    FitToScreen();
     workspace->addWidget(pnlLagerorte);
     workspace->addWidget(grWaageBigBag, 1);
     workspace->addWidget(gpWiegung);
@@ -221,7 +228,6 @@ void TWaageBigBagView::BuildPlacePanel() {
     auto* grid = new QGridLayout(pnlLagerorte);
     grid->setContentsMargins(4, 4, 4, 4);
     m_placeGrid = grid;
-    FitToScreen();
     QFont bold = font();
     bold.setPointSize(12);
     bold.setBold(true);
@@ -428,18 +434,17 @@ void TWaageBigBagView::RegisterHandlers(bool AOn) {
 }
 
 void TWaageBigBagView::FitToScreen() {
-    // The place rows and the weighing panel are made for a screen of 1280 x 1024
-    // and more; a smaller screen shrinks them, so that nothing leaves the window.
+    // The place rows and the weighing panel shrink with the screen's height, so
+    // that the footer and the status bar stay on a screen of 1024 x 768 as well.
     const QScreen* screen = window() != nullptr && window()->screen() != nullptr
                                 ? window()->screen()
                                 : QGuiApplication::primaryScreen();
     const QSize available = screen != nullptr ? screen->availableSize() : QSize();
     // The frame, the grid and the footer keep their height; the rest shrinks.
-    const double hoch =
-        available.isValid()
-            ? std::clamp(double(available.height() - kFixedHeight) / (kDesignHeight - kFixedHeight),
-                         0.5, 1.0)
-            : 1.0;
+    const double hoch = available.isValid()
+                            ? std::clamp(double(available.height() - kFixedHeight) / kScaledHeight,
+                                         kLeastScale, 1.0)
+                            : 1.0;
     const double breit =
         available.isValid() ? std::min(1.0, double(available.width()) / kDesignWidth) : 1.0;
     for (int row = 0; row < static_cast<int>(kPlaceRowHeights.size()); ++row) {

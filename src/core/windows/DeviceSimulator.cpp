@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 QPointer<TfrmDeviceSimulator> g_instance;
 
 constexpr int kLabelRoom = 70;  // room left of each edit for its "Menge" caption
+constexpr int kWidth = 1176;
 
 }  // namespace
 
@@ -30,14 +32,27 @@ TfrmDeviceSimulator* TfrmDeviceSimulator::Execute(TvykDeviceMettlerV1* ADevice1,
     // The fields start with what the scales report now.
     g_instance->ShowSimulatedValue(*g_instance->m_edtMenge1, ADevice1);
     g_instance->ShowSimulatedValue(*g_instance->m_edtMenge2, ADevice2);
-    g_instance->resize(1176, g_instance->height());
+    g_instance->resize(kWidth, g_instance->height());
     g_instance->move(0, 0);
     g_instance->show();
+    g_instance->FitToScreen();
     g_instance->BringToFront();
     // The window is opened while the main window is being made; once the main
     // window is on the screen, this one must still be in front of it.
     QTimer::singleShot(0, g_instance.data(), &TfrmDeviceSimulator::BringToFront);
     return g_instance;
+}
+
+void TfrmDeviceSimulator::FitToScreen() {
+    // Both fields stay on a narrower screen as well (1024 x 768), frame included.
+    const QScreen* display = screen();
+    if (display == nullptr) {
+        return;
+    }
+    const int room = display->availableGeometry().width() - (frameGeometry().width() - width());
+    if (width() > room) {
+        resize(room, height());
+    }
 }
 
 void TfrmDeviceSimulator::BringToFront() {

@@ -41,6 +41,7 @@ private:
     TfrmDeviceSimulator();
     TvykcxCurrencyEdit* MakeMengeEdit(const QString& AName);
     void BringToFront();
+    void FitToScreen();
     static void ShowSimulatedValue(TvykcxCurrencyEdit& AEdit, const TvykDeviceMettlerV1* ADevice);
     static void MengeChanged(TvykcxCurrencyEdit& AEdit, TvykDeviceMettlerV1* ADevice);
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -26,7 +28,12 @@ TEST_F(DeviceSimulatorTest, TypedQuantityBecomesTheSimulatedReading) {
     TfrmDeviceSimulator* window = TfrmDeviceSimulator::Execute(&device1, nullptr);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Waagen-Simulator"));
-    EXPECT_EQ(window->width(), 1176);
+    // 1176 wide, and never wider than the screen: both fields stay on it.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(window->width(), 1176);
+    EXPECT_TRUE(screen.width() < 1200 || window->width() == 1176);
+    EXPECT_LE(window->frameGeometry().right(), screen.right())
+        << "on a screen of " << screen.width();
 
     QSignalSpy readings(&device1, &TvykDeviceMettlerV1::OnValue);
     ASSERT_TRUE(device1.Start(true));

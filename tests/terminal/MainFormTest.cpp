@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 // A view that records what the main window does with it.
@@ -60,6 +62,14 @@ protected:
         return *static_cast<RecordingView*>(AForm.View(AKind));
     }
     bool LogIn(TKalvioModul& AModul) { return AModul.IsUserOk("demo", "demo"); }
+    // The window shown after a log-in (its order list loads when it shows).
+    void ShowLoggedIn(std::unique_ptr<TPesoraMainForm>& AForm) {
+        TKalvioModul& modul = MakeModul();
+        ASSERT_TRUE(LogIn(modul));
+        AForm = std::make_unique<TPesoraMainForm>(modul, Factory());
+        AForm->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(AForm.get()));
+    }
 
     QStringList m_log;
 };
@@ -170,11 +180,9 @@ TEST_F(MainFormTest, ClosingWhileAMessageWaitsEndsCleanlyAndLeavesTheShownView) 
 // larger than the screen: the status bar that switches back stays on it. (Run
 // also on X servers of 1024 x 768 and 1440 x 1024.)
 TEST_F(MainFormTest, StatusBarClickSwitchesBetweenKioskAndWindowOnTheScreen) {
-    TKalvioModul& modul = MakeModul();
-    ASSERT_TRUE(LogIn(modul));  // the order list loads when the window shows
-    TPesoraMainForm form(modul, Factory());
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    std::unique_ptr<TPesoraMainForm> shown;
+    ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(shown));
+    TPesoraMainForm& form = *shown;
     EXPECT_FALSE(form.Kiosk());
     QTest::mouseClick(form.StatusPanel(), Qt::LeftButton);
     EXPECT_TRUE(form.Kiosk()) << "the first click removes the border";
@@ -198,11 +206,9 @@ TEST_F(MainFormTest, StatusBarClickSwitchesBetweenKioskAndWindowOnTheScreen) {
 }
 
 TEST_F(MainFormTest, StatusBarShowsEveryModeWhole) {
-    TKalvioModul& modul = MakeModul();
-    ASSERT_TRUE(LogIn(modul));  // the order list loads when the window shows
-    TPesoraMainForm form(modul, Factory());
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    std::unique_ptr<TPesoraMainForm> shown;
+    ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(shown));
+    TPesoraMainForm& form = *shown;
     QLabel& panel = *form.ModusPanel();
     for (int modus = 0; modus < kViewModusCount; ++modus) {
         const QString text = ModusStatusText(static_cast<TViewModus>(modus));

@@ -52,12 +52,15 @@ protected:
         return {ini, m_dir.path(), m_dir.filePath(QStringLiteral("trace"))};
     }
 
-    static void LogIn(TInputForm& AForm) {
+    // The operator logs in at the dialog with the keyboard.
+    static void LogIn(TInputForm& AForm, const QString& AUser, const QString& APassword) {
+        // Without a window manager (Xvfb) the dialog may never become active:
+        // the keys go to the fields directly.
         AForm.activateWindow();
         (void)QTest::qWaitFor([&] { return AForm.edtUser->hasFocus(); }, 1000);
-        QTest::keyClicks(AForm.edtUser, QStringLiteral("demo"));
+        QTest::keyClicks(AForm.edtUser, AUser);
         QTest::keyClick(AForm.edtUser, Qt::Key_Return);
-        QTest::keyClicks(AForm.edtPassword, QStringLiteral("demo"));
+        QTest::keyClicks(AForm.edtPassword, APassword);
         QTest::keyClick(AForm.edtPassword, Qt::Key_Return);
     }
 
@@ -119,16 +122,7 @@ TEST_F(TerminalProgramTest, CancelledLogInEndsWithoutMainWindow) {
 
 TEST_F(TerminalProgramTest, LogInOrderListModeSwitchAndBeenden) {
     TTerminalProgram program(Options());
-    WhenInputFormShows([](TInputForm& AForm) {
-        // Without a window manager (Xvfb) the dialog may never become active:
-        // the keys go to the fields directly.
-        AForm.activateWindow();
-        (void)QTest::qWaitFor([&] { return AForm.edtUser->hasFocus(); }, 1000);
-        QTest::keyClicks(AForm.edtUser, QStringLiteral("meister"));
-        QTest::keyClick(AForm.edtUser, Qt::Key_Return);
-        QTest::keyClicks(AForm.edtPassword, QStringLiteral("waage123"));
-        QTest::keyClick(AForm.edtPassword, Qt::Key_Return);
-    });
+    WhenInputFormShows([](TInputForm& AForm) { LogIn(AForm, "meister", "waage123"); });
     QStringList modes;
     int rows = -1;
     QRect window;
@@ -167,7 +161,7 @@ TEST_F(TerminalProgramTest, SigtermDuringAWeighingEndsAsBeendenAndKeepsTheWholeT
     TTerminalProgram program(Options({{"Device1", "Active", "1"},
                                       {"Device", "Simulation", "1"},
                                       {"Main", "MinimumTara", "0.2"}}));
-    WhenInputFormShows(&TerminalProgramTest::LogIn);
+    WhenInputFormShows([](TInputForm& AForm) { LogIn(AForm, "demo", "demo"); });
     int stepAtSignal = -1;
     program.OnMainFormShown = [&](TPesoraMainForm& AForm) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return AForm.CurrentView() != nullptr; }));

@@ -16,6 +16,7 @@
 #include "terminal/ProduktionenView.h"
 #include "terminal/QtTranslations.h"
 #include "terminal/TerminalProgram.h"
+#include "terminal/TerminationSignals.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -267,6 +268,35 @@ TEST_F(TerminalProgramTest, TheProgramEndsOnSigtermWithAWholeTrace) {
     EXPECT_TRUE(trace.contains("Programmende angefordert durch SIGTERM"));
     EXPECT_TRUE(trace.trimmed().endsWith("[Main] info: Programmende"))
         << trace.right(300).toStdString();
+}
+
+// Each termination signal reaches the main loop once; afterwards the handling
+// that was there before is back.
+TEST(TerminationSignals, EachArrivesOnTheMainLoopAndTheFormerHandlingReturns) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before[3]{};
+    const int kinds[] = {SIGTERM, SIGINT, SIGHUP};
+    for (int i = 0; i < 3; ++i) {
+        sigaction(kinds[i], &ignore, &before[i]);
+    }
+    {
+        TTerminationSignals termination;
+        QList<int> arrived;
+        QObject::connect(&termination, &TTerminationSignals::Requested,
+                         [&](int ASignal) { arrived << ASignal; });
+        for (int kind : kinds) {
+            std::raise(kind);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return arrived.size() == 3; }, 2000));
+        EXPECT_EQ(arrived, QList<int>({SIGTERM, SIGINT, SIGHUP}));
+        EXPECT_EQ(TTerminationSignals::SignalName(SIGHUP), QStringLiteral("SIGHUP"));
+    }
+    for (int i = 0; i < 3; ++i) {
+        struct sigaction now {};
+        sigaction(kinds[i], &before[i], &now);
+        EXPECT_EQ(now.sa_handler, SIG_IGN) << kinds[i];
+    }
 }
 
 TEST(QtTranslations, QtsOwnButtonsSpeakGermanAndMissingFilesAreNoError) {

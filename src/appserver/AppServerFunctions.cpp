@@ -350,7 +350,8 @@ QString AnswerForTrace(const TvykRequestResult& result) {
     while (cut > 0 && (static_cast<unsigned char>(result.RawBytes[cut]) & 0xC0) == 0x80) {
         --cut;
     }
-    return TvykAppServerFunctions::MaskPasswords(QString::fromUtf8(result.RawBytes.first(cut))) +
+    return TvykAppServerFunctions::MaskPasswordsOfBeginning(
+               QString::fromUtf8(result.RawBytes.first(cut))) +
            QStringLiteral("… (%1 Bytes)").arg(result.RawBytes.size());
 }
 
@@ -636,22 +637,43 @@ int TvykAppServerFunctions::PoolSize() {
     return static_cast<int>(State().pool.size());
 }
 
+namespace {
+
+const QString kMask = QStringLiteral("*****");
+// Passwords and keys, in commands and in answers alike.
+const QString kSecretNames =
+    QStringLiteral("(?:Password|Passwort|Kennwort|SigningKey|Secret|Token)");
+
+}  // namespace
+
 QString TvykAppServerFunctions::MaskPasswords(const QString& body) {
-    static const QString kMask = QStringLiteral("*****");
-    // Passwords and keys, in commands and in answers alike.
-    static const QString names =
-        QStringLiteral("(?:Password|Passwort|Kennwort|SigningKey|Secret|Token)");
     static const QRegularExpression xml(
-        QStringLiteral("(<(%1)(?:\\s[^>]*)?>)(.*?)(</\\2\\s*>)").arg(names),
+        QStringLiteral("(<(%1)(?:\\s[^>]*)?>)(.*?)(</\\2\\s*>)").arg(kSecretNames),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression json(
-        QStringLiteral("(\"%1\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\"").arg(names),
+        QStringLiteral("(\"%1\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\"").arg(kSecretNames),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression form(QStringLiteral("((?:^|&)%1=)[^&]*").arg(names),
+    static const QRegularExpression form(QStringLiteral("((?:^|&)%1=)[^&]*").arg(kSecretNames),
                                          QRegularExpression::CaseInsensitiveOption);
     QString masked = body;
     masked.replace(xml, QStringLiteral("\\1") + kMask + QStringLiteral("\\4"));
     masked.replace(json, QStringLiteral("\\1\"") + kMask + QStringLiteral("\""));
     masked.replace(form, QStringLiteral("\\1") + kMask);
+    return masked;
+}
+
+QString TvykAppServerFunctions::MaskPasswordsOfBeginning(const QString& beginning) {
+    // After the whole values are masked, only the last value can still be open:
+    // an element without its end tag, a JSON string without its closing quote
+    // (form fields are masked up to the end anyway).
+    static const QRegularExpression openXml(
+        QStringLiteral("(<(%1)(?:\\s[^>]*)?>)(?:(?!</\\2\\s*>).)*+\\z").arg(kSecretNames),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression openJson(
+        QStringLiteral("(\"%1\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*+\\\\?\\z").arg(kSecretNames),
+        QRegularExpression::CaseInsensitiveOption);
+    QString masked = MaskPasswords(beginning);
+    masked.replace(openXml, QStringLiteral("\\1") + kMask);
+    masked.replace(openJson, QStringLiteral("\\1\"") + kMask);
     return masked;
 }

@@ -114,4 +114,7 @@ public:
     // field), and likewise "Passwort", "Kennwort", "SigningKey", "Secret" and
     // "Token", replaced by asterisks, for the trace.
     static QString MaskPasswords(const QString& body);
+    // The same for the beginning of a longer body: a value that the end of the
+    // beginning cuts is masked from its start, so no part of it is left in clear.
+    static QString MaskPasswordsOfBeginning(const QString& beginning);
 };

@@ -14,6 +14,42 @@ QString Describe(const TvykDeviceMettler1Value& value) {
              value.ResultData().Caption);
 }
 
+// What went wrong at a serial port, for the operator.
+QString GermanPortError(QSerialPort::SerialPortError error, qint32 baudRate) {
+    switch (error) {
+        case QSerialPort::DeviceNotFoundError:
+            return QStringLiteral("Die Schnittstelle ist nicht vorhanden");
+        case QSerialPort::PermissionError:
+            return QStringLiteral(
+                "Kein Zugriff auf die Schnittstelle (von einem anderen Programm belegt oder "
+                "keine Berechtigung)");
+        case QSerialPort::OpenError:
+            return QStringLiteral("Die Schnittstelle ist bereits geöffnet");
+        case QSerialPort::NotOpenError:
+            return QStringLiteral("Die Schnittstelle ist nicht geöffnet");
+        case QSerialPort::WriteError:
+            return QStringLiteral("Senden an die Waage fehlgeschlagen");
+        case QSerialPort::ReadError:
+            return QStringLiteral("Lesen von der Waage fehlgeschlagen");
+        case QSerialPort::ResourceError:
+            return QStringLiteral(
+                "Die Schnittstelle ist nicht mehr verfügbar (Kabel oder Adapter abgezogen?)");
+        case QSerialPort::UnsupportedOperationError:
+            return baudRate > 0 ? QStringLiteral(
+                                      "Die Schnittstelle unterstützt die Einstellungen nicht "
+                                      "(Baudrate %1, 8N1)")
+                                      .arg(baudRate)
+                                : QStringLiteral("Keine gültige Baudrate gewählt");
+        case QSerialPort::TimeoutError:
+            return QStringLiteral("Zeitüberschreitung an der Schnittstelle");
+        case QSerialPort::NoError:
+            return {};
+        case QSerialPort::UnknownError:
+        default:
+            return QStringLiteral("Unbekannter Fehler der Schnittstelle");
+    }
+}
+
 }  // namespace
 
 TvykDeviceMettlerV1::TvykDeviceMettlerV1(QObject* parent) : QObject(parent) {
@@ -68,8 +104,10 @@ bool TvykDeviceMettlerV1::OpenPort(bool AReportFailure) {
     m_port.setStopBits(QSerialPort::OneStop);
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (m_port.open(QIODevice::ReadWrite)) {
+        m_portError.clear();
         return true;
     }
+    NotePortError(m_port.error());
     if (!AReportFailure) {
         return false;
     }
@@ -276,6 +314,7 @@ void TvykDeviceMettlerV1::OnPortError(QSerialPort::SerialPortError error) {
     }
     Trace().LogError(QStringLiteral("TvykDeviceMettlerV1: port %1: %2")
                          .arg(m_port.portName(), m_port.errorString()));
+    NotePortError(error);
     // The device is gone (e.g. unplugged): close it instead of reading from a
     // dead handle, report the loss at once, and let the polls open it again.
     if (error == QSerialPort::ResourceError && m_port.isOpen()) {
@@ -284,6 +323,12 @@ void TvykDeviceMettlerV1::OnPortError(QSerialPort::SerialPortError error) {
         m_reopen = !m_simulating;
         LoseValue();
     }
+}
+
+void TvykDeviceMettlerV1::NotePortError(QSerialPort::SerialPortError error) {
+    // Named by the port it happened on: the port may be changed afterwards.
+    m_portError = QStringLiteral("Fehler an %1: %2")
+                      .arg(m_portSetting, GermanPortError(error, m_port.baudRate()));
 }
 
 void TvykDeviceMettlerV1::ResetTaraValue() {

@@ -35,7 +35,10 @@ public:
     TvykDeviceMettlerV1& operator=(const TvykDeviceMettlerV1&) = delete;
 
     QString Port() const { return m_port.portName(); }
-    void SetPort(const QString& portName) { m_port.setPortName(portName); }
+    void SetPort(const QString& portName) {
+        m_portSetting = portName;
+        m_port.setPortName(portName);
+    }
     qint32 BaudRate() const { return m_port.baudRate(); }
     void SetBaudRate(qint32 baudRate) { m_port.setBaudRate(baudRate); }
 
@@ -73,10 +76,9 @@ public:
     // The software tare in kg.
     double vykTaraWert() const { return FvykTaraWert; }
     TvykDeviceMettler1State State() const { return FState; }
-    // Why the port failed last (e.g. it could not be opened); empty when it did not.
-    QString PortError() const {
-        return m_port.error() == QSerialPort::NoError ? QString() : m_port.errorString();
-    }
+    // Why the port failed last, in German and named by the port it happened on
+    // ("Fehler an /dev/ttyS0: ..."); empty since the last successful opening.
+    QString PortError() const { return m_portError; }
     TvykDeviceCommandMettler1 LastCommand() const { return FLastCommand; }
 
 signals:
@@ -100,6 +102,7 @@ private:
     void LoseValue();
     bool OpenPort(bool AReportFailure = true);
     void OnPortError(QSerialPort::SerialPortError error);
+    void NotePortError(QSerialPort::SerialPortError error);
     void ResetTaraValue();
 
     QSerialPort m_port;
@@ -116,4 +119,6 @@ private:
     int m_missedPolls = 0;  // polls sent since the last reading
     TvykDeviceMettler1Range m_range = TvykDeviceMettler1Range::rgInRange;
     bool m_reopen = false;  // the port vanished while streaming: the polls reopen it
+    QString m_portSetting;  // the port as it was set ("/dev/ttyS0"), for messages
+    QString m_portError;
 };

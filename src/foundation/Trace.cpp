@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <mutex>
 
@@ -37,7 +38,9 @@ public:
             auto logger =
                 std::make_shared<spdlog::logger>(Utf8(name), m_sinks.begin(), m_sinks.end());
             logger->set_level(spdlog::level::trace);
-            logger->flush_on(spdlog::level::err);
+            // Each entry reaches the file at once: a run that is killed or loses
+            // its power keeps its trace up to the last entry, with no cut line.
+            logger->flush_on(spdlog::level::trace);
             it = m_channels.emplace(name, std::make_unique<TvykTraceChannel>(logger, colour)).first;
             m_loggers.push_back(std::move(logger));
         }
@@ -61,6 +64,13 @@ public:
         }
     }
 
+    void Flush() {
+        std::lock_guard lock(m_mutex);
+        for (auto& logger : m_loggers) {
+            logger->flush();
+        }
+    }
+
     TvykSiProtocol& Buffer() { return *m_buffer; }
     QString m_applicationName;
 
@@ -78,15 +88,62 @@ private:
 };
 
 // The trace may hold internal details of the plant: readable by its owner only.
-bool CreatePrivateFile(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+// Opens (and creates) the file with that mode; -1 with errno set on failure.
+int OpenPrivateFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
-        return false;
+        return -1;
     }
-    const bool ok = ::fchmod(fd, 0600) == 0;
-    ::close(fd);
-    return ok;
+    if (::fchmod(fd, 0600) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// Every file the trace opens, the first as well as each one that rotation
+// starts afresh, is owner-only before anything is written to it.
+void MakePrivate(const std::string& path) {
+    const int fd = OpenPrivateFile(path);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+// A run that was killed may have left a cut last line; the next run's first
+// entry starts on a line of its own.
+void EndCutLastLine(int fd) {
+    struct stat info {};
+    char last = '\n';
+    if (::fstat(fd, &info) == 0 && info.st_size > 0 &&
+        ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n') {
+        (void)!::write(fd, "\n", 1);
+    }
+}
+
+// Why a file could not be created, for the operator.
+QString GermanFileError(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("keine Schreibberechtigung");
+        case ENOENT:
+            return QStringLiteral("der Ordner fehlt und kann nicht angelegt werden");
+        case ENOTDIR:
+        case EEXIST:
+            return QStringLiteral("ein Teil des Pfads ist kein Ordner");
+        case EROFS:
+            return QStringLiteral("das Laufwerk ist schreibgeschützt");
+        case ENOSPC:
+        case EDQUOT:
+            return QStringLiteral("kein Platz auf dem Laufwerk");
+        case EISDIR:
+            return QStringLiteral("an Stelle der Datei steht ein Ordner");
+        default:
+            return QStringLiteral("Systemfehler %1").arg(error);
+    }
 }
 
 }  // namespace
@@ -152,7 +209,7 @@ TvykTraceScope::~TvykTraceScope() {
     m_channel.LeaveMethod(m_title);
 }
 
-bool TvykTrace::Setup(const TvykTraceSettings& settings) {
+TvykFunctionResult TvykTrace::Setup(const TvykTraceSettings& settings) {
     auto& registry = TraceRegistry::Instance();
     registry.m_applicationName = settings.ApplicationName;
     if (!settings.BufferOptions.isEmpty() &&
@@ -165,25 +222,37 @@ bool TvykTrace::Setup(const TvykTraceSettings& settings) {
     DevExpress();
     AppServerUtils();
     if (settings.TraceFolder.isEmpty()) {
-        return true;
+        return TvykFunctionResult::Ok();
     }
     const QString path =
         QDir(settings.TraceFolder).filePath(settings.ApplicationName + QStringLiteral(".log"));
+    const auto failed = [&path](const QString& AReason) {
+        Main().LogError(QStringLiteral("Trace file cannot be created: %1: %2").arg(path, AReason));
+        return TvykFunctionResult::Failed(AReason);
+    };
+    QDir().mkpath(settings.TraceFolder);
+    const int fd = OpenPrivateFile(Utf8(path));
+    if (fd < 0) {
+        return failed(GermanFileError(errno));
+    }
+    EndCutLastLine(fd);
+    ::close(fd);
     try {
-        if (!QDir().mkpath(settings.TraceFolder) || !CreatePrivateFile(path)) {
-            Main().LogError(QStringLiteral("Trace file cannot be created: %1").arg(path));
-            return false;
-        }
+        spdlog::file_event_handlers events;
+        events.before_open = MakePrivate;
         auto fileSink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
             Utf8(path), std::max<std::size_t>(settings.MaxFileBytes, 1),
-            std::max<std::size_t>(settings.MaxOldFiles, 1));
+            std::max<std::size_t>(settings.MaxOldFiles, 1), false, events);
         fileSink->set_pattern("%Y-%m-%d %H:%M:%S.%e [%n] %l: %v");
         registry.AddSink(fileSink);
     } catch (const std::exception& error) {
-        Main().LogException(QStringLiteral("Trace file cannot be opened"), error);
-        return false;
+        return failed(QString::fromLocal8Bit(error.what()));
     }
-    return true;
+    return TvykFunctionResult::Ok();
+}
+
+void TvykTrace::Flush() {
+    TraceRegistry::Instance().Flush();
 }
 
 void TvykTrace::Shutdown() {

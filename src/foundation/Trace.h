@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/FunctionResult.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -77,10 +79,13 @@ public:
     static constexpr std::uint32_t kLightYellow = 0x0066EEFF;
     static constexpr std::uint32_t kLime = 0x0000FF00;
 
-    // Called once from main(): names the trace and adds the trace file.
-    // Returns false (and traces why) when the trace file cannot be created; the
-    // trace then stays in memory, which never stops the program.
-    static bool Setup(const TvykTraceSettings& settings);
+    // Called once from main(): names the trace and adds the trace file (owner
+    // only, also after rotation). Fails with a German reason (and traces it)
+    // when the trace file cannot be created; the trace then stays in memory,
+    // which never stops the program.
+    static TvykFunctionResult Setup(const TvykTraceSettings& settings);
+    // Writes what the trace file has not received yet.
+    static void Flush();
     // Closes the trace file and drops the buffered entries.
     static void Shutdown();
 

@@ -32,6 +32,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <algorithm>
 
@@ -80,6 +81,36 @@ private:
     TConfigNumberRule m_rule;
 };
 
+// A length limit for typing only: the operator cannot type a text longer than
+// the limit, while a longer text that the field is given with SetStoredText (a
+// stored name) is shown whole and can only be shortened.
+class TTypedLengthValidator : public QValidator {
+public:
+    TTypedLengthValidator(QLineEdit& AEdit, int AMaxTyped)
+        : QValidator(&AEdit), m_edit(AEdit), m_maxTyped(AMaxTyped), m_allowed(AMaxTyped) {
+        // The edit validates its text after the change; the length before it
+        // is kept here.
+        connect(&AEdit, &QLineEdit::textChanged, this,
+                [this](const QString& AText) { Allow(AText); });
+    }
+
+    void SetStoredText(const QString& AText) {
+        Allow(AText);
+        m_edit.setText(AText);
+    }
+
+    State validate(QString& AInput, int& /*APos*/) const override {
+        return AInput.size() <= m_allowed ? Acceptable : Invalid;
+    }
+
+private:
+    void Allow(const QString& AText) { m_allowed = std::max<qsizetype>(m_maxTyped, AText.size()); }
+
+    QLineEdit& m_edit;
+    int m_maxTyped;
+    qsizetype m_allowed;
+};
+
 namespace {
 
 constexpr int kClientWidth = 1001;
@@ -98,6 +129,8 @@ const QString kWholeFormat = QStringLiteral(",0.;- ,0.");
 const QString kTwoDecimalsFormat = QStringLiteral(",0.00;- ,0.00");
 const QString kThreeDecimalsFormat = QStringLiteral(",0.000;- ,0.000");
 const QString kBaudCustom = QStringLiteral("benutzerdefiniert");
+constexpr int kWaagenNameTypedLength = 3;
+
 const QString kKilogram = QStringLiteral(" kg");
 
 QString Weight4(double AValue) {
@@ -305,7 +338,10 @@ QWidget* TfrmConfig::BuildAllgemeinPage() {
     MakeUpperCase(edtBereich);
     edtWaagenName =
         AddRow(grid, new TvykcxTextEdit(general), QStringLiteral("Waagenname"), kCaptionWidth);
-    edtWaagenName->setMaxLength(3);
+    // The limit is for typing: a longer stored name must survive opening and
+    // saving the window unchanged.
+    m_waagenNameLimit = new TTypedLengthValidator(*edtWaagenName, kWaagenNameTypedLength);
+    edtWaagenName->setValidator(m_waagenNameLimit);
     left->addWidget(general);
 
     rgKonfigModus = new TvykcxRadioGroup(page);
@@ -513,7 +549,7 @@ void TfrmConfig::FillControls() {
     edtMandant->setText(config.Mandant.toUpper());
     edtLoIdNrAbgang->SetValue(config.LoIdNrAbgang);
     edtBereich->setText(config.Bereich.toUpper());
-    edtWaagenName->setText(config.WaagenName);
+    m_waagenNameLimit->SetStoredText(config.WaagenName);
     cbPrintPreview->setChecked(config.ReportPreView);
     rgKonfigModus->SetItemIndex(static_cast<int>(config.ViewModus()));
     edtAktualisierungsIntervall->SetValue(config.AktualisierungsIntervall);
@@ -733,10 +769,11 @@ void TfrmConfig::ShowDeviceState(int ANumber) {
     const TvykDeviceMettlerV1& device = *Device(ANumber);
     const TvykDeviceMettler1Value& value = device.DeviceValue();
     const QString portError = m_connectTried[i] ? device.PortError() : QString();
-    lblDeviceState[i]->setText(
-        portError.isEmpty()
-            ? value.CommandData().Caption + QStringLiteral(": ") + value.ResultData().Caption
-            : QStringLiteral("Fehler an %1: %2").arg(cbDevicePort[i]->currentText(), portError));
+    // The error names the port it happened on, which the list may no longer show.
+    lblDeviceState[i]->setText(portError.isEmpty()
+                                   ? value.CommandData().Caption + QStringLiteral(": ") +
+                                         value.ResultData().Caption
+                                   : portError);
     // No reading (not connected, or the scale fell silent): no number to read off.
     lblDeviceValue[i]->setText(device.HasValue() ? value.ValueText() + value.UnitText()
                                                  : QString());

@@ -27,6 +27,7 @@ class TvykDeviceMettlerV1;
 class TvykTouchKeyboard;
 class TWorkFlowGridModel;
 class TConfigNumberEdit;
+class TTypedLengthValidator;
 struct TConfigNumberRule;
 
 // "Konfiguration": every setting of the terminal on the pages "Allgemein" and
@@ -141,6 +142,7 @@ private:
 
     TKalvioModul* FWiegeModul = nullptr;
     TConfig* FConfig = nullptr;
+    TTypedLengthValidator* m_waagenNameLimit = nullptr;  // owned by edtWaagenName
     std::unique_ptr<TvykDeviceMettlerV1> FDevice1;
     std::unique_ptr<TvykDeviceMettlerV1> FDevice2;
     QTimer TimerDeviceState;

@@ -130,7 +130,14 @@ void TPesoraMainForm::BuildWindow() {
     SetPanelColour(*m_onlinePanel, Qt::red);
     m_statusPanel = new QLabel(QStringLiteral("Status:"), sbFooter);
     m_modusPanel = new QLabel(QStringLiteral("Modus:"), sbFooter);
-    m_modusPanel->setFixedWidth(140);
+    // At least the designed 140 pixels, and wide enough for the longest mode.
+    int modusWidth = 140;
+    for (int modus = 0; modus < kViewModusCount; ++modus) {
+        modusWidth = std::max(modusWidth, m_modusPanel->fontMetrics().horizontalAdvance(
+                                              ModusStatusText(static_cast<TViewModus>(modus))) +
+                                              2 * m_modusPanel->margin() + 8);
+    }
+    m_modusPanel->setFixedWidth(modusWidth);
     m_modusPanel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     btnConfig = new TvykcxButton(sbFooter);
     btnConfig->setFixedWidth(
@@ -351,15 +358,34 @@ bool TPesoraMainForm::Kiosk() const {
 }
 
 void TPesoraMainForm::sbFooterClick() {
+    const QScreen* display = screen();
     if (Kiosk()) {
         setWindowFlags((windowFlags() & ~Qt::FramelessWindowHint) | Qt::Window);
         setWindowState(Qt::WindowNoState);
         show();
-        resize(1280, 1024);
+        // 1280 x 1024, but never beyond the screen: the status bar that switches
+        // back must stay within reach.
+        if (display != nullptr) {
+            const QRect area = display->availableGeometry();
+            const QSize frame = frameGeometry().size() - geometry().size();
+            const QSize size = QSize(1280, 1024).boundedTo(area.size() - frame);
+            resize(size);
+            const QRect placed = QRect(frameGeometry().topLeft(), size + frame);
+            if (!area.contains(placed)) {
+                move(area.topLeft());
+            }
+        } else {
+            resize(1280, 1024);
+        }
     } else {
         setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
         setWindowState(Qt::WindowMaximized);
         show();
+        // Without a window manager nothing maximises the window: it takes the
+        // screen itself.
+        if (display != nullptr) {
+            setGeometry(display->availableGeometry());
+        }
     }
 }
 

@@ -14,12 +14,15 @@
 #include "terminal/InputForm.h"
 #include "terminal/PesoraMainForm.h"
 #include "terminal/QtTranslations.h"
+#include "terminal/TerminationSignals.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 TTerminalProgram::TTerminalProgram(TTerminalProgramOptions AOptions)
@@ -36,10 +39,13 @@ TTerminalProgram::TTerminalProgram(TTerminalProgramOptions AOptions)
 }
 
 void TTerminalProgram::InitialiseUnits() {
-    QDir().mkpath(m_options.TraceFolder);
-    TvykTrace::Setup({vykProgramPaths::ProgramFileName(), m_options.TraceFolder, QString()});
+    const TvykFunctionResult trace =
+        TvykTrace::Setup({vykProgramPaths::ProgramFileName(), m_options.TraceFolder, QString()});
+    m_traceFolderUsable = trace.Success;
+    m_traceFolderError = trace.Info;
     AddPesoraTraceChannel();
-    TCrashReporter::Install(m_options.TraceFolder, vykProgramPaths::ProgramFileName());
+    TCrashReporter::Install(m_traceFolderUsable ? m_options.TraceFolder : QDir::tempPath(),
+                            vykProgramPaths::ProgramFileName());
     const MemIniFile ini(m_options.IniFileName);
     TvykAppServerFunctions::Initialize();
     TvykAppServerFunctions::SetSettings(TvykTransportSettings::FromIni(ini));
@@ -50,13 +56,65 @@ void TTerminalProgram::FinaliseUnits() {
     TvykAppServerFunctions::Finalize();
 }
 
+void TTerminalProgram::SayTraceFolderUnusable(const QString& AReason) const {
+    const QString text =
+        QStringLiteral(
+            "Das Ablaufprotokoll kann nicht im Ordner \"%1\" angelegt werden (%2). "
+            "Das Programm läuft ohne Protokolldatei weiter; Absturzberichte werden "
+            "in \"%3\" abgelegt.")
+            .arg(QDir::toNativeSeparators(m_options.TraceFolder), AReason,
+                 QDir::toNativeSeparators(QDir::tempPath()));
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    if (!m_endRequested) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Kalvio"), text, QMessageBox::Ok);
+        box.exec();
+    }
+}
+
+void TTerminalProgram::RequestEnd(int ASignal) {
+    const QString name = TTerminationSignals::SignalName(ASignal);
+    if (m_endRequested) {
+        TvykTrace::Main().LogWarning(
+            QStringLiteral("%1 während des Programmendes: das Programmende läuft bereits")
+                .arg(name));
+        return;
+    }
+    TvykTrace::Main().LogWarning(QStringLiteral("Programmende angefordert durch %1").arg(name));
+    m_endRequested = true;
+    // A dialog waits for the operator inside an operation of a view: cancelling
+    // it lets that operation end; the main window then closes as for "Beenden".
+    CancelModalWindows();
+    m_cancelModals.start();
+    if (m_mainForm != nullptr) {
+        m_mainForm->close();
+    }
+}
+
+void TTerminalProgram::CancelModalWindows() {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        TvykTrace::Main().LogMessage(
+            QStringLiteral("Programmende: Dialog \"%1\" abgebrochen").arg(modal->windowTitle()));
+        modal->close();
+    }
+}
+
 int TTerminalProgram::Run() {
+    TTerminationSignals termination;
+    QObject::connect(&termination, &TTerminationSignals::Requested, &termination,
+                     [this](int ASignal) { RequestEnd(ASignal); });
+    m_cancelModals.setInterval(100);
+    QObject::connect(&m_cancelModals, &QTimer::timeout, &termination,
+                     [this] { CancelModalWindows(); });
     InitialiseUnits();
     TvykTrace::Main().LogMessage(QStringLiteral("Programmstart"));
     if (QCoreApplication* app = QCoreApplication::instance()) {
         InstallQtGermanTranslations(*app);
     }
     QApplication::setQuitOnLastWindowClosed(false);
+    if (!m_traceFolderUsable) {
+        SayTraceFolderUnusable(m_traceFolderError);
+    }
 
     TPesoraMainForm::AsyncCoreCreate();
     auto appl = std::make_unique<TvykQdsAppl>(gQdsAsyncCore, m_options.IniFileName);
@@ -81,10 +139,11 @@ int TTerminalProgram::Run() {
     modul->SetLabelOutput(&labelOutput);
 
     std::unique_ptr<TPesoraMainForm> mainForm;
-    m_loggedIn = TInputForm::ExecuteBenutzerEingabe();
-    if (m_loggedIn) {
+    m_loggedIn = !m_endRequested && TInputForm::ExecuteBenutzerEingabe();
+    if (m_loggedIn && !m_endRequested) {
         mainForm = std::make_unique<TPesoraMainForm>(*modul);
         m_mainFormCreated = true;
+        m_mainForm = mainForm.get();
         QEventLoop loop;
         // The loop ends when the main window has closed (its close may be
         // deferred until a waiting message has ended).
@@ -95,7 +154,10 @@ int TTerminalProgram::Run() {
             QTimer::singleShot(0, mainForm.get(),
                                [this, form = mainForm.get()] { OnMainFormShown(*form); });
         }
-        loop.exec();
+        if (!m_endRequested) {
+            loop.exec();
+        }
+        m_mainForm = nullptr;
     }
 
     // Shut-down, in this order: the hub and the application object, the input
@@ -107,6 +169,8 @@ int TTerminalProgram::Run() {
     mainForm.reset();
     modul.reset();
     FinaliseUnits();
+    m_cancelModals.stop();
     TvykTrace::Main().LogMessage(QStringLiteral("Programmende"));
+    TvykTrace::Flush();
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -29,12 +30,26 @@ public:
     std::function<void(TPesoraMainForm&)> OnMainFormShown;
     bool LoggedIn() const { return m_loggedIn; }
     bool MainFormCreated() const { return m_mainFormCreated; }
+    // Whether a termination signal (SIGTERM, SIGINT, SIGHUP) ended the run.
+    bool EndedBySignal() const { return m_endRequested; }
 
 private:
     void InitialiseUnits();
     void FinaliseUnits();
+    // A trace folder that cannot be used is said on stderr and to the operator;
+    // the program runs on, crash reports go to the temporary folder.
+    void SayTraceFolderUnusable(const QString& AReason) const;
+    // A termination signal ends the program as "Beenden" does: open dialogs are
+    // cancelled, the main window closes once its views have settled their work.
+    void RequestEnd(int ASignal);
+    void CancelModalWindows();
 
     TTerminalProgramOptions m_options;
     bool m_loggedIn = false;
     bool m_mainFormCreated = false;
+    bool m_traceFolderUsable = true;
+    QString m_traceFolderError;
+    bool m_endRequested = false;
+    TPesoraMainForm* m_mainForm = nullptr;
+    QTimer m_cancelModals;
 };

@@ -234,7 +234,8 @@ TEST_F(TransportTest, TheTraceOfALogInHoldsNoPasswordOrToken) {
 // reaches the trace file.
 TEST_F(TransportTest, APasswordInAnAnswerNeverReachesTheTraceFile) {
     QTemporaryDir dir;
-    ASSERT_TRUE(TvykTrace::Setup({QStringLiteral("vykAnswerTrace"), dir.path(), QString()}));
+    ASSERT_TRUE(
+        TvykTrace::Setup({QStringLiteral("vykAnswerTrace"), dir.path(), QString()}).Success);
     m_sim.AddFault(
         {{"command", "Ping"},
          {"kind", "params"},
@@ -249,6 +250,45 @@ TEST_F(TransportTest, APasswordInAnAnswerNeverReachesTheTraceFile) {
     EXPECT_TRUE(trace.contains("Result content")) << trace.toStdString();
     EXPECT_FALSE(trace.contains("answer-secret-2"));
     EXPECT_FALSE(trace.contains("answer-key-3"));
+}
+
+// An answer is traced by its first 64 KB. A key whose value stands across that
+// cut is masked all the same, in XML and in JSON answers.
+TEST_F(TransportTest, AKeyStandingAcrossTheCutOfALongAnswerIsMaskedInTheTraceFile) {
+    constexpr qsizetype kCut = 64 * 1024;
+    const QString secret = QStringLiteral("Q7cutSecretQ7cutSecretQ7cutSecret");
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "JSON" : "XML");
+        // Where the key's value starts in an answer with a given filler.
+        const auto answerWith = [&](qsizetype AFiller) {
+            if (json) {
+                m_sim.AddFault({{"command", "Ping"}, {"kind", "json"}});
+            }
+            m_sim.AddFault({{"command", "Ping"},
+                            {"kind", "params"},
+                            {"values", QJsonObject{{"Filler", QString(AFiller, QLatin1Char('f'))},
+                                                   {"Token", secret}}}});
+            return TvykAppServerFunctions::vykHTTP_Post(Ping(m_sim.HttpUrl()));
+        };
+        const qsizetype probe = answerWith(1000).RawBytes.indexOf(secret.toUtf8());
+        ASSERT_GT(probe, 0);
+        // The value's first 10 characters lie before the cut, the rest after it.
+        const qsizetype filler = 1000 + (kCut - 10 - probe);
+
+        QTemporaryDir dir;
+        ASSERT_TRUE(
+            TvykTrace::Setup({QStringLiteral("vykCutTrace"), dir.path(), QString()}).Success);
+        const TvykRequestResult result = answerWith(filler);
+        TvykTrace::Shutdown();
+        ASSERT_TRUE(result.Success);
+        ASSERT_EQ(result.RawBytes.indexOf(secret.toUtf8()), kCut - 10);
+        QFile file(dir.filePath(QStringLiteral("vykCutTrace.log")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray trace = file.readAll();
+        EXPECT_TRUE(trace.contains(QByteArray(1000, 'f'))) << "the answer's beginning is traced";
+        EXPECT_FALSE(trace.contains(secret.left(6).toUtf8()))
+            << trace.mid(trace.indexOf("Token") - 20, 80).toStdString();
+    }
 }
 
 }  // namespace

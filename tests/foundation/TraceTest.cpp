@@ -14,6 +14,17 @@
 
 namespace {
 
+bool OwnerOnly(const QString& path) {
+    return (QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                        QFileDevice::WriteGroup | QFileDevice::WriteOther)) ==
+           QFileDevice::Permissions();
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // A logger whose only sink is a fresh buffering protocol; entry texts are chosen
 // so that every entry counts 100 bytes (text + logger name "t" + overhead).
 class BufferTest : public testing::Test {
@@ -101,12 +112,12 @@ TEST_F(BufferTest, DispatchWithoutTargetKeepsTheQueue) {
     EXPECT_EQ(m_buffer->QueuedBytes(), 0);
 }
 
-TEST(Trace, TheTraceFileIsRotatedAtItsSize) {
+TEST(Trace, TheTraceFileIsRotatedAtItsSizeAndEveryFileIsTheOwners) {
     QTemporaryDir dir;
     TvykTraceSettings settings{QStringLiteral("vykRotation"), dir.path(), QString()};
     settings.MaxFileBytes = 4096;
     settings.MaxOldFiles = 2;
-    ASSERT_TRUE(TvykTrace::Setup(settings));
+    ASSERT_TRUE(TvykTrace::Setup(settings).Success);
     const QString line(200, QLatin1Char('r'));
     for (int i = 0; i < 200; ++i) {
         TvykTrace::Main().LogMessage(line);
@@ -116,13 +127,50 @@ TEST(Trace, TheTraceFileIsRotatedAtItsSize) {
     EXPECT_EQ(files, QStringList({"vykRotation.1.log", "vykRotation.2.log", "vykRotation.log"}));
     for (const QString& name : files) {
         EXPECT_LE(QFileInfo(dir.filePath(name)).size(), 4096 + 512) << name.toStdString();
+        EXPECT_TRUE(OwnerOnly(dir.filePath(name))) << name.toStdString();
     }
+}
+
+// Each entry is in the file as soon as it is written (a killed run keeps it),
+// and a line that a killed run left cut is ended before the next run writes.
+TEST(Trace, EntriesReachTheFileAtOnceAndACutLastLineIsEnded) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vykCut.log"));
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("2026-12-18 06:00:00.000 [Main] info: whole\n2026-12-18 06:00:01.000 [Ma");
+    }
+    ASSERT_TRUE(TvykTrace::Setup({QStringLiteral("vykCut"), dir.path(), QString()}).Success);
+    TvykTrace::Main().LogMessage(QStringLiteral("erster Eintrag"));
+    const QByteArray text = FileBytes(path);
+    TvykTrace::Shutdown();
+    EXPECT_TRUE(text.contains("06:00:01.000 [Ma\n")) << text.toStdString();
+    const QList<QByteArray> lines = text.split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_TRUE(lines.at(2).endsWith("[Main] info: erster Eintrag")) << text.toStdString();
+    EXPECT_TRUE(lines.last().isEmpty()) << "the file ends with a whole line";
+}
+
+TEST(Trace, AFolderThatCannotBeUsedIsReportedWithItsReason) {
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(QStringLiteral("datei"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const TvykFunctionResult result = TvykTrace::Setup(
+        {QStringLiteral("vykKeinOrdner"), blocker + QStringLiteral("/trace"), QString()});
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(result.Info, QStringLiteral("ein Teil des Pfads ist kein Ordner"));
+    TvykTrace::Main().LogMessage(QStringLiteral("geht weiter"));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    TvykTrace::Shutdown();
 }
 
 TEST(Trace, ChannelsWriteToTheBufferAndAFilePrivateToTheOwner) {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("trace"));
-    ASSERT_TRUE(TvykTrace::Setup({QStringLiteral("vykTraceTest"), folder, QString()}));
+    ASSERT_TRUE(TvykTrace::Setup({QStringLiteral("vykTraceTest"), folder, QString()}).Success);
     EXPECT_EQ(TvykTrace::ApplicationName(), "vykTraceTest");
     {
         TvykTraceScope scope(TvykTrace::Main(), QStringLiteral("DoWork"));
@@ -138,9 +186,7 @@ TEST(Trace, ChannelsWriteToTheBufferAndAFilePrivateToTheOwner) {
     EXPECT_TRUE(text.contains(QStringLiteral("[Pesora] debug: Menge = 1.5")));
     EXPECT_TRUE(text.contains(QStringLiteral("[AppServerUtils] error: failed")));
     EXPECT_TRUE(text.contains(QStringLiteral("[Main] trace: Leave: DoWork")));
-    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
-                                    QFileDevice::WriteGroup | QFileDevice::WriteOther),
-              QFileDevice::Permissions());
+    EXPECT_TRUE(OwnerOnly(file.fileName()));
     EXPECT_EQ(TvykTrace::AppServerUtils().Colour(), TvykTrace::kLime);
     EXPECT_EQ(TvykTrace::DevExpress().Colour(), TvykTrace::kLightYellow);
 }

@@ -292,17 +292,77 @@ TEST_F(ConfigFormTest, TestScaleConnectsToATypedPortAndAMissingPortShowsItsError
     const QString missing = QDir::temp().filePath(QStringLiteral("vyk-keine-waage"));
     form.cbDevicePort[1]->setCurrentText(missing);
     form.btnDeviceConnect[1]->click();
-    EXPECT_TRUE(form.lblDeviceState[1]->text().startsWith(QStringLiteral("Fehler an ") + missing +
-                                                          QStringLiteral(": ")))
-        << form.lblDeviceState[1]->text().toStdString();
-    EXPECT_GT(form.lblDeviceState[1]->text().size(), missing.size() + 12);
+    const QString notThere = QStringLiteral("Fehler an %1: Die Schnittstelle ist nicht vorhanden");
+    EXPECT_EQ(form.lblDeviceState[1]->text(), notThere.arg(missing));
     EXPECT_TRUE(form.lblDeviceValue[1]->text().isEmpty());
+    // Choosing another port does not move the error to it: it stays with the port tried.
+    form.cbDevicePort[1]->setCurrentText(QStringLiteral("/dev/vyk-andere"));
+    form.TimerDeviceStateTimer();
+    EXPECT_EQ(form.lblDeviceState[1]->text(), notThere.arg(missing));
+    form.cbDevicePort[1]->setCurrentText(missing);
 
     // The port and speed tried are the ones stored; a typed port is kept as typed.
     form.btnOKClick();
     EXPECT_EQ(Stored("Device1", "Port"), scale.PortName());
     EXPECT_EQ(Stored("Device1", "BaudRate"), "7");
     EXPECT_EQ(Stored("Device2", "Port"), missing);
+}
+
+// The errors of the test scale speak German and name the port they happened on.
+TEST_F(ConfigFormTest, TestScaleErrorsAreGermanAndBelongToThePortTried) {
+    Start();
+    TPtyScale scale;
+    TfrmConfig& form = OpenForm();
+    const struct {
+        QString Port;
+        int BaudIndex;
+        QString Reason;
+    } cases[] = {
+        {scale.PortName(), 0, QStringLiteral("Keine gültige Baudrate gewählt")},
+        {QStringLiteral("/dev/vyk-keine-waage"), 7,
+         QStringLiteral("Die Schnittstelle ist nicht vorhanden")},
+    };
+    for (const auto& test : cases) {
+        form.cbDevicePort[0]->setCurrentText(test.Port);
+        form.cbDeviceBaud[0]->setCurrentIndex(test.BaudIndex);
+        form.btnDeviceConnect[0]->click();
+        form.TimerDeviceStateTimer();
+        EXPECT_EQ(form.lblDeviceState[0]->text(),
+                  QStringLiteral("Fehler an %1: %2").arg(test.Port, test.Reason));
+    }
+    // A port that opens clears the error.
+    form.cbDevicePort[0]->setCurrentText(scale.PortName());
+    form.cbDeviceBaud[0]->setCurrentIndex(7);
+    form.btnDeviceConnect[0]->click();
+    form.TimerDeviceStateTimer();
+    EXPECT_FALSE(form.lblDeviceState[0]->text().startsWith(QStringLiteral("Fehler")))
+        << form.lblDeviceState[0]->text().toStdString();
+}
+
+// The three characters are a limit for typing; a longer stored name survives
+// opening and saving the window.
+TEST_F(ConfigFormTest, ALongerStoredStationNameIsShownAndSavedWhole) {
+    Start({{"Main", "WaagenName", "WAAGE1"}});
+    TfrmConfig& form = OpenForm();
+    QLineEdit& name = *form.edtWaagenName;
+    EXPECT_EQ(name.text(), "WAAGE1");
+    name.setFocus();
+    name.end(false);
+    QTest::keyClicks(&name, QStringLiteral("X"));
+    EXPECT_EQ(name.text(), "WAAGE1") << "typing cannot make it longer";
+    form.btnOKClick();
+    EXPECT_EQ(Stored("Main", "WaagenName"), "WAAGE1");
+
+    OpenForm();
+    QLineEdit& again = *m_form->edtWaagenName;
+    again.setFocus();
+    again.end(false);
+    QTest::keyClick(&again, Qt::Key_Backspace);
+    EXPECT_EQ(again.text(), "WAAGE") << "it can be shortened";
+    Type(again, QStringLiteral("ABCDE"));
+    EXPECT_EQ(again.text(), "ABC");
+    m_form->btnOKClick();
+    EXPECT_EQ(Stored("Main", "WaagenName"), "ABC");
 }
 
 TEST_F(ConfigFormTest, KeyboardShowsWhileATypingFieldOrTheGridHasTheFocus) {

@@ -2,11 +2,15 @@
 
 #include "controls/ActionList.h"
 #include "core/Config.h"
+#include "core/StepRules.h"
 #include "terminal/PesoraMainForm.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -58,6 +62,14 @@ protected:
         return *static_cast<RecordingView*>(AForm.View(AKind));
     }
     bool LogIn(TKalvioModul& AModul) { return AModul.IsUserOk("demo", "demo"); }
+    // The window shown after a log-in (its order list loads when it shows).
+    void ShowLoggedIn(std::unique_ptr<TPesoraMainForm>& AForm) {
+        TKalvioModul& modul = MakeModul();
+        ASSERT_TRUE(LogIn(modul));
+        AForm = std::make_unique<TPesoraMainForm>(modul, Factory());
+        AForm->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(AForm.get()));
+    }
 
     QStringList m_log;
 };
@@ -164,17 +176,45 @@ TEST_F(MainFormTest, ClosingWhileAMessageWaitsEndsCleanlyAndLeavesTheShownView) 
     EXPECT_EQ(m_log.size(), 2 + 4) << "four views freed in B-weighing";
 }
 
-TEST_F(MainFormTest, StatusBarClickSwitchesBetweenKioskAndWindow) {
-    TKalvioModul& modul = MakeModul();
-    TPesoraMainForm form(modul, Factory());
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+// The window display is 1280 x 1024 where the screen has room for it, and never
+// larger than the screen: the status bar that switches back stays on it. (Run
+// also on X servers of 1024 x 768 and 1440 x 1024.)
+TEST_F(MainFormTest, StatusBarClickSwitchesBetweenKioskAndWindowOnTheScreen) {
+    std::unique_ptr<TPesoraMainForm> shown;
+    ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(shown));
+    TPesoraMainForm& form = *shown;
     EXPECT_FALSE(form.Kiosk());
     QTest::mouseClick(form.StatusPanel(), Qt::LeftButton);
     EXPECT_TRUE(form.Kiosk()) << "the first click removes the border";
+    const QRect area = form.screen()->availableGeometry();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry().contains(area); }))
+        << form.frameGeometry().x() << "," << form.frameGeometry().y() << " "
+        << form.frameGeometry().width() << "x" << form.frameGeometry().height() << " on "
+        << area.width() << "x" << area.height();
     QTest::mouseClick(form.StatusPanel(), Qt::LeftButton);
     EXPECT_FALSE(form.Kiosk());
-    EXPECT_EQ(form.size(), QSize(1280, 1024));
+    const QSize window = QSize(1280, 1024).boundedTo(area.size());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.size().boundedTo(window) == form.size(); }));
+    EXPECT_TRUE(area.contains(form.frameGeometry()))
+        << form.frameGeometry().width() << "x" << form.frameGeometry().height() << " on "
+        << area.width() << "x" << area.height();
+    if (area.width() >= 1280 + 50 && area.height() >= 1024 + 50) {
+        EXPECT_EQ(form.size(), QSize(1280, 1024));
+    }
+    const QPoint statusBar = form.StatusPanel()->mapToGlobal(form.StatusPanel()->rect().center());
+    EXPECT_TRUE(area.contains(statusBar)) << "the way back is on the screen";
+}
+
+TEST_F(MainFormTest, StatusBarShowsEveryModeWhole) {
+    std::unique_ptr<TPesoraMainForm> shown;
+    ASSERT_NO_FATAL_FAILURE(ShowLoggedIn(shown));
+    TPesoraMainForm& form = *shown;
+    QLabel& panel = *form.ModusPanel();
+    for (int modus = 0; modus < kViewModusCount; ++modus) {
+        const QString text = ModusStatusText(static_cast<TViewModus>(modus));
+        EXPECT_LE(panel.fontMetrics().horizontalAdvance(text), panel.contentsRect().width())
+            << text.toStdString();
+    }
 }
 
 TEST_F(MainFormTest, BigBagModeShowsTheLineStateFromTheStart) {

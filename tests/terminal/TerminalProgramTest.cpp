@@ -1,20 +1,32 @@
 #include "TerminalTestSupport.h"
 
 #include "controls/ActionList.h"
+#include "controls/CurrencyEdit.h"
 #include "controls/TextEdit.h"
+#include "core/Config.h"
+#include "core/KalvioModul.h"
 #include "core/PaKopfListe.h"
+#include "core/PaPosListe.h"
+#include "core/windows/DeviceSimulator.h"
+#include "platform/memtable/MemTable.h"
 #include "terminal/CrashReport.h"
 #include "terminal/InputForm.h"
 #include "terminal/PesoraMainForm.h"
+#include "terminal/PositionenView.h"
 #include "terminal/ProduktionenView.h"
 #include "terminal/QtTranslations.h"
 #include "terminal/TerminalProgram.h"
+#include "terminal/TerminationSignals.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -22,16 +34,81 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <csignal>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 class TerminalProgramTest : public TerminalTest {
 protected:
     // The demo's way in: HTTPS with the stand-in's own CA.
-    TTerminalProgramOptions Options() {
-        const QString ini = WriteConfig(
-            {{"Main", "Server", m_sim.HttpsUrl()}, {"AppServer", "CaFile", m_sim.CaFile()}});
+    TTerminalProgramOptions Options(std::vector<Setting> AExtra = {}) {
+        std::vector<Setting> settings{{"Main", "Server", m_sim.HttpsUrl()},
+                                      {"AppServer", "CaFile", m_sim.CaFile()}};
+        settings.insert(settings.end(), AExtra.begin(), AExtra.end());
+        const QString ini = WriteConfig(settings);
         return {ini, m_dir.path(), m_dir.filePath(QStringLiteral("trace"))};
     }
+
+    // The operator logs in at the dialog with the keyboard.
+    static void LogIn(TInputForm& AForm, const QString& AUser, const QString& APassword) {
+        // Without a window manager (Xvfb) the dialog may never become active:
+        // the keys go to the fields directly.
+        AForm.activateWindow();
+        (void)QTest::qWaitFor([&] { return AForm.edtUser->hasFocus(); }, 1000);
+        QTest::keyClicks(AForm.edtUser, AUser);
+        QTest::keyClick(AForm.edtUser, Qt::Key_Return);
+        QTest::keyClicks(AForm.edtPassword, APassword);
+        QTest::keyClick(AForm.edtPassword, Qt::Key_Return);
+    }
+
+    // The one trace file of a trace folder.
+    static QByteArray TraceText(const QString& AFolder) {
+        const QStringList logs = QDir(AFolder).entryList({QStringLiteral("*.log")}, QDir::Files);
+        if (logs.size() != 1) {
+            return {};
+        }
+        QFile file(QDir(AFolder).filePath(logs.first()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+// Everything written to stderr while it lives.
+class StderrCapture {
+public:
+    explicit StderrCapture(const QString& AFile) : m_file(AFile) {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int fd =
+            ::open(QFile::encodeName(AFile).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~StderrCapture() { Restore(); }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    QString Text() {
+        Restore();
+        QFile file(m_file);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    void Restore() {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+    }
+
+    QString m_file;
+    int m_saved = -1;
 };
 
 TEST_F(TerminalProgramTest, CancelledLogInEndsWithoutMainWindow) {
@@ -46,16 +123,7 @@ TEST_F(TerminalProgramTest, CancelledLogInEndsWithoutMainWindow) {
 
 TEST_F(TerminalProgramTest, LogInOrderListModeSwitchAndBeenden) {
     TTerminalProgram program(Options());
-    WhenInputFormShows([](TInputForm& AForm) {
-        // Without a window manager (Xvfb) the dialog may never become active:
-        // the keys go to the fields directly.
-        AForm.activateWindow();
-        (void)QTest::qWaitFor([&] { return AForm.edtUser->hasFocus(); }, 1000);
-        QTest::keyClicks(AForm.edtUser, QStringLiteral("meister"));
-        QTest::keyClick(AForm.edtUser, Qt::Key_Return);
-        QTest::keyClicks(AForm.edtPassword, QStringLiteral("waage123"));
-        QTest::keyClick(AForm.edtPassword, Qt::Key_Return);
-    });
+    WhenInputFormShows([](TInputForm& AForm) { LogIn(AForm, "meister", "waage123"); });
     QStringList modes;
     int rows = -1;
     QRect window;
@@ -85,6 +153,150 @@ TEST_F(TerminalProgramTest, LogInOrderListModeSwitchAndBeenden) {
     const QJsonArray logins = m_sim.Requests(QStringLiteral("LoginAppServer"));
     ASSERT_EQ(logins.size(), 1);
     EXPECT_EQ(vykRequestParam(logins.first(), "User"), QStringLiteral("MEISTER"));
+}
+
+// SIGTERM in the middle of a weighing ends the program as "Beenden" does: the
+// position is unlocked, and the trace holds everything up to "Programmende",
+// with no cut line.
+TEST_F(TerminalProgramTest, SigtermDuringAWeighingEndsAsBeendenAndKeepsTheWholeTrace) {
+    TTerminalProgram program(Options({{"Device1", "Active", "1"},
+                                      {"Device", "Simulation", "1"},
+                                      {"Main", "MinimumTara", "0.2"}}));
+    WhenInputFormShows([](TInputForm& AForm) { LogIn(AForm, "demo", "demo"); });
+    int stepAtSignal = -1;
+    program.OnMainFormShown = [&](TPesoraMainForm& AForm) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return AForm.CurrentView() != nullptr; }));
+        TKalvioModul& modul = TKalvioModul::GetInstance();
+        TvykPaKopfListe& kopf = *modul.PaKopfListe();
+        ASSERT_TRUE(kopf.dsPak()->Locate(QStringLiteral("pak_idnr"), {5001}));
+        ASSERT_TRUE(modul.PaPosListe()->Load(5001, modul.Config().ViewModus()));
+        ASSERT_TRUE(AForm.ShowStep(1));
+        ASSERT_NE(TfrmDeviceSimulator::Instance(), nullptr);
+        TfrmDeviceSimulator::Instance()->edtMenge1()->setText(QStringLiteral("0,5000"));
+        auto& positionen = *static_cast<TPositionenView*>(AForm.View(TStepView::Positionen));
+        positionen.BarcodeEdit()->setFocus();
+        QTest::keyClicks(positionen.BarcodeEdit(), QStringLiteral("100001000001"));
+        QTest::keyClick(positionen.BarcodeEdit(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return AForm.Step() == 2; }));
+        stepAtSignal = AForm.Step();
+        ::kill(::getpid(), SIGTERM);
+    };
+    EXPECT_EQ(program.Run(), 0);
+    EXPECT_EQ(stepAtSignal, 2);
+    EXPECT_TRUE(program.EndedBySignal());
+    EXPECT_FALSE(TKalvioModul::InstanceExists());
+
+    const QJsonArray locks = m_sim.Requests(QStringLiteral("DormakPaPosLockUnlock"));
+    ASSERT_GE(locks.size(), 2);
+    EXPECT_EQ(vykRequestParam(locks.last().toObject(), QStringLiteral("Sperre")),
+              QStringLiteral("False"));
+
+    const QByteArray trace = TraceText(m_dir.filePath(QStringLiteral("trace")));
+    ASSERT_TRUE(trace.endsWith('\n')) << trace.right(200).toStdString();
+    const QList<QByteArray> lines = trace.trimmed().split('\n');
+    EXPECT_TRUE(lines.last().endsWith("[Main] info: Programmende")) << lines.last().toStdString();
+    const qsizetype signal = trace.indexOf("Programmende angefordert durch SIGTERM");
+    ASSERT_GT(signal, 0);
+    EXPECT_GT(trace.indexOf("DormakPaPosLockUnlock", signal), signal)
+        << "the unlock after the signal is traced";
+}
+
+// A trace folder that cannot be used is said on stderr and in a message; the
+// program runs on, and crash reports go to the temporary folder.
+TEST_F(TerminalProgramTest, AnUnusableTraceFolderIsSaidAtStartAndTheProgramRunsOn) {
+    const QString blocker = m_dir.filePath(QStringLiteral("keinOrdner"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    TTerminalProgramOptions options = Options();
+    options.TraceFolder = blocker + QStringLiteral("/trace");
+    TTerminalProgram program(options);
+    QString shown;
+    WhenModalShows<QMessageBox>([&](QMessageBox& ABox) {
+        shown = ABox.text();
+        ABox.close();
+    });
+    bool logInOffered = false;
+    WhenInputFormShows([&](TInputForm& AForm) {
+        logInOffered = true;
+        AForm.close();
+    });
+    StderrCapture stderrText(m_dir.filePath(QStringLiteral("stderr.txt")));
+    EXPECT_EQ(program.Run(), 0);
+    const QString said = stderrText.Text();
+
+    EXPECT_TRUE(logInOffered);
+    const QString expected =
+        QStringLiteral(
+            "Das Ablaufprotokoll kann nicht im Ordner \"%1\" angelegt werden (ein Teil "
+            "des Pfads ist kein Ordner). Das Programm läuft ohne Protokolldatei weiter; "
+            "Absturzberichte werden in \"%2\" abgelegt.")
+            .arg(options.TraceFolder, QDir::tempPath());
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(said.contains(expected)) << said.toStdString();
+    const QString crashFile = TCrashReporter::ReportException(
+        std::make_exception_ptr(std::runtime_error("Probe")), QStringLiteral("Test"));
+    EXPECT_EQ(QFileInfo(crashFile).absolutePath(), QDir::tempPath());
+    QFile::remove(crashFile);
+}
+
+// The program itself, as the plant runs it, ends on SIGTERM at its log-in with
+// exit code 0 and a whole trace.
+TEST_F(TerminalProgramTest, TheProgramEndsOnSigtermWithAWholeTrace) {
+    const QString folder = m_dir.filePath(QStringLiteral("programm"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString program = QDir(folder).filePath(QStringLiteral(VYK_PROGRAM_NAME));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VYK_PROGRAM_FILE), program));
+    ASSERT_TRUE(QFile::copy(Options().IniFileName, program + QStringLiteral(".ini")));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(program, {});
+    ASSERT_TRUE(process.waitForStarted());
+    const QString traceFolder = QDir(folder).filePath(QStringLiteral("trace"));
+    // The log-in dialog is up once the user list has been loaded.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_sim.Requests(QStringLiteral("GetvykUserList")).size() > 0; }, 20000));
+    QTest::qWait(300);
+    process.terminate();  // SIGTERM
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    const QByteArray trace = TraceText(traceFolder);
+    ASSERT_TRUE(trace.endsWith('\n')) << trace.right(300).toStdString();
+    EXPECT_TRUE(trace.contains("Programmende angefordert durch SIGTERM"));
+    EXPECT_TRUE(trace.trimmed().endsWith("[Main] info: Programmende"))
+        << trace.right(300).toStdString();
+}
+
+// Each termination signal reaches the main loop once; afterwards the handling
+// that was there before is back.
+TEST(TerminationSignals, EachArrivesOnTheMainLoopAndTheFormerHandlingReturns) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before[3]{};
+    const int kinds[] = {SIGTERM, SIGINT, SIGHUP};
+    for (int i = 0; i < 3; ++i) {
+        sigaction(kinds[i], &ignore, &before[i]);
+    }
+    {
+        TTerminationSignals termination;
+        QList<int> arrived;
+        QObject::connect(&termination, &TTerminationSignals::Requested,
+                         [&](int ASignal) { arrived << ASignal; });
+        for (int kind : kinds) {
+            std::raise(kind);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return arrived.size() == 3; }, 2000));
+        EXPECT_EQ(arrived, QList<int>({SIGTERM, SIGINT, SIGHUP}));
+        EXPECT_EQ(TTerminationSignals::SignalName(SIGHUP), QStringLiteral("SIGHUP"));
+    }
+    for (int i = 0; i < 3; ++i) {
+        struct sigaction now {};
+        sigaction(kinds[i], &before[i], &now);
+        EXPECT_EQ(now.sa_handler, SIG_IGN) << kinds[i];
+    }
 }
 
 TEST(QtTranslations, QtsOwnButtonsSpeakGermanAndMissingFilesAreNoError) {

@@ -337,7 +337,7 @@ private:
     // The open attempt was found: it is saved.
     TSpeichernWiegungResult OffenenVersuchAbschliessen(int papdIdNr);
     TSpeichernWiegungResult UngewissResult() const;
-    TSpeichernWiegungResult WartenResult(const QString& AGrund) const;
+    TSpeichernWiegungResult WartenResult() const;
     std::int64_t SteadyMs() const;
     // A posting still outstanding (of any order) turns a full success into
     // wssBuchungFehler, so that it is never forgotten in silence.

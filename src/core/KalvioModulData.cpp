@@ -176,7 +176,6 @@ TSpeichernWiegungResult TKalvioModul::SpeichernWiegung(double AGewicht, double A
     TvykTrace::Main().LogWarning(QStringLiteral("TKalvioModul.SpeichernWiegung: outcome open: ") +
                                  pos.LastError());
     m_offenerVersuch = versuch;
-    const QString grund = pos.LastErrorText();
     // Stored before the answer was lost, it shows at once; otherwise it stays
     // open until the server shows it or may no longer store it.
     const TVersuchStand stand = PruefeOffenenVersuch();
@@ -189,7 +188,7 @@ TSpeichernWiegungResult TKalvioModul::SpeichernWiegung(double AGewicht, double A
         case TVersuchStand::TArt::NichtGespeichert:
             break;
     }
-    return WartenResult(grund);
+    return WartenResult();
 }
 
 TSpeicherVersuch TKalvioModul::NeuerVersuch(double AGewicht) const {
@@ -261,7 +260,7 @@ std::optional<TSpeichernWiegungResult> TKalvioModul::VorDemSenden(TSpeicherVersu
             return abgelehnt;
         case TVersuchStand::TArt::Ausstehend:
             if (wiederholung) {
-                return WartenResult(QString());
+                return WartenResult();
             }
             abgelehnt.Info =
                 QStringLiteral(
@@ -326,17 +325,16 @@ TSpeichernWiegungResult TKalvioModul::UngewissResult() const {
     return result;
 }
 
-TSpeichernWiegungResult TKalvioModul::WartenResult(const QString& AGrund) const {
+TSpeichernWiegungResult TKalvioModul::WartenResult() const {
+    // The transport's reason (time-out, connection cut) is in the trace; the
+    // operator needs to know what to do.
     TSpeichernWiegungResult result;
     result.Status = TWiegungSpeicherStatus::wssUngewiss;
     result.Info = QStringLiteral(
-                      "Der Server hat noch nicht geantwortet: Ob die Wiegung gespeichert "
-                      "wurde, ist noch unbekannt. Bitte %1 warten und dann erneut "
-                      "bestätigen; die Wiegung wird dabei nicht doppelt gebucht.")
+                      "Der Server hat noch nicht geantwortet, ob die Wiegung gespeichert wurde. "
+                      "Bitte %1 warten und dann erneut bestätigen; die Wiegung wird dabei nicht "
+                      "doppelt gebucht.")
                       .arg(EtwaSekunden(m_offenerVersuch->RestWarteMs(SteadyMs())));
-    if (!AGrund.isEmpty()) {
-        result.Info += QLatin1Char('\n') + AGrund;
-    }
     return result;
 }
 

@@ -379,9 +379,9 @@ TEST_F(WeighingViewsTest, ALateSaveAsksTheOperatorToWaitAndIsBookedOnce) {
     for (int confirm = 0; confirm < 2; ++confirm) {
         const QStringList messages = Confirm();
         ASSERT_EQ(messages.size(), 1) << messages.join(" | ").toStdString();
-        EXPECT_TRUE(messages.at(0).startsWith(QStringLiteral(
-            "Der Server hat noch nicht geantwortet: Ob die Wiegung gespeichert wurde, ist noch "
-            "unbekannt. Bitte etwa ")))
+        EXPECT_TRUE(messages.at(0).startsWith(
+            QStringLiteral("Der Server hat noch nicht geantwortet, ob die Wiegung gespeichert "
+                           "wurde. Bitte etwa ")))
             << messages.at(0).toStdString();
         EXPECT_EQ(m_form->Step(), 2);
         EXPECT_DOUBLE_EQ(Waage()->AktuellerWert(), 12.5);

@@ -10,9 +10,10 @@ class TvykMemTable;
 
 // One attempt to save a weighing, kept so that an attempt whose outcome is not
 // known (no answer, an HTTP error, an unreadable answer) can be recognised among
-// the order's weighings before the operator may save again: it is a weighing of
-// the same position that was not there before the attempt, with the same
-// goods-receipt reference, batch and quantity.
+// the order's weighings before anything is saved again, also when the server
+// stores it after the terminal has stopped waiting: it is a weighing of the same
+// position that was not there before the attempt, with the same goods-receipt
+// reference, batch and quantity.
 struct TSpeicherVersuch {
     std::int32_t PakIdNr = 0;
     std::int32_t PapIdNr = 0;
@@ -44,7 +45,7 @@ struct TSpeicherVersuch {
     // How long the check must still wait before a weighing it does not find
     // counts as not stored; 0 once the wait is over.
     std::int64_t RestWarteMs(std::int64_t ANowMs) const;
-    // "Artikel R1001, 12,500 kg, Auftrag 7001" for the operator.
+    // "Artikel R1001, 12,500 kg, Auftrag PA-5001" for the operator.
     QString Beschreibung() const;
 
     // The ids of position APapIdNr's records in the order's detail records.

@@ -74,7 +74,7 @@ struct TKalvioModulEnvironment {
 
 // How far a weighing got.
 enum class TWiegungSpeicherStatus {
-    wssNichtGespeichert,  // the server did not take the weighing
+    wssNichtGespeichert,  // not on the server: refused, or not sent (Info says why)
     wssUngewiss,          // unknown whether the server took it; saving waits for the check
     wssEtikettFehler,     // saved, but the weighing label was not printed
     wssBuchungFehler,     // saved, but the automatic control or stock posting failed

@@ -59,6 +59,9 @@ struct TKalvioModulEnvironment {
     QString ProgramFolder;
     // Local time of the log lines and of the log file's date; default: the system clock.
     std::function<QDateTime()> Clock;
+    // Milliseconds of a clock that never jumps, for how long a save without an
+    // answer has been on its way; default: the system's steady clock.
+    std::function<std::int64_t()> SteadyClockMs;
     // Handed to the BigBag component in BigBag mode.
     TvykWaageBigBagEnvironment BigBag;
     // Server address and a fresh token for each label-template command; empty:
@@ -71,7 +74,7 @@ struct TKalvioModulEnvironment {
 
 // How far a weighing got.
 enum class TWiegungSpeicherStatus {
-    wssNichtGespeichert,  // the server did not take the weighing
+    wssNichtGespeichert,  // not on the server: refused, or not sent (Info says why)
     wssUngewiss,          // unknown whether the server took it; saving waits for the check
     wssEtikettFehler,     // saved, but the weighing label was not printed
     wssBuchungFehler,     // saved, but the automatic control or stock posting failed
@@ -194,11 +197,22 @@ public:
     // label (orders with control) and asks for the order state; an order without
     // control and without A weighing is then controlled and posted by itself.
     //
-    // A save that got no usable answer may still have been stored. The module
-    // then looks for it among the position's weighings: found, it counts as
-    // saved (label, state and posting follow); not found, the operator may save
-    // again; when the check itself fails the result is wssUngewiss, and every
-    // further save first repeats the check and sends nothing until it succeeds.
+    // A save that got no usable answer may still be stored, also later. It stays
+    // open, and every later call first looks for it among the position's
+    // weighings as they were before it was sent:
+    // - found: it is saved (label, state and posting follow). A call for the same
+    //   weighing (position, goods-receipt reference, batch, quantity) returns that
+    //   as its result and sends nothing;
+    // - not found while the server may still store it (up to twice the request
+    //   time-out after it was sent): wssUngewiss, the operator is asked to wait,
+    //   nothing is sent;
+    // - not found after that: it counts as not stored, and a call for the same
+    //   position sends the weighing again;
+    // - the check fails: wssUngewiss, nothing is sent.
+    // A call for any other weighing while an attempt is open sends nothing and is
+    // wssNichtGespeichert: its Info says what became of the open attempt, and the
+    // next call saves it once that is known. Repeating an unknown save is thus
+    // calling this again with the same position and batch current.
     TSpeichernWiegungResult SpeichernWiegung(double AGewicht, double ATara, double AKorrektur);
     // A save whose outcome is still unknown waits for its check.
     bool SpeicherungUngewiss() const { return m_offenerVersuch.has_value(); }
@@ -302,11 +316,29 @@ private:
     // Label, order state and automatic posting of a saved weighing.
     TSpeichernWiegungResult NachDemSpeichern(const TSpeicherVersuch& versuch, int papdIdNr,
                                              bool detailsGeladen);
-    // Looks for the open attempt among its order's weighings. Found, it is saved
-    // (label, state and posting follow); not there, it is dropped and none is
-    // returned; when the weighings cannot be loaded it stays open (wssUngewiss).
-    std::optional<TSpeichernWiegungResult> KlaereOffenenVersuch();
+    // The attempt a save of the current position and batch would make.
+    TSpeicherVersuch NeuerVersuch(double AGewicht) const;
+    // What the server shows of the open attempt now.
+    struct TVersuchStand {
+        enum class TArt {
+            Unbekannt,         // the order's weighings cannot be loaded
+            Gespeichert,       // found as PapdIdNr
+            Ausstehend,        // not there yet, but may still come
+            NichtGespeichert,  // not there, and the wait is over
+        };
+        TArt Art = TArt::Unbekannt;
+        int PapdIdNr = 0;
+    };
+    TVersuchStand PruefeOffenenVersuch();
+    // Decides about a new save while an attempt is open: the answer to give, or
+    // none when ANeu repeats an attempt that was not stored (it then takes over
+    // the attempt's records before).
+    std::optional<TSpeichernWiegungResult> VorDemSenden(TSpeicherVersuch& ANeu);
+    // The open attempt was found: it is saved.
+    TSpeichernWiegungResult OffenenVersuchAbschliessen(int papdIdNr);
     TSpeichernWiegungResult UngewissResult() const;
+    TSpeichernWiegungResult WartenResult() const;
+    std::int64_t SteadyMs() const;
     // A posting still outstanding (of any order) turns a full success into
     // wssBuchungFehler, so that it is never forgotten in silence.
     TSpeichernWiegungResult MitOffenerBuchung(TSpeichernWiegungResult result) const;

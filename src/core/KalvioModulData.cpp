@@ -1,3 +1,4 @@
+#include "appserver/AppServerFunctions.h"
 #include "core/Config.h"
 #include "core/DatasetColumns.h"
 #include "core/KalvioModul.h"
@@ -10,6 +11,8 @@
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
 
 // The production-data lists of the module. Members go in reverse order of
@@ -40,6 +43,13 @@ QString BoolText(bool value) {
 // The server's reason after a list command failed, for the operator.
 QString WithReason(const QString& text, const TAppServerDataList& list) {
     return list.LastError().isEmpty() ? text : text + QStringLiteral("\n") + list.LastErrorText();
+}
+
+// "etwa 12 Sekunden": a wait in whole seconds, rounded up, at least one.
+QString EtwaSekunden(std::int64_t AMs) {
+    const qint64 sekunden = std::max<qint64>(1, (AMs + 999) / 1000);
+    return sekunden == 1 ? QStringLiteral("etwa 1 Sekunde")
+                         : QStringLiteral("etwa %1 Sekunden").arg(sekunden);
 }
 
 // A text field of the table's current row; empty without one.
@@ -126,37 +136,33 @@ TSpeichernWiegungResult TKalvioModul::SpeichernWiegung(double AGewicht, double A
     if (m_offeneBuchung) {
         OffeneBuchungNachholen();  // what is still open is said with this weighing's result
     }
-    if (m_offenerVersuch) {
-        // An earlier save may be stored: nothing is sent before that is known.
-        if (std::optional<TSpeichernWiegungResult> geklaert = KlaereOffenenVersuch()) {
-            return *geklaert;
-        }
-    }
     if (pos.PapIdNr() == 0) {
         result.Info = QStringLiteral(
             "Die Wiegung konnte nicht gespeichert werden: keine Position "
             "gewählt.");
         return result;
     }
-    const int pakIdNr = m_lists->PaKopfListe->PakIdNr();
-    // The position's records before the save: an attempt without a usable answer
-    // is recognised against them.
-    if (!details.Load(pakIdNr)) {
-        result.Info = WithReason(QStringLiteral("Die Wiegung wurde nicht gespeichert: die "
-                                                "bisherigen Wiegungen des Auftrags konnten nicht "
-                                                "geladen werden."),
-                                 details);
-        return result;
+    TSpeicherVersuch versuch = NeuerVersuch(AGewicht);
+    if (m_offenerVersuch) {
+        // An earlier save may be stored: nothing is sent before that is known.
+        if (std::optional<TSpeichernWiegungResult> antwort = VorDemSenden(versuch)) {
+            return *antwort;
+        }
+    } else {
+        // The position's records before the save: an attempt without a usable
+        // answer is recognised against them.
+        if (!details.Load(versuch.PakIdNr)) {
+            result.Info = WithReason(QStringLiteral("Die Wiegung wurde nicht gespeichert: die "
+                                                    "bisherigen Wiegungen des Auftrags konnten "
+                                                    "nicht geladen werden."),
+                                     details);
+            return result;
+        }
+        versuch.VorherIds = TSpeicherVersuch::IdsDerPosition(*details.dsPapdA(), versuch.PapIdNr);
     }
-    TSpeicherVersuch versuch;
-    versuch.PakIdNr = pakIdNr;
-    versuch.PapIdNr = pos.PapIdNr();
-    versuch.LzrIdNr = lbs.LzrIdNr();
-    versuch.LbsIdNr = lbs.LbsIdNr();
-    versuch.Menge = TvykMathFunctions::Round(AGewicht, 4);
-    versuch.Status = pos.Wiegestatus(AGewicht);
-    versuch.VorherIds = TSpeicherVersuch::IdsDerPosition(*details.dsPapdA(), versuch.PapIdNr);
 
+    versuch.GesendetMs = SteadyMs();
+    versuch.WarteMs = 2LL * TvykAppServerFunctions::Settings().RequestTimeoutMs;
     int papdIdNr = 0;
     if (pos.SpeichernWiegung(AGewicht, ATara, AKorrektur, lbs.LzrIdNr(), lbs.LbsIdNr(),
                              lbs.LpIdNr(), m_config->Mandant, papdIdNr)) {
@@ -170,32 +176,142 @@ TSpeichernWiegungResult TKalvioModul::SpeichernWiegung(double AGewicht, double A
     TvykTrace::Main().LogWarning(QStringLiteral("TKalvioModul.SpeichernWiegung: outcome open: ") +
                                  pos.LastError());
     m_offenerVersuch = versuch;
-    const QString grund = pos.LastErrorText();
-    if (std::optional<TSpeichernWiegungResult> geklaert = KlaereOffenenVersuch()) {
-        return *geklaert;
+    // Stored before the answer was lost, it shows at once; otherwise it stays
+    // open until the server shows it or may no longer store it.
+    const TVersuchStand stand = PruefeOffenenVersuch();
+    switch (stand.Art) {
+        case TVersuchStand::TArt::Gespeichert:
+            return OffenenVersuchAbschliessen(stand.PapdIdNr);
+        case TVersuchStand::TArt::Unbekannt:
+            return UngewissResult();
+        case TVersuchStand::TArt::Ausstehend:
+        case TVersuchStand::TArt::NichtGespeichert:
+            break;
     }
-    result.Info =
-        QStringLiteral("Die Wiegung wurde nicht gespeichert. Bitte erneut bestätigen.\n") + grund;
-    return result;
+    return WartenResult();
 }
 
-std::optional<TSpeichernWiegungResult> TKalvioModul::KlaereOffenenVersuch() {
+TSpeicherVersuch TKalvioModul::NeuerVersuch(double AGewicht) const {
+    const TvykPaKopfListe& kopf = *m_lists->PaKopfListe;
+    const TvykPaPosListe& pos = *m_lists->PaPosListe;
+    const TvykLbsListe& lbs = *m_lists->LbsListe;
+    TSpeicherVersuch versuch;
+    versuch.PakIdNr = kopf.PakIdNr();
+    versuch.PapIdNr = pos.PapIdNr();
+    versuch.LzrIdNr = lbs.LzrIdNr();
+    versuch.LbsIdNr = lbs.LbsIdNr();
+    versuch.Menge = TvykMathFunctions::Round(AGewicht, 4);
+    versuch.Status = pos.Wiegestatus(AGewicht);
+    versuch.ArtikelNr = pos.ArtikelNr();
+    versuch.Einheit = pos.ArtikelEinh();
+    versuch.PakNr = CurrentText(kopf.dsPak(), PakColumns::pak_nr);
+    versuch.OhneKontrolle = kopf.OhneKontrolle();
+    versuch.WiegungA = kopf.WiegungA();
+    versuch.Zugang = CurrentText(kopf.dsPak(), PakColumns::art_status) == QLatin1String("H");
+    return versuch;
+}
+
+std::int64_t TKalvioModul::SteadyMs() const {
+    if (m_environment.SteadyClockMs) {
+        return m_environment.SteadyClockMs();
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+TKalvioModul::TVersuchStand TKalvioModul::PruefeOffenenVersuch() {
     TvykPaPosDetailListe& details = *m_lists->PaPosDetailListe;
+    TVersuchStand stand;
     if (!details.Load(m_offenerVersuch->PakIdNr)) {
         TvykTrace::Main().LogError(
             QStringLiteral("TKalvioModul: the open save cannot be checked: ") +
             details.LastError());
-        return UngewissResult();
+        return stand;
     }
-    const int gefunden = m_offenerVersuch->FindeWiegung(*details.dsPapdA()).value_or(0);
+    stand.PapdIdNr = m_offenerVersuch->FindeWiegung(*details.dsPapdA()).value_or(0);
+    if (stand.PapdIdNr > 0) {
+        stand.Art = TVersuchStand::TArt::Gespeichert;
+    } else if (m_offenerVersuch->RestWarteMs(SteadyMs()) > 0) {
+        stand.Art = TVersuchStand::TArt::Ausstehend;
+    } else {
+        stand.Art = TVersuchStand::TArt::NichtGespeichert;
+    }
+    return stand;
+}
+
+std::optional<TSpeichernWiegungResult> TKalvioModul::VorDemSenden(TSpeicherVersuch& ANeu) {
+    const TSpeicherVersuch offen = *m_offenerVersuch;
+    const bool wiederholung = offen.GleichePosition(ANeu);
+    const QString vorige = offen.Beschreibung();
+    TSpeichernWiegungResult abgelehnt;
+    const TVersuchStand stand = PruefeOffenenVersuch();
+    switch (stand.Art) {
+        case TVersuchStand::TArt::Unbekannt:
+            if (wiederholung) {
+                return UngewissResult();
+            }
+            abgelehnt.Info = WithReason(
+                QStringLiteral("Diese Wiegung wurde nicht gespeichert: Es ist noch unbekannt, ob "
+                               "die vorige Wiegung (%1) gespeichert wurde, der Server konnte nicht "
+                               "befragt werden. Bitte später erneut bestätigen.")
+                    .arg(vorige),
+                *m_lists->PaPosDetailListe);
+            return abgelehnt;
+        case TVersuchStand::TArt::Ausstehend:
+            if (wiederholung) {
+                return WartenResult();
+            }
+            abgelehnt.Info =
+                QStringLiteral(
+                    "Diese Wiegung wurde nicht gespeichert: Der Server hat noch nicht "
+                    "geantwortet, ob die vorige Wiegung (%1) gespeichert wurde. Bitte %2 "
+                    "warten und dann erneut bestätigen.")
+                    .arg(vorige, EtwaSekunden(offen.RestWarteMs(SteadyMs())));
+            return abgelehnt;
+        case TVersuchStand::TArt::NichtGespeichert:
+            m_offenerVersuch.reset();
+            TvykTrace::Main().LogWarning(
+                QStringLiteral("TKalvioModul.SpeichernWiegung: open save not stored"));
+            if (wiederholung) {
+                ANeu.VorherIds = offen.VorherIds;
+                return std::nullopt;
+            }
+            abgelehnt.Info = QStringLiteral(
+                                 "Die vorige Wiegung (%1) ist nicht gespeichert worden und muss "
+                                 "neu gewogen werden.\nDiese Wiegung wurde noch nicht "
+                                 "gespeichert; bitte erneut bestätigen.")
+                                 .arg(vorige);
+            return abgelehnt;
+        case TVersuchStand::TArt::Gespeichert:
+            break;
+    }
+    const TSpeichernWiegungResult frueher = OffenenVersuchAbschliessen(stand.PapdIdNr);
+    if (wiederholung && offen.GleicheMenge(ANeu)) {
+        return frueher;  // the operator's repeated confirm of that very weighing
+    }
+    abgelehnt.Info =
+        QStringLiteral("Die vorige Wiegung (%1) ist doch gespeichert worden.").arg(vorige);
+    if (!frueher.Success() && !frueher.Info.isEmpty()) {
+        abgelehnt.Info += QLatin1Char(' ') + frueher.Info;
+    }
+    abgelehnt.Info += wiederholung
+                          ? QStringLiteral(
+                                "\nDiese Wiegung (%1) wurde deshalb nicht gespeichert; fehlt noch "
+                                "Menge, bitte die Position neu scannen.")
+                                .arg(ANeu.Beschreibung())
+                          : QStringLiteral(
+                                "\nDiese Wiegung wurde noch nicht gespeichert; bitte erneut "
+                                "bestätigen.");
+    return abgelehnt;
+}
+
+TSpeichernWiegungResult TKalvioModul::OffenenVersuchAbschliessen(int papdIdNr) {
     const TSpeicherVersuch versuch = *m_offenerVersuch;
     m_offenerVersuch.reset();
-    if (gefunden <= 0) {
-        return std::nullopt;
-    }
     TvykTrace::Main().LogMessage(
-        QStringLiteral("TKalvioModul.SpeichernWiegung: open save found as %1").arg(gefunden));
-    return NachDemSpeichern(versuch, gefunden, true);
+        QStringLiteral("TKalvioModul.SpeichernWiegung: open save found as %1").arg(papdIdNr));
+    return NachDemSpeichern(versuch, papdIdNr, true);
 }
 
 TSpeichernWiegungResult TKalvioModul::UngewissResult() const {
@@ -209,10 +325,22 @@ TSpeichernWiegungResult TKalvioModul::UngewissResult() const {
     return result;
 }
 
+TSpeichernWiegungResult TKalvioModul::WartenResult() const {
+    // The transport's reason (time-out, connection cut) is in the trace; the
+    // operator needs to know what to do.
+    TSpeichernWiegungResult result;
+    result.Status = TWiegungSpeicherStatus::wssUngewiss;
+    result.Info = QStringLiteral(
+                      "Der Server hat noch nicht geantwortet, ob die Wiegung gespeichert wurde. "
+                      "Bitte %1 warten und dann erneut bestätigen; die Wiegung wird dabei nicht "
+                      "doppelt gebucht.")
+                      .arg(EtwaSekunden(m_offenerVersuch->RestWarteMs(SteadyMs())));
+    return result;
+}
+
 TSpeichernWiegungResult TKalvioModul::NachDemSpeichern(const TSpeicherVersuch& versuch,
                                                        int papdIdNr, bool detailsGeladen) {
     TSpeichernWiegungResult result;
-    TvykPaKopfListe& kopf = *m_lists->PaKopfListe;
     TvykPaPosListe& pos = *m_lists->PaPosListe;
     TvykPaPosDetailListe& details = *m_lists->PaPosDetailListe;
     const int pakIdNr = versuch.PakIdNr;
@@ -228,9 +356,9 @@ TSpeichernWiegungResult TKalvioModul::NachDemSpeichern(const TSpeicherVersuch& v
     TvykTrace::Main().LogMessage(
         QStringLiteral("TKalvioModul.SpeichernWiegung PaIdNr %1 OhneKontrolle:%2")
             .arg(pakIdNr)
-            .arg(BoolText(kopf.OhneKontrolle())));
+            .arg(BoolText(versuch.OhneKontrolle)));
 
-    if (kopf.OhneKontrolle()) {
+    if (versuch.OhneKontrolle) {
         TvykTrace::Main().LogMessage(QStringLiteral("TKalvioModul.SpeichernWiegung KEIN Druck"));
     } else {
         m_lastPakIdNr = pakIdNr;
@@ -252,11 +380,10 @@ TSpeichernWiegungResult TKalvioModul::NachDemSpeichern(const TSpeicherVersuch& v
     if (result.PakStatusGelesen) {
         result.PakStatus = pakStatus;
     }
-    if (!kopf.OhneKontrolle() || kopf.WiegungA()) {
+    if (!versuch.OhneKontrolle || versuch.WiegungA) {
         return MitOffenerBuchung(result);
     }
-    const TOffeneBuchung buchung{
-        pakIdNr, CurrentText(kopf.dsPak(), PakColumns::art_status) == QLatin1String("H")};
+    const TOffeneBuchung buchung{pakIdNr, versuch.Zugang};
     if (!result.PakStatusGelesen) {
         // Without the state nobody knows whether the stock is due: the posting
         // stays outstanding and the operator is told.

@@ -1,14 +1,18 @@
 #include "core/SpeicherVersuch.h"
 
 #include "core/DatasetColumns.h"
+#include "foundation/GermanLocale.h"
 #include "platform/memtable/MemTable.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 // Records of this type and above are container controls, not weighings.
 constexpr int kKontrollTyp = 99;
+// Quantities travel with four decimals.
+constexpr double kMengenToleranz = 5e-5;
 
 std::int32_t IntegerOf(const TvykRecordRef& ARow, const QString& AField) {
     return static_cast<std::int32_t>(ARow.Value(AField).toLongLong());
@@ -45,7 +49,7 @@ std::optional<std::int32_t> TSpeicherVersuch::FindeWiegung(const TvykMemTable& A
         if (!lbs.isNull() && lbs.toLongLong() != LbsIdNr) {
             return;
         }
-        if (std::abs(row.Value(PapdColumns::papd_menge).toDouble() - Menge) < 5e-5) {
+        if (std::abs(row.Value(PapdColumns::papd_menge).toDouble() - Menge) < kMengenToleranz) {
             found = id;
         }
     });
@@ -60,4 +64,26 @@ double TSpeicherVersuch::MengeDerPosition(const TvykMemTable& ADetails) const {
         }
     });
     return total;
+}
+
+bool TSpeicherVersuch::GleichePosition(const TSpeicherVersuch& AOther) const {
+    return PakIdNr == AOther.PakIdNr && PapIdNr == AOther.PapIdNr && LzrIdNr == AOther.LzrIdNr &&
+           LbsIdNr == AOther.LbsIdNr;
+}
+
+bool TSpeicherVersuch::GleicheMenge(const TSpeicherVersuch& AOther) const {
+    return std::abs(Menge - AOther.Menge) < kMengenToleranz;
+}
+
+std::int64_t TSpeicherVersuch::RestWarteMs(std::int64_t ANowMs) const {
+    return std::max<std::int64_t>(0, GesendetMs + WarteMs - ANowMs);
+}
+
+QString TSpeicherVersuch::Beschreibung() const {
+    const QString auftrag = PakNr.isEmpty() ? QString::number(PakIdNr) : PakNr;
+    QString menge = vykGermanLocale().toString(Menge, 'f', 3);
+    if (!Einheit.isEmpty()) {
+        menge += QLatin1Char(' ') + Einheit;
+    }
+    return QStringLiteral("Artikel %1, %2, Auftrag %3").arg(ArtikelNr, menge, auftrag);
 }

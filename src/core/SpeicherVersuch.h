@@ -10,9 +10,10 @@ class TvykMemTable;
 
 // One attempt to save a weighing, kept so that an attempt whose outcome is not
 // known (no answer, an HTTP error, an unreadable answer) can be recognised among
-// the order's weighings before the operator may save again: it is a weighing of
-// the same position that was not there before the attempt, with the same
-// goods-receipt reference, batch and quantity.
+// the order's weighings before anything is saved again, also when the server
+// stores it after the terminal has stopped waiting: it is a weighing of the same
+// position that was not there before the attempt, with the same goods-receipt
+// reference, batch and quantity.
 struct TSpeicherVersuch {
     std::int32_t PakIdNr = 0;
     std::int32_t PapIdNr = 0;
@@ -23,6 +24,29 @@ struct TSpeicherVersuch {
     std::int32_t Status = 1;
     // Ids of the position's records before the attempt.
     QSet<std::int32_t> VorherIds;
+    // For the operator's messages: article, unit and order number.
+    QString ArtikelNr;
+    QString Einheit;
+    QString PakNr;
+    // The order's flags when the attempt was made: a check that finds the
+    // weighing later may run while another order is current.
+    bool OhneKontrolle = false;
+    bool WiegungA = false;
+    bool Zugang = false;
+    // Steady-clock time the save was sent (ms), and how long after that a weighing
+    // the server does not show yet still counts as possibly on its way.
+    std::int64_t GesendetMs = 0;
+    std::int64_t WarteMs = 0;
+
+    // The same position with the same goods-receipt reference and batch: a new
+    // save of it repeats this attempt.
+    bool GleichePosition(const TSpeicherVersuch& AOther) const;
+    bool GleicheMenge(const TSpeicherVersuch& AOther) const;
+    // How long the check must still wait before a weighing it does not find
+    // counts as not stored; 0 once the wait is over.
+    std::int64_t RestWarteMs(std::int64_t ANowMs) const;
+    // "Artikel R1001, 12,500 kg, Auftrag PA-5001" for the operator.
+    QString Beschreibung() const;
 
     // The ids of position APapIdNr's records in the order's detail records.
     static QSet<std::int32_t> IdsDerPosition(const TvykMemTable& ADetails, std::int32_t APapIdNr);

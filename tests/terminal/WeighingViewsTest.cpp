@@ -35,6 +35,7 @@ protected:
     void PrepareEnvironment(TKalvioModulEnvironment& environment) override {
         TerminalTest::PrepareEnvironment(environment);
         UseApplication(environment, m_appl, m_hub);
+        environment.SteadyClockMs = [this] { return m_steadyMs; };
     }
 
     void TearDown() override {
@@ -107,12 +108,34 @@ protected:
 
     QStringList Scan(const QString& ACode) { return Scan(*Positionen()->BarcodeEdit(), ACode); }
 
+    // Order 5001 on the scale: lot 1000001 scanned on 0.5 kg of tare, 12.5 kg net.
+    void WeighTwelveAndAHalfOn5001() {
+        ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
+        PutOnScale(0.5);
+        ASSERT_TRUE(Scan(QStringLiteral("100001000001")).isEmpty());
+        PutOnScale(13.0);
+        ASSERT_TRUE(WaitForNet(12.5));
+    }
+
+    // What the server holds for the position.
+    double ServerTotal(int APapIdNr) const {
+        double total = 0.0;
+        for (const QJsonValue& row : m_sim.State(QStringLiteral("weighings"))) {
+            if (row[QStringLiteral("papd_pap_idnr")].toInt() == APapIdNr) {
+                total += row[QStringLiteral("papd_menge")].toDouble();
+            }
+        }
+        return total;
+    }
+
     // Waits for the simulated scale's next reading of the given weight.
     bool WaitForNet(double ANet) {
         return QTest::qWaitFor([&] { return std::abs(Waage()->AktuellerWert() - ANet) < 1e-6; },
                                TvykDeviceMettlerV1::kSimulatorIntervalMs + 2000);
     }
 
+    // The clock that times how long a save without an answer is waited for.
+    std::int64_t m_steadyMs = 1000000;
     TvykQdsAsyncCore m_hub;
     std::unique_ptr<TvykQdsAppl> m_appl;
     PdfLabelPrinter m_printer{m_dir.path()};
@@ -324,11 +347,7 @@ TEST_F(WeighingViewsTest, FailedSaveKeepsTheOperatorOnTheScale) {
 // books nothing twice.
 TEST_F(WeighingViewsTest, ACutSaveAndTheOperatorsRetryLeaveOneWeighing) {
     ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
-    PutOnScale(0.5);
-    ASSERT_TRUE(Scan(QStringLiteral("100001000001")).isEmpty());
-    PutOnScale(13.0);
-    ASSERT_TRUE(WaitForNet(12.5));
+    ASSERT_NO_FATAL_FAILURE(WeighTwelveAndAHalfOn5001());
     m_sim.AddFault(QJsonObject{{"command", "DormakSavePpsPosDetail"}, {"kind", "cut"}});
     m_sim.AddFault(QJsonObject{
         {"command", "GetPaPosListeDetail_Dormak"}, {"kind", "http"}, {"status", 500}, {"skip", 1}});
@@ -343,13 +362,40 @@ TEST_F(WeighingViewsTest, ACutSaveAndTheOperatorsRetryLeaveOneWeighing) {
     EXPECT_TRUE(retry.isEmpty()) << retry.join(" | ").toStdString();
     EXPECT_EQ(m_form->Step(), 1);
     EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakSavePpsPosDetail")).size(), 1);
-    double total = 0.0;
-    for (const QJsonValue& row : m_sim.State(QStringLiteral("weighings"))) {
-        if (row[QStringLiteral("papd_pap_idnr")].toInt() == 50011) {
-            total += row[QStringLiteral("papd_menge")].toDouble();
-        }
+    EXPECT_DOUBLE_EQ(ServerTotal(50011), 12.5);
+}
+
+// The server stores the save after the terminal has given up waiting: the
+// operator is asked to wait and stays on the scale with the reading; the confirm
+// after the late store finds it, and the weighing is on the server once.
+TEST_F(WeighingViewsTest, ALateSaveAsksTheOperatorToWaitAndIsBookedOnce) {
+    TvykTransportSettings quick;
+    quick.RequestTimeoutMs = 1000;
+    TvykAppServerFunctions::SetSettings(quick);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(WeighTwelveAndAHalfOn5001());
+    m_sim.AddFault(
+        QJsonObject{{"command", "DormakSavePpsPosDetail"}, {"kind", "late"}, {"seconds", 2.5}});
+    for (int confirm = 0; confirm < 2; ++confirm) {
+        const QStringList messages = Confirm();
+        ASSERT_EQ(messages.size(), 1) << messages.join(" | ").toStdString();
+        EXPECT_TRUE(messages.at(0).startsWith(
+            QStringLiteral("Der Server hat noch nicht geantwortet, ob die Wiegung gespeichert "
+                           "wurde. Bitte etwa ")))
+            << messages.at(0).toStdString();
+        EXPECT_EQ(m_form->Step(), 2);
+        EXPECT_DOUBLE_EQ(Waage()->AktuellerWert(), 12.5);
+        EXPECT_TRUE(Waage()->PrintAction()->isEnabled());
     }
-    EXPECT_DOUBLE_EQ(total, 12.5);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return RequestCount(QStringLiteral("DormakSavePpsPosDetail")) == 1; }, 20000));
+
+    const QStringList later = Confirm();
+    EXPECT_TRUE(later.isEmpty()) << later.join(" | ").toStdString();
+    EXPECT_EQ(m_form->Step(), 1);
+    EXPECT_EQ(RequestCount(QStringLiteral("DormakSavePpsPosDetail")), 1);
+    EXPECT_DOUBLE_EQ(ServerTotal(50011), 12.5);
+    EXPECT_EQ(m_printer.Files.size(), 1) << "one label";
 }
 
 // The scanned lot holds 2 kg, a newer lot of the article 10 kg: the scale view's

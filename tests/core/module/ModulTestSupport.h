@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include <cstdint>
+
 // The non-empty lines of a UTF-8 text file; none when it cannot be read.
 inline QStringList FileLines(const QString& fileName) {
     QFile file(fileName);
@@ -21,6 +23,7 @@ class ModulTest : public vykModulFixture {
 protected:
     void PrepareEnvironment(TKalvioModulEnvironment& environment) override {
         environment.Clock = [this] { return m_now; };
+        environment.SteadyClockMs = [this] { return m_steadyMs; };
     }
 
     QString NotesFile() const { return m_dir.filePath(QStringLiteral("Infos.ini")); }
@@ -29,4 +32,6 @@ protected:
     }
 
     QDateTime m_now{QDate(2026, 3, 14), QTime(9, 30, 5)};
+    // The steady clock (ms) that times how long a save waits for its answer.
+    std::int64_t m_steadyMs = 1000000;
 };

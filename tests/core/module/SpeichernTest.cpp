@@ -5,6 +5,7 @@
 #include "core/PaKopfListe.h"
 #include "core/PaPosDetailListe.h"
 #include "core/PaPosListe.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -258,7 +259,9 @@ QJsonArray WeighingsOf(const AppServerSim& sim, int papIdNr) {
 }
 
 // A save without a usable answer may have been stored; the terminal finds out
-// before anything is sent again, and never books the weighing twice.
+// before anything is sent again, and never books the weighing twice. What the
+// server does not show is waited for (twice the request time-out after the save
+// was sent) before the weighing is sent again.
 TEST_F(SpeichernTest, ASaveWithoutUsableAnswerIsCheckedBeforeItIsRepeated) {
     struct Case {
         const char* name;
@@ -272,6 +275,7 @@ TEST_F(SpeichernTest, ASaveWithoutUsableAnswerIsCheckedBeforeItIsRepeated) {
         }
         return fields;
     };
+    const std::int64_t wait = 2LL * TvykAppServerFunctions::Settings().RequestTimeoutMs;
     for (const Case& c :
          {Case{"cut after storing", with({{"kind", "cut"}}), true},
           Case{"answer no UTF-8", with({{"kind", "bad_utf8"}}), true},
@@ -286,7 +290,7 @@ TEST_F(SpeichernTest, ASaveWithoutUsableAnswerIsCheckedBeforeItIsRepeated) {
         m_sim.AddFault(c.fault);
         const TSpeichernWiegungResult first = Weigh("R1001", 1000001, 1.25);
         EXPECT_EQ(first.Saved(), c.stored) << c.name << ": " << first.Info.toStdString();
-        EXPECT_FALSE(m_modul->SpeicherungUngewiss()) << c.name;
+        EXPECT_EQ(m_modul->SpeicherungUngewiss(), !c.stored) << c.name;
         if (c.stored) {
             const QJsonArray stored = WeighingsOf(m_sim, 50011);
             ASSERT_EQ(stored.size(), 1) << c.name;
@@ -295,14 +299,208 @@ TEST_F(SpeichernTest, ASaveWithoutUsableAnswerIsCheckedBeforeItIsRepeated) {
             EXPECT_EQ(m_modul->LastPapdIdNr(), first.PapdIdNr) << c.name;
             EXPECT_TRUE(first.PakStatusGelesen) << c.name;
             EXPECT_TRUE(m_modul->PaPosListe()->Barcode().isEmpty()) << c.name;
-        } else {
-            EXPECT_EQ(first.Status, Status::wssNichtGespeichert) << c.name;
-            // The operator's retry saves it, once.
-            const TSpeichernWiegungResult retry = m_modul->SpeichernWiegung(1.25, 0.5, 0.0);
-            EXPECT_TRUE(retry.Saved()) << c.name << ": " << retry.Info.toStdString();
-            EXPECT_EQ(WeighingsOf(m_sim, 50011).size(), 1) << c.name;
+            continue;
+        }
+        EXPECT_EQ(first.Status, Status::wssUngewiss) << c.name;
+        EXPECT_TRUE(first.Info.startsWith(QStringLiteral("Der Server hat noch nicht geantwortet")))
+            << c.name << ": " << first.Info.toStdString();
+        // The operator's confirm at once is asked to wait; nothing is sent.
+        m_steadyMs += wait - 1;
+        const TSpeichernWiegungResult early = m_modul->SpeichernWiegung(1.25, 0.5, 0.0);
+        EXPECT_EQ(early.Status, Status::wssUngewiss) << c.name;
+        EXPECT_TRUE(early.Info.contains(QStringLiteral("Bitte etwa 1 Sekunde warten")))
+            << c.name << ": " << early.Info.toStdString();
+        EXPECT_EQ(Count("DormakSavePpsPosDetail"), 1) << c.name;
+        // Once the server can no longer store it, the retry saves it, once.
+        m_steadyMs += 2;
+        const TSpeichernWiegungResult retry = m_modul->SpeichernWiegung(1.25, 0.5, 0.0);
+        EXPECT_TRUE(retry.Saved()) << c.name << ": " << retry.Info.toStdString();
+        EXPECT_FALSE(m_modul->SpeicherungUngewiss()) << c.name;
+        EXPECT_EQ(Count("DormakSavePpsPosDetail"), 2) << c.name;
+        EXPECT_EQ(WeighingsOf(m_sim, 50011).size(), 1) << c.name;
+    }
+}
+
+// While the outcome of an earlier save is open, a save of another weighing never
+// reports the earlier record as its own: it is told what became of the earlier
+// save and sends nothing, and a later confirm saves it. Neither weighing is lost
+// or booked twice. (The same position with another quantity answers as that
+// position's repeat: it waits like it, and is sent once the earlier save counts
+// as not stored.)
+TEST_F(SpeichernTest, AnOpenSaveAnswersForItselfOnly) {
+    const std::int64_t wait = 2LL * TvykAppServerFunctions::Settings().RequestTimeoutMs;
+    const QJsonObject drop{{"command", "DormakSavePpsPosDetail"}, {"kind", "drop"}};
+    const QJsonObject cut{{"command", "DormakSavePpsPosDetail"}, {"kind", "cut"}};
+    // The checks after the save fail (the load before it goes through): the
+    // first leaves the stored weighing open, a second the next check as well.
+    auto checksFail = [](int count) {
+        return QJsonObject{{"command", "GetPaPosListeDetail_Dormak"},
+                           {"kind", "http"},
+                           {"status", 500},
+                           {"skip", 1},
+                           {"count", count}};
+    };
+    struct Earlier {
+        const char* name;
+        std::vector<QJsonObject> faults;
+        std::int64_t elapsedMs;  // before the other weighing is confirmed
+        bool stored;
+        const char* told;
+        bool settledByTheOther;  // the other weighing's confirm finds it
+    };
+    struct Other {
+        const char* name;
+        int pakIdNr;
+        TViewModus mode;
+        const char* artikelNr;
+        int lzrIdNr;
+        int papIdNr;
+        double menge;
+    };
+    const double earlierMenge = 5.0;
+    for (const Earlier& e :
+         {Earlier{"pending", {drop}, 0, false, "noch nicht geantwortet", false},
+          Earlier{"found", {cut, checksFail(1)}, 0, true, "ist doch gespeichert worden", true},
+          Earlier{"not stored", {drop}, wait + 1, false, "ist nicht gespeichert worden", false},
+          Earlier{"check fails", {cut, checksFail(2)}, 0, true, "unbekannt", false}}) {
+        for (const Other& o :
+             {Other{"another position", 5001, TViewModus::vmBWiegung, "R1002", 1000010, 50012, 3.2},
+              Other{"another quantity", 5001, TViewModus::vmBWiegung, "R1001", 1000001, 50011, 4.0},
+              Other{"a BigBag dose", 5005, TViewModus::vmBigBagWiegung, "R1006", 1000050, 50051,
+                    600.0}}) {
+            const std::string name = std::string(e.name) + " / " + o.name;
+            const bool samePosition = o.papIdNr == 50011;
+            m_sim.Reset();
+            m_modul->SetLastPapdIdNr(0);
+            SelectOrder(5001);
+            for (const QJsonObject& fault : e.faults) {
+                m_sim.AddFault(fault);
+            }
+            EXPECT_FALSE(Weigh("R1001", 1000001, earlierMenge).Saved()) << name;
+            m_steadyMs += e.elapsedMs;
+
+            SelectOrder(o.pakIdNr, o.mode);
+            const TSpeichernWiegungResult other = Weigh(o.artikelNr, o.lzrIdNr, o.menge);
+            if (samePosition && !e.stored && e.elapsedMs > 0) {
+                // The earlier save counts as not stored: this is the position's save.
+                EXPECT_TRUE(other.Saved()) << name << ": " << other.Info.toStdString();
+            } else {
+                EXPECT_FALSE(other.Saved()) << name;
+                EXPECT_EQ(other.PapdIdNr, 0) << name;
+                EXPECT_TRUE(other.Info.contains(QString::fromUtf8(e.told)))
+                    << name << ": " << other.Info.toStdString();
+                EXPECT_EQ(Count("DormakSavePpsPosDetail"), 1) << name << ": nothing sent";
+            }
+            if (e.settledByTheOther) {
+                // Settled with its own order's after-save work (order 5001 needs
+                // control: its label), whichever order is current now.
+                const QJsonArray stored = WeighingsOf(m_sim, 50011);
+                ASSERT_EQ(stored.size(), 1) << name;
+                EXPECT_EQ(m_modul->LastPapdIdNr(), stored[0][QStringLiteral("papd_idnr")].toInt())
+                    << name;
+            }
+            // Later confirms save it, once the earlier outcome is known.
+            bool saved = other.Saved();
+            for (int i = 0; i < 3 && !saved; ++i) {
+                m_steadyMs += wait + 1;
+                SelectOrder(o.pakIdNr, o.mode);
+                saved = Weigh(o.artikelNr, o.lzrIdNr, o.menge).Saved();
+            }
+            EXPECT_TRUE(saved) << name;
+            EXPECT_FALSE(m_modul->SpeicherungUngewiss()) << name;
+            int earlierCount = 0;
+            int otherCount = 0;
+            for (const QJsonValue& row : m_sim.State(QStringLiteral("weighings"))) {
+                const int papIdNr = row[QStringLiteral("papd_pap_idnr")].toInt();
+                const double menge = row[QStringLiteral("papd_menge")].toDouble();
+                earlierCount += papIdNr == 50011 && menge == earlierMenge ? 1 : 0;
+                otherCount += papIdNr == o.papIdNr && menge == o.menge ? 1 : 0;
+            }
+            EXPECT_EQ(earlierCount, e.stored ? 1 : 0) << name;
+            EXPECT_EQ(otherCount, 1) << name;
         }
     }
+}
+
+// The module against a server that takes longer to store a save than the
+// terminal waits for its answer.
+class LateSaveTest : public SpeichernTest {
+protected:
+    void SetUp() override {
+        TvykTransportSettings quick;
+        quick.RequestTimeoutMs = kTimeoutMs;
+        SpeichernTest::SetUp();
+        TvykAppServerFunctions::SetSettings(quick);
+    }
+
+    // The save of 12.5 kg on position 50011 reaches the server, which stores it
+    // after the terminal has given up.
+    TSpeichernWiegungResult WeighLate() {
+        SelectOrder(5001);
+        m_sim.AddFault(
+            {{"command", "DormakSavePpsPosDetail"}, {"kind", "late"}, {"seconds", kLateSeconds}});
+        return Weigh("R1001", 1000001, 12.5);
+    }
+
+    // The server records a request once it has run it.
+    bool WaitForTheLateStore() {
+        return vykWaitFor([this] { return Count("DormakSavePpsPosDetail") == 1; }, 20000);
+    }
+
+    static constexpr int kTimeoutMs = 1000;
+    static constexpr double kLateSeconds = 2.5;
+};
+
+// The save times out, the server stores it later: neither the operator's confirm
+// at once nor one after the late store (also past the wait) books it twice.
+TEST_F(LateSaveTest, ALateSaveIsBookedOnce) {
+    struct Case {
+        const char* name;
+        bool confirmAtOnce;
+        std::int64_t elapsedAfterStoreMs;
+    };
+    for (const Case& c : {Case{"confirm at once, then after the store", true, 0},
+                          Case{"confirm after the store only", false, 0},
+                          Case{"confirm after the store, past the wait", true, 5 * kTimeoutMs}}) {
+        m_sim.Reset();
+        const TSpeichernWiegungResult first = WeighLate();
+        EXPECT_EQ(first.Status, Status::wssUngewiss) << c.name << ": " << first.Info.toStdString();
+        EXPECT_TRUE(first.Info.startsWith(QStringLiteral("Der Server hat noch nicht geantwortet")))
+            << c.name << ": " << first.Info.toStdString();
+        if (c.confirmAtOnce) {
+            const TSpeichernWiegungResult early = m_modul->SpeichernWiegung(12.5, 0.5, 0.0);
+            EXPECT_EQ(early.Status, Status::wssUngewiss)
+                << c.name << ": " << early.Info.toStdString();
+        }
+        ASSERT_TRUE(WaitForTheLateStore()) << c.name;
+        m_steadyMs += c.elapsedAfterStoreMs;
+        const TSpeichernWiegungResult later = m_modul->SpeichernWiegung(12.5, 0.5, 0.0);
+        EXPECT_TRUE(later.Saved()) << c.name << ": " << later.Info.toStdString();
+        EXPECT_FALSE(m_modul->SpeicherungUngewiss()) << c.name;
+        EXPECT_EQ(Count("DormakSavePpsPosDetail"), 1) << c.name;
+        const QJsonArray stored = WeighingsOf(m_sim, 50011);
+        ASSERT_EQ(stored.size(), 1) << c.name;
+        EXPECT_DOUBLE_EQ(stored[0][QStringLiteral("papd_menge")].toDouble(), 12.5) << c.name;
+        // Settled as saved: its label and the position's total follow.
+        EXPECT_EQ(later.PapdIdNr, stored[0][QStringLiteral("papd_idnr")].toInt()) << c.name;
+        EXPECT_EQ(m_modul->LastPapdIdNr(), later.PapdIdNr) << c.name;
+        EXPECT_TRUE(m_modul->PaPosListe()->Barcode().isEmpty()) << c.name;
+    }
+}
+
+// While the outcome of a late save is open, another weighing is not saved and
+// never takes the late save's record as its own.
+TEST_F(LateSaveTest, AnotherWeighingWaitsForThePendingCheck) {
+    WeighLate();
+    const TSpeichernWiegungResult other = Weigh("R1002", 1000010, 3.2);
+    EXPECT_EQ(other.Status, Status::wssNichtGespeichert) << other.Info.toStdString();
+    EXPECT_EQ(other.PapdIdNr, 0);
+    EXPECT_TRUE(other.Info.startsWith(QStringLiteral(
+        "Diese Wiegung wurde nicht gespeichert: Der Server hat noch nicht geantwortet, ob die "
+        "vorige Wiegung (Artikel R1001, 12,500 kg")))
+        << other.Info.toStdString();
+    ASSERT_TRUE(WaitForTheLateStore());
+    EXPECT_TRUE(WeighingsOf(m_sim, 50012).isEmpty());
 }
 
 // When even the check fails, saving stays blocked (nothing is sent) until a check

@@ -18,7 +18,7 @@ from .envelope import EnvelopeError
 MAX_BODY = 16 * 1024 * 1024
 MAX_RECORDS = 10000
 FAULT_KINDS = ("error", "http", "delay", "drop", "hang", "json", "bom", "malformed_dataset", "refuse_lock",
-               "params", "cut", "bad_utf8")
+               "params", "cut", "bad_utf8", "late")
 
 
 class SimState:
@@ -52,8 +52,8 @@ class SimState:
         f["skip"] = int(desc.get("skip", 0))
         if kind == "http":
             f["status"] = int(desc.get("status", 500))
-        if kind in ("delay", "hang", "cut"):
-            f["seconds"] = float(desc.get("seconds", {"delay": 2.0, "hang": 30.0, "cut": 0.0}[kind]))
+        if kind in ("delay", "hang", "cut", "late"):
+            f["seconds"] = float(desc.get("seconds", {"delay": 2.0, "hang": 30.0, "cut": 0.0, "late": 2.0}[kind]))
         if kind == "malformed_dataset" and desc.get("variant", "bad_boolean") not in \
                 ("bad_boolean", "bad_type", "no_dataobject"):
             raise ValueError("variant must be bad_boolean, bad_type or no_dataobject")
@@ -291,7 +291,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def _pre_faults(self, faults, rec):
         """Faults that act before the command runs; True when the request is finished."""
         for f in faults:
-            if f["kind"] == "delay":
+            if f["kind"] in ("delay", "late"):
                 time.sleep(f["seconds"])
         for f in faults:
             k = f["kind"]
@@ -334,11 +334,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def _answer_ok(self, cmd, answer, faults, rec, reply_json):
         kinds = {f["kind"]: f for f in faults}
-        if "cut" in kinds:
+        lost = "cut" if "cut" in kinds else "late" if "late" in kinds else None
+        if lost:
             # the command ran and its changes are stored; only the answer is lost
-            rec["answer"] = {"status": "NONE", "fault": "cut"}
+            # (a late one: the client has given up waiting long before)
+            rec["answer"] = {"status": "NONE", "fault": lost}
             self._record_pending()
-            self._cut(kinds["cut"]["seconds"])
+            self._cut(kinds["cut"]["seconds"] if lost == "cut" else 0)
             return
         content = list(answer.content)
         if "params" in kinds:

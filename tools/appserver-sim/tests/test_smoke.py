@@ -7,7 +7,7 @@ import unittest
 import urllib.error
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from simclient import Sim, minus1_token, parse_answer, ssl_context, tokens, user_token, xml_command, SETTINGS  # noqa
+from simclient import Sim, minus1_token, parse_answer, ssl_context, tokens, user_token, wait_for, xml_command, SETTINGS  # noqa
 
 RESTRICTION = "(lp_lo_idnr = 1 OR (lp_lo_idnr = 2 OR lp_lo_idnr = 3))"
 INTERNAL = None  # set in setUpClass
@@ -300,6 +300,19 @@ class SimTest(unittest.TestCase):
         self.assertEqual((pong["Extra"], "Info" in pong), ("1", False))
         self.assertEqual(s.control("GET", "/_sim/faults"), [])
         self.assertEqual([r["faults"] for r in s.requests("Ping")][-1], ["delay", "params"])
+
+    def test_a_late_save_is_stored_after_the_client_gave_up(self):
+        s = self.sim
+        guid = self.positions()[50011]["posguid"]
+        s.fault(command="DormakSavePpsPosDetail", kind="late", seconds=1.0)
+        with self.assertRaises(Exception):      # the client's time-out comes first
+            s.raw(xml_command("DormakSavePpsPosDetail", weigh_params(guid)), user_token(), timeout=0.2)
+        self.assertEqual([w for w in s.state("weighings") if w["papd_pap_idnr"] == 50011], [])
+        self.assertTrue(wait_for(lambda: s.requests("DormakSavePpsPosDetail")))
+        rec = s.requests("DormakSavePpsPosDetail")[-1]
+        self.assertEqual((rec["faults"], rec["answer"]), (["late"], {"status": "NONE", "fault": "late"}))
+        stored = [w for w in s.state("weighings") if w["papd_pap_idnr"] == 50011]
+        self.assertEqual([w["papd_menge"] for w in stored], [1.25])
 
     def test_seeded_data_joins_the_fixture_until_reset(self):
         s = self.sim

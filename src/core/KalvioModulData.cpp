@@ -359,12 +359,16 @@ bool TKalvioModul::AutomaticKontrolle(const TOffeneBuchung& buchung,
             const int papdIdNr =
                 static_cast<int>(records.FieldByName(PapdColumns::papd_idnr).AsInteger());
             const TKontrollResult kontrolle = SpeichernKontrolleBC(pakIdNr, papdIdNr);
-            if (!kontrolle.Success()) {
-                return fail(QStringLiteral("die Wiegung %1 konnte nicht als kontrolliert "
-                                           "gespeichert werden; der Lagerbestand wurde nicht "
-                                           "gebucht.\n")
-                                .arg(papdIdNr) +
+            if (kontrolle.Ausgang == TKontrollAusgang::kaUngewiss) {
+                return fail(QStringLiteral("der Lagerbestand wurde nicht gebucht.\n") +
                             kontrolle.Info);
+            }
+            if (!kontrolle.Success()) {
+                return fail(WithReason(QStringLiteral("die Wiegung %1 konnte nicht als "
+                                                      "kontrolliert gespeichert werden; der "
+                                                      "Lagerbestand wurde nicht gebucht.")
+                                           .arg(papdIdNr),
+                                       *m_lists->PaPosListe));
             }
             records.Edit();
             records.FieldByName(PapdColumns::papd_kontrolliert).SetValue(true);

@@ -58,7 +58,8 @@ struct TKalvioModulEnvironment {
     // Folder of the working notes "Infos.ini" and of the "log" folder; empty:
     // the program's folder.
     QString ProgramFolder;
-    // Local time of the log lines and of the log file's date; default: the system clock.
+    // Local time of the log lines and of the log file's date, and of the waits
+    // for a late answer; default: the system clock.
     std::function<QDateTime()> Clock;
     // Handed to the BigBag component in BigBag mode.
     TvykWaageBigBagEnvironment BigBag;
@@ -342,13 +343,16 @@ private:
         // The posting was sent and its outcome is unknown.
         bool Ungewiss = false;
     };
-    // A control sent without a usable answer.
+    // A control sent without a usable answer. A container's control that the
+    // server does not hold yet may still arrive late: it is sent again only when
+    // it was sent longer ago than twice the request time-out.
     struct TOffeneKontrolle {
         int PakIdNr = 0;
         int PapdIdNr = 0;  // the weighing controlled; 0 for a whole container
         QString Barcode;   // the container's code
         int PapIdNr = 0;
         int LzrIdNr = 0;
+        QDateTime Gesendet;
     };
     bool AutomaticKontrolle(const TOffeneBuchung& buchung, TSpeichernWiegungResult& result);
     // Label, order state and automatic posting of a saved weighing.
@@ -372,7 +376,8 @@ private:
                                    const std::function<bool(int& APakStatus)>& ASenden);
     // Looks for the open control among the order's records on the server.
     // Found: kaGespeichert; not there: kaNichtGespeichert; both end it. When the
-    // records cannot be loaded it stays open: kaUngewiss.
+    // records cannot be loaded, or a container's control is not there but may
+    // still arrive, it stays open: kaUngewiss.
     TKontrollResult KlaereOffeneKontrolle();
     // Before a new control: an open one is checked first. None when the new one
     // may be sent; else the result to give (still unknown, or the new control is

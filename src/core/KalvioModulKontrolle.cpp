@@ -1,3 +1,4 @@
+#include "appserver/AppServerFunctions.h"
 #include "core/Config.h"
 #include "core/DatasetColumns.h"
 #include "core/KalvioModul.h"
@@ -130,6 +131,8 @@ TKontrollResult TKalvioModul::SendeKontrolle(const TOffeneKontrolle& AKontrolle,
         return *vorher;
     }
     TvykPaPosListe& pos = *PaPosListe();
+    TOffeneKontrolle kontrolle = AKontrolle;
+    kontrolle.Gesendet = m_environment.Clock();
     int status = 0;
     if (ASenden(status)) {
         KontrolleGespeichert(AKontrolle, status);
@@ -141,7 +144,7 @@ TKontrollResult TKalvioModul::SendeKontrolle(const TOffeneKontrolle& AKontrolle,
     }
     TvykTrace::Main().LogWarning(QStringLiteral("TKalvioModul: control has an unknown outcome: ") +
                                  pos.LastError());
-    m_offeneKontrolle = AKontrolle;
+    m_offeneKontrolle = kontrolle;
     TKontrollResult result = KlaereOffeneKontrolle();
     if (result.Ausgang == TKontrollAusgang::kaNichtGespeichert) {
         result.Info += QStringLiteral("\r\n") + grund;
@@ -196,6 +199,14 @@ TKontrollResult TKalvioModul::KlaereOffeneKontrolle() {
                                      .arg(was, gefunden ? QStringLiteral("found on the server")
                                                         : QStringLiteral("not on the server")));
     if (!gefunden) {
+        // A weighing marked twice is marked; a container booked twice is booked twice.
+        const QDateTime spaetestens = offen.Gesendet.addMSecs(
+            2 * qint64(TvykAppServerFunctions::Settings().RequestTimeoutMs));
+        if (!offen.Barcode.isEmpty() && m_environment.Clock() <= spaetestens) {
+            m_offeneKontrolle = offen;
+            return Ergebnis(TKontrollAusgang::kaUngewiss,
+                            KontrollRules::MsgKontrolleAusstehend(was, spaetestens.time()));
+        }
         return Ergebnis(TKontrollAusgang::kaNichtGespeichert, MsgKontrolleNichtGespeichert({}));
     }
     // The control's answer would have carried the order state.

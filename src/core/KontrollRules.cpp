@@ -226,6 +226,14 @@ QString MsgKontrolleUngewiss(const QString& AWas, const QString& AGrund) {
                     AGrund);
 }
 
+QString MsgKontrolleAusstehend(const QString& AWas, const QTime& AAb) {
+    return QStringLiteral(
+               "Der Server hat noch nicht geantwortet: die Kontrolle (%1) ist dort "
+               "noch nicht eingetragen, kann aber noch ankommen. Kontrolliert werden "
+               "kann wieder ab %2 Uhr; bis dahin wird nichts gesendet.")
+        .arg(AWas, AAb.toString(QStringLiteral("HH:mm:ss")));
+}
+
 QString MsgBuchungFehlgeschlagen(const QString& AGrund) {
     return MitGrund(QStringLiteral("Der Lagerbestand konnte nicht gebucht werden!"), AGrund);
 }

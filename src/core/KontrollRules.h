@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QTime>
 
 #include <cstdint>
 #include <optional>
@@ -106,6 +107,9 @@ QString MsgKontrolleNichtGespeichert(const QString& AGrund);
 // A control whose answer was lost and that the server's records cannot show
 // yet: AWas names it ("Wiegung 17", "Referenz 10...").
 QString MsgKontrolleUngewiss(const QString& AWas, const QString& AGrund);
+// A container's control whose answer was lost and that the server does not hold
+// yet: it may still arrive, so nothing is sent before AAb.
+QString MsgKontrolleAusstehend(const QString& AWas, const QTime& AAb);
 // The stock posting of the confirmed control that the server did not take.
 QString MsgBuchungFehlgeschlagen(const QString& AGrund);
 // A stock posting whose answer was lost and whose order state does not show it.

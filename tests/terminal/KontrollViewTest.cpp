@@ -83,6 +83,7 @@ protected:
     void PrepareEnvironment(TKalvioModulEnvironment& environment) override {
         TerminalTest::PrepareEnvironment(environment);
         UseApplication(environment, m_appl, m_hub);
+        environment.Clock = [this] { return m_now; };
     }
 
     void TearDown() override {
@@ -200,6 +201,8 @@ protected:
     std::unique_ptr<TvykQdsAppl> m_appl;
     PdfLabelPrinter m_printer{m_dir.path()};
     QStringList m_questions;
+    // The module's clock (the waits for a late answer).
+    QDateTime m_now = QDateTime::currentDateTime();
     std::unique_ptr<TPesoraMainForm> m_form;
     // The controller: notes every message and taps it away.
     MessageTapper m_tapper{
@@ -565,6 +568,35 @@ TEST_F(KontrollViewTest, AControlWhoseAnswerWasLostIsBookedOnce) {
     EXPECT_TRUE(Scan(WeighingCode(weighings.at(0))).isEmpty());
     EXPECT_EQ(Column(*Kontrolle()->WiegungenGrid(), 0),
               QStringList({QString::number(weighings.at(1))}));
+}
+
+// The request to control a container goes out and no answer comes back; the
+// server does not hold the container yet, but it may still arrive late. Nothing
+// is sent again until twice the request time-out (2 x 30 s) has passed since.
+TEST_F(KontrollViewTest, AContainerNotOnTheServerIsSentAgainOnlyWhenALateOneCannotCome) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(7001));
+    const QString container = QStringLiteral("100003000004910001");
+    m_sim.AddFault(QJsonObject{{"command", "DormakSavePpsPosKontrolle"}, {"kind", "drop"}});
+    const QString wait =
+        QStringLiteral(
+            "Der Server hat noch nicht geantwortet: die Kontrolle (Referenz 100003000004910001) "
+            "ist "
+            "dort noch nicht eingetragen, kann aber noch ankommen. Kontrolliert werden kann wieder "
+            "ab %1 Uhr; bis dahin wird nichts gesendet.")
+            .arg(m_now.addSecs(60).time().toString(QStringLiteral("HH:mm:ss")));
+    EXPECT_EQ(Scan(container).join(" | "), wait);
+    m_now = m_now.addSecs(59);
+    EXPECT_EQ(Scan(container).join(" | "), wait);
+    EXPECT_EQ(Scan(QStringLiteral("100003000001910001")).join(" | "), wait)
+        << "nothing else is sent meanwhile";
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakSavePpsPosKontrolle")).size(), 1);
+
+    m_now = m_now.addSecs(2);
+    EXPECT_TRUE(Scan(container).isEmpty());
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakSavePpsPosKontrolle")).size(), 2);
+    EXPECT_EQ(ContainerControls(7001), 1);
+    EXPECT_EQ(Kontrolle()->InfoLabel()->text(), QStringLiteral("Wiegungen: 1 / 3  Gebinde: 1 / 3"));
 }
 
 }  // namespace

@@ -40,9 +40,7 @@ TvykAppServerCmdParams TAppServerDataList::MakeCmdParams(const QString& ACmd,
 bool TAppServerDataList::HasHost() {
     // Checked before the token is made: without an address nothing is sent.
     if (FHost.isEmpty()) {
-        FLastError = QStringLiteral("??? - Keine Serveradresse eingestellt");
-        FLastNotCarriedOut = true;
-        return false;
+        return NotSent(QStringLiteral("??? - Keine Serveradresse eingestellt"));
     }
     return true;
 }
@@ -81,6 +79,13 @@ bool TAppServerDataList::DoAppServerCmdForStatus(const QString& ACmd,
 QString TAppServerDataList::LastErrorText() const {
     static const QString kTransport = QStringLiteral("??? - ");
     return FLastError.startsWith(kTransport) ? FLastError.mid(kTransport.size()) : FLastError;
+}
+
+bool TAppServerDataList::NotSent(const QString& AReason) {
+    FLastError = AReason;
+    FLastNotCarriedOut = true;
+    Trace().LogError(AReason);
+    return false;
 }
 
 void TAppServerDataList::FailWith(const QString& AReason) {

@@ -58,6 +58,9 @@ public:
     static const TvykTraceChannel& Trace();
 
 protected:
+    // A command the list refuses to send (a value it needs is missing): false,
+    // with the reason, known not to have been carried out.
+    bool NotSent(const QString& AReason);
     // Turns a command that succeeded into a failure: its answer lacks a value the
     // operation needs. Whether the server carried it out stays open.
     void FailWith(const QString& AReason);

@@ -10,6 +10,7 @@
 #include "platform/memtable/MemTable.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -57,7 +58,8 @@ struct TKalvioModulEnvironment {
     // Folder of the working notes "Infos.ini" and of the "log" folder; empty:
     // the program's folder.
     QString ProgramFolder;
-    // Local time of the log lines and of the log file's date; default: the system clock.
+    // Local time of the log lines and of the log file's date, and of the waits
+    // for a late answer; default: the system clock.
     std::function<QDateTime()> Clock;
     // Milliseconds of a clock that never jumps, for how long a save without an
     // answer has been on its way; default: the system's steady clock.
@@ -100,6 +102,23 @@ struct TSpeichernWiegungResult {
     bool Success() const { return Status == TWiegungSpeicherStatus::wssGespeichert; }
 };
 
+// How a control or a stock posting sent to the server ended.
+enum class TKontrollAusgang {
+    kaNichtGespeichert,  // the server did not carry it out; it may be sent again
+    kaUngewiss,          // unknown whether the server carried it out; not sent again blindly
+    kaGespeichert,       // carried out (also when found so after its answer was lost)
+};
+
+struct TKontrollResult {
+    TKontrollAusgang Ausgang = TKontrollAusgang::kaNichtGespeichert;
+    // Operator text for every outcome but kaGespeichert.
+    QString Info;
+    // The order state the server reported; 0 when it gave none.
+    int PakStatus = 0;
+
+    bool Success() const { return Ausgang == TKontrollAusgang::kaGespeichert; }
+};
+
 // The weighing module: owns the configuration, the working notes, the BigBag log,
 // the production-data lists, the label objects and, in BigBag mode, the BigBag
 // component. It logs the operator in, loads the user list, tests the server
@@ -114,6 +133,8 @@ public:
     static inline const QString kAppName = QStringLiteral("ZERIRA");
     // The application name the log-in command carries.
     static inline const QString kLoginAppName = QStringLiteral("zerIRA");
+    // The order state after its stock was posted.
+    static constexpr int kPakStatusGebucht = 4;
 
     // Reads configuration and working notes, starts the BigBag component in
     // BigBag mode, hooks into the server's error event and loads the user list.
@@ -219,18 +240,40 @@ public:
     // The automatic control and posting of an order without control that failed
     // (also because its state could not be read) is outstanding.
     bool HatOffeneBuchung() const { return m_offeneBuchung.has_value(); }
+    // The outstanding posting was sent and its answer lost: whether the stock is
+    // posted is unknown (the order state did not show it).
+    bool OffeneBuchungUngewiss() const;
     // Tries the outstanding automatic control and posting again: asks the order's
     // state, and posts unless it is posted already (state 4) or not yet complete.
+    // A posting whose outcome is unknown is sent again only with AWiederholen,
+    // the operator's choice; without it the state is only read again.
     // wssGespeichert when nothing is outstanding any more, else wssBuchungFehler.
-    TSpeichernWiegungResult OffeneBuchungNachholen();
-    // Control of one whole container taken from stock.
-    bool SpeichernKontrolleA(const QString& ABarcode, int APakIdNr, int APapIdnr, int ALzrIdnr,
-                             double AGewicht, int& APakStatus);
-    // Marks one weighing record as controlled.
-    bool SpeichernKontrolleBC(int APakIdNr, int APapdIdNr, int& APakStatus);
+    TSpeichernWiegungResult OffeneBuchungNachholen(bool AWiederholen = false);
+
+    // Control of one whole container taken from stock, booked at AGewicht.
+    // Control of a weighing: marks the weighing record as controlled.
+    //
+    // A control whose answer was lost is looked for among the order's records
+    // on the server before anything else is controlled: found, it counts as
+    // saved; not there, it may be scanned again; when the records cannot be
+    // loaded the outcome is kaUngewiss, and every further control first repeats
+    // that check and sends nothing until it succeeds.
+    TKontrollResult SpeichernKontrolleA(const QString& ABarcode, int APakIdNr, int APapIdnr,
+                                        int ALzrIdnr, double AGewicht);
+    TKontrollResult SpeichernKontrolleBC(int APakIdNr, int APapdIdNr);
+    // A control whose outcome is unknown waits for its check.
+    bool KontrolleUngewiss() const { return m_offeneKontrolle.has_value(); }
     // Posts the stock of an order after its control; the product's receipt
-    // unless its recipe is marked for filling.
-    bool DoLagerbuchen(int APakIdNr);
+    // unless its recipe is marked for filling. A posting that failed is checked
+    // against the order's state: 4 means posted after all. Otherwise a refusal
+    // is kaNichtGespeichert; a lost answer kaUngewiss, and that order's posting
+    // is sent again only with AWiederholen (the operator's choice), after the
+    // state has been read once more.
+    TKontrollResult DoLagerbuchen(int APakIdNr, bool AWiederholen = false);
+    // The posting of order APakIdNr was sent and its outcome is unknown.
+    bool LagerbuchungUngewiss(int APakIdNr) const {
+        return m_ungewisseBuchungen.contains(APakIdNr);
+    }
 
     // --- labels ---
     // Makes the template list available; with AForce loads it from the server
@@ -311,6 +354,19 @@ private:
     struct TOffeneBuchung {
         int PakIdNr = 0;
         bool Zugang = false;
+        // The posting was sent and its outcome is unknown.
+        bool Ungewiss = false;
+    };
+    // A control sent without a usable answer. A container's control that the
+    // server does not hold yet may still arrive late: it is sent again only when
+    // it was sent longer ago than twice the request time-out.
+    struct TOffeneKontrolle {
+        int PakIdNr = 0;
+        int PapdIdNr = 0;  // the weighing controlled; 0 for a whole container
+        QString Barcode;   // the container's code
+        int PapIdNr = 0;
+        int LzrIdNr = 0;
+        QDateTime Gesendet;
     };
     bool AutomaticKontrolle(const TOffeneBuchung& buchung, TSpeichernWiegungResult& result);
     // Label, order state and automatic posting of a saved weighing.
@@ -342,6 +398,24 @@ private:
     // A posting still outstanding (of any order) turns a full success into
     // wssBuchungFehler, so that it is never forgotten in silence.
     TSpeichernWiegungResult MitOffenerBuchung(TSpeichernWiegungResult result) const;
+    // Sends the posting of an order; a failure is checked against the order's state.
+    TKontrollResult Lagerbuchen(int APakIdNr, bool AZugang);
+    // Reads the order's state: kaGespeichert when it is posted (state 4), else
+    // kaUngewiss with the state read (0 when it could not be read).
+    TKontrollResult BuchungPruefen(int APakIdNr);
+    // Sends one control; a lost answer is checked at once.
+    TKontrollResult SendeKontrolle(const TOffeneKontrolle& AKontrolle,
+                                   const std::function<bool(int& APakStatus)>& ASenden);
+    // Looks for the open control among the order's records on the server.
+    // Found: kaGespeichert; not there: kaNichtGespeichert; both end it. When the
+    // records cannot be loaded, or a container's control is not there but may
+    // still arrive, it stays open: kaUngewiss.
+    TKontrollResult KlaereOffeneKontrolle();
+    // Before a new control: an open one is checked first. None when the new one
+    // may be sent; else the result to give (still unknown, or the new control is
+    // the open one, found saved).
+    std::optional<TKontrollResult> VorDerKontrolle(const TOffeneKontrolle& ANeu);
+    void KontrolleGespeichert(const TOffeneKontrolle& AKontrolle, int APakStatus);
 
     TKalvioModulEnvironment m_environment;
     bool m_initializing = false;
@@ -365,4 +439,7 @@ private:
     QString m_startFehler;
     std::optional<TSpeicherVersuch> m_offenerVersuch;
     std::optional<TOffeneBuchung> m_offeneBuchung;
+    std::optional<TOffeneKontrolle> m_offeneKontrolle;
+    // Orders whose posting from the control was sent without a usable answer.
+    QSet<int> m_ungewisseBuchungen;
 };

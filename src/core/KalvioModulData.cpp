@@ -2,6 +2,7 @@
 #include "core/Config.h"
 #include "core/DatasetColumns.h"
 #include "core/KalvioModul.h"
+#include "core/KontrollRules.h"
 #include "core/Lagerbestaende.h"
 #include "core/LbsListe.h"
 #include "core/PaKopfListe.h"
@@ -34,7 +35,7 @@ void TKalvioModulListsDeleter::operator()(TKalvioModulLists* lists) const {
 namespace {
 
 const QString kKeineDaten = QStringLiteral("Die Produktionsdaten sind nicht geladen.");
-constexpr int kStatusGebucht = 4;
+constexpr int kStatusGebucht = TKalvioModul::kPakStatusGebucht;
 
 QString BoolText(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
@@ -405,15 +406,19 @@ TSpeichernWiegungResult TKalvioModul::NachDemSpeichern(const TSpeicherVersuch& v
 TSpeichernWiegungResult TKalvioModul::MitOffenerBuchung(TSpeichernWiegungResult result) const {
     if (m_offeneBuchung && result.Success()) {
         result.Status = TWiegungSpeicherStatus::wssBuchungFehler;
-        result.Info = QStringLiteral(
-                          "Die Wiegung ist gespeichert. Die Buchung des Lagerbestands "
-                          "für Auftrag %1 ist aber weiter offen.")
-                          .arg(m_offeneBuchung->PakIdNr);
+        result.Info =
+            m_offeneBuchung->Ungewiss
+                ? QStringLiteral("Die Wiegung ist gespeichert. ") +
+                      KontrollRules::MsgBuchungUngewiss(m_offeneBuchung->PakIdNr, QString())
+                : QStringLiteral(
+                      "Die Wiegung ist gespeichert. Die Buchung des Lagerbestands "
+                      "für Auftrag %1 ist aber weiter offen.")
+                      .arg(m_offeneBuchung->PakIdNr);
     }
     return result;
 }
 
-TSpeichernWiegungResult TKalvioModul::OffeneBuchungNachholen() {
+TSpeichernWiegungResult TKalvioModul::OffeneBuchungNachholen(bool AWiederholen) {
     const TvykTraceScope trace(TvykTrace::Main(),
                                QStringLiteral("TKalvioModul.OffeneBuchungNachholen"));
     TSpeichernWiegungResult result;
@@ -426,9 +431,12 @@ TSpeichernWiegungResult TKalvioModul::OffeneBuchungNachholen() {
     int status = 0;
     if (!pos.SpeichernKopfStatus(buchung.PakIdNr, status)) {
         result.Status = TWiegungSpeicherStatus::wssBuchungFehler;
-        result.Info = WithReason(QStringLiteral("Der Auftragsstatus konnte nicht gelesen werden; "
-                                                "der Lagerbestand wurde nicht gebucht."),
-                                 pos);
+        result.Info = buchung.Ungewiss
+                          ? KontrollRules::MsgBuchungUngewiss(buchung.PakIdNr, pos.LastErrorText())
+                          : WithReason(QStringLiteral("Der Auftragsstatus konnte nicht gelesen "
+                                                      "werden; der Lagerbestand wurde nicht "
+                                                      "gebucht."),
+                                       pos);
         return result;
     }
     result.PakStatusGelesen = true;
@@ -438,6 +446,12 @@ TSpeichernWiegungResult TKalvioModul::OffeneBuchungNachholen() {
         m_offeneBuchung.reset();
         return result;
     }
+    if (buchung.Ungewiss && !AWiederholen) {
+        // Sent before without an answer: only the operator may send it again.
+        result.Status = TWiegungSpeicherStatus::wssBuchungFehler;
+        result.Info = KontrollRules::MsgBuchungUngewiss(buchung.PakIdNr, QString());
+        return result;
+    }
     AutomaticKontrolle(buchung, result);
     return result;
 }
@@ -445,10 +459,15 @@ TSpeichernWiegungResult TKalvioModul::OffeneBuchungNachholen() {
 bool TKalvioModul::AutomaticKontrolle(const TOffeneBuchung& buchung,
                                       TSpeichernWiegungResult& result) {
     const int pakIdNr = buchung.PakIdNr;
-    const auto fail = [this, &result, &buchung](const QString& text) {
+    // AUngewiss: the posting was sent, and whether it was carried out is unknown.
+    const auto fail = [this, &result, &buchung](const QString& text, bool AUngewiss = false) {
         m_offeneBuchung = buchung;
+        // A posting once sent without an answer stays unknown until the state shows it.
+        m_offeneBuchung->Ungewiss = buchung.Ungewiss || AUngewiss;
         result.Status = TWiegungSpeicherStatus::wssBuchungFehler;
-        result.Info = QStringLiteral("Die Wiegung ist gespeichert, aber ") + text;
+        result.Info = (AUngewiss ? QStringLiteral("Die Wiegung ist gespeichert. ")
+                                 : QStringLiteral("Die Wiegung ist gespeichert, aber ")) +
+                      text;
         TvykTrace::Main().LogError(QStringLiteral("TKalvioModul.SpeichernWiegung: ") + result.Info);
         return false;
     };
@@ -466,8 +485,12 @@ bool TKalvioModul::AutomaticKontrolle(const TOffeneBuchung& buchung,
         for (records.First(); !records.Eof(); records.Next()) {
             const int papdIdNr =
                 static_cast<int>(records.FieldByName(PapdColumns::papd_idnr).AsInteger());
-            int status = 0;
-            if (!SpeichernKontrolleBC(pakIdNr, papdIdNr, status)) {
+            const TKontrollResult kontrolle = SpeichernKontrolleBC(pakIdNr, papdIdNr);
+            if (kontrolle.Ausgang == TKontrollAusgang::kaUngewiss) {
+                return fail(QStringLiteral("der Lagerbestand wurde nicht gebucht.\n") +
+                            kontrolle.Info);
+            }
+            if (!kontrolle.Success()) {
                 return fail(WithReason(QStringLiteral("die Wiegung %1 konnte nicht als "
                                                       "kontrolliert gespeichert werden; der "
                                                       "Lagerbestand wurde nicht gebucht.")
@@ -481,12 +504,15 @@ bool TKalvioModul::AutomaticKontrolle(const TOffeneBuchung& buchung,
         TvykTrace::Main().LogMessage(
             QStringLiteral("TKalvioModul.SpeichernWiegung DoLagerbuchen ZugangBuchen: ") +
             BoolText(buchung.Zugang));
-        int status = result.PakStatus;
-        if (!kopf.DoLagerbuchen(pakIdNr, m_config->Mandant, true, buchung.Zugang, status)) {
+        const TKontrollResult gebucht = Lagerbuchen(pakIdNr, buchung.Zugang);
+        if (gebucht.Ausgang == TKontrollAusgang::kaUngewiss) {
+            return fail(gebucht.Info, true);
+        }
+        if (!gebucht.Success()) {
             return fail(
                 WithReason(QStringLiteral("der Lagerbestand konnte nicht gebucht werden."), kopf));
         }
-        result.PakStatus = status;
+        result.PakStatus = gebucht.PakStatus;
         m_offeneBuchung.reset();
         return true;
     } catch (const std::exception& error) {
@@ -494,56 +520,4 @@ bool TKalvioModul::AutomaticKontrolle(const TOffeneBuchung& buchung,
         return fail(QStringLiteral("die automatische Kontrolle ist abgebrochen: ") +
                     QString::fromUtf8(error.what()));
     }
-}
-
-bool TKalvioModul::SpeichernKontrolleA(const QString& ABarcode, int APakIdNr, int APapIdnr,
-                                       int ALzrIdnr, double AGewicht, int& APakStatus) {
-    const TvykTraceScope trace(TvykTrace::Main(),
-                               QStringLiteral("TKalvioModul.SpeichernKontrolleA"));
-    if (!m_lists) {
-        APakStatus = 0;
-        return false;
-    }
-    const TvykLbsListe& lbs = *m_lists->LbsListe;
-    if (!m_lists->PaPosListe->SpeichernKontrolleA(ABarcode, m_config->Mandant, APakIdNr, APapIdnr,
-                                                  ALzrIdnr, lbs.LbsIdNr(), lbs.LpIdNr(), AGewicht,
-                                                  APakStatus)) {
-        return false;
-    }
-    if (APakStatus != 0) {
-        m_lists->PaKopfListe->SpeichernStatus(APakStatus);
-    }
-    m_lists->PaPosDetailListe->SpeichernToPapdA(ABarcode, APakIdNr, APapIdnr, ALzrIdnr);
-    return true;
-}
-
-bool TKalvioModul::SpeichernKontrolleBC(int APakIdNr, int APapdIdNr, int& APakStatus) {
-    if (!m_lists) {
-        APakStatus = 0;
-        return false;
-    }
-    if (!m_lists->PaPosListe->SpeichernKontrolleBC(APakIdNr, APapdIdNr, APakStatus)) {
-        return false;
-    }
-    if (APakStatus != 0) {
-        m_lists->PaKopfListe->SpeichernStatus(APakStatus);
-    }
-    return true;
-}
-
-bool TKalvioModul::DoLagerbuchen(int APakIdNr) {
-    const TvykTraceScope trace(TvykTrace::Main(), QStringLiteral("TKalvioModul.DoLagerbuchen"));
-    if (!m_lists) {
-        return false;
-    }
-    TvykPaKopfListe& kopf = *m_lists->PaKopfListe;
-    int status = 0;
-    // The product's receipt only when its recipe is not marked for filling.
-    if (!kopf.DoLagerbuchen(APakIdNr, m_config->Mandant, true, !kopf.MitRKzAbfuell(), status)) {
-        return false;
-    }
-    if (status == kStatusGebucht) {
-        kopf.SpeichernStatus(kStatusGebucht);
-    }
-    return true;
 }

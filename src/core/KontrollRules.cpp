@@ -158,6 +158,13 @@ TWiegungPruefung CheckWiegung(const TWiegungLage& ALage) {
 
 std::optional<QString> CheckGebinde(const TGebindeLage& ALage, const QDate& AHeute) {
     if (!ALage.Geladen) {
+        // A server error or a time-out: the reference may well exist.
+        return MitGrund(
+            QStringLiteral("Der Lagerbestand der LZR-ID %1 konnte nicht geladen werden!")
+                .arg(ALage.LzrIdNr),
+            ALage.LadeFehler);
+    }
+    if (!ALage.ReferenzGefunden) {
         return QStringLiteral("Lagerzugangsreferenz nicht gefunden / lagernd!");
     }
     if (ALage.LpIdNr == 0) {
@@ -166,12 +173,15 @@ std::optional<QString> CheckGebinde(const TGebindeLage& ALage, const QDate& AHeu
     if (!ALage.PositionGefunden) {
         return QStringLiteral("Artikel %1 ist in Rezeptur nicht vorhanden!").arg(ALage.ArtikelNr);
     }
-    if (ALage.LewDatum.isValid() && ALage.LewDatum < AHeute) {
+    // A batch without a date cannot be shown to be still good.
+    if (!ALage.LewDatum.isValid()) {
+        return QStringLiteral("LZR-ID ist abgelaufen!\r\n(kein Datum)");
+    }
+    if (ALage.LewDatum < AHeute) {
         return QStringLiteral("LZR-ID ist abgelaufen!\r\n") + FormatDatum(ALage.LewDatum);
     }
     // Without a batch of free stock there is no older one to use first.
-    if (ALage.LewDatum.isValid() && ALage.ChargenDatumMin.isValid() &&
-        ALage.LewDatum > ALage.ChargenDatumMin) {
+    if (ALage.ChargenDatumMin.isValid() && ALage.LewDatum > ALage.ChargenDatumMin) {
         return QStringLiteral("Es gibt Referenzen (LZR-ID: %1) mit einem geringeren Datum!")
             .arg(ALage.CharegeDatumMinLzr);
     }
@@ -192,6 +202,14 @@ bool BarcodeErfasst(const TvykMemTable& ADetails, const QString& ABarcode) {
     return erfasst;
 }
 
+bool ReferenzVorhanden(const TvykMemTable& ABestand, std::int32_t ALzrIdNr) {
+    bool vorhanden = false;
+    ABestand.ForEachRecord([&](const TvykRecordRef& ARow) {
+        vorhanden = vorhanden || ARow.Value(LbsColumns::lbs_lzr_idnr).toLongLong() == ALzrIdNr;
+    });
+    return vorhanden;
+}
+
 QString MsgWiegungenFehlen() {
     return QStringLiteral("Es fehlen Wiegungen! Produktion befindet sich wieder bei den Waagen!");
 }
@@ -200,12 +218,45 @@ QString MsgKontrolleNichtGespeichert(const QString& AGrund) {
     return MitGrund(QStringLiteral("Die Kontrolle konnte nicht gespeichert werden!"), AGrund);
 }
 
+QString MsgKontrolleUngewiss(const QString& AWas, const QString& AGrund) {
+    return MitGrund(QStringLiteral("Es ist unbekannt, ob die Kontrolle (%1) gespeichert wurde: "
+                                   "der Server konnte nicht befragt werden. Vor der nächsten "
+                                   "Kontrolle wird das erneut geprüft.")
+                        .arg(AWas),
+                    AGrund);
+}
+
+QString MsgKontrolleAusstehend(const QString& AWas, const QTime& AAb) {
+    return QStringLiteral(
+               "Der Server hat noch nicht geantwortet: die Kontrolle (%1) ist dort "
+               "noch nicht eingetragen, kann aber noch ankommen. Kontrolliert werden "
+               "kann wieder ab %2 Uhr; bis dahin wird nichts gesendet.")
+        .arg(AWas, AAb.toString(QStringLiteral("HH:mm:ss")));
+}
+
 QString MsgBuchungFehlgeschlagen(const QString& AGrund) {
     return MitGrund(QStringLiteral("Der Lagerbestand konnte nicht gebucht werden!"), AGrund);
 }
 
+QString MsgBuchungUngewiss(int APakIdNr, const QString& AGrund) {
+    return MitGrund(QStringLiteral("Es ist unbekannt, ob der Lagerbestand für Auftrag %1 "
+                                   "gebucht wurde: die Antwort des Servers fehlt, und der "
+                                   "Auftragsstatus zeigt es nicht.")
+                        .arg(APakIdNr),
+                    AGrund);
+}
+
+QString FrageBuchungWiederholen() {
+    return QStringLiteral(
+        "Die Buchung des Lagerbestands trotzdem erneut senden?\r\n"
+        "Wurde er schon gebucht, wird er doppelt gebucht.");
+}
+
 QString MsgKontrollEtikettFehler(const QString& AGrund) {
-    return MitGrund(QStringLiteral("Kontrolletikett konnte nicht gedruckt werden!"), AGrund);
+    return MitGrund(QStringLiteral("Der Lagerbestand ist gebucht, aber das Kontrolletikett "
+                                   "konnte nicht gedruckt werden!"),
+                    AGrund) +
+           QStringLiteral("\r\n\r\nDas Kontrolletikett erneut drucken?");
 }
 
 }  // namespace KontrollRules

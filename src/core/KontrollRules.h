@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QTime>
 
 #include <cstdint>
 #include <optional>
@@ -70,7 +71,10 @@ TWiegungPruefung CheckWiegung(const TWiegungLage& ALage);
 
 // A scanned whole container as the view found it.
 struct TGebindeLage {
+    std::int32_t LzrIdNr = 0;       // the scanned reference
     bool Geladen = false;           // the reference's stock could be loaded
+    QString LadeFehler;             // why it could not ("code - text")
+    bool ReferenzGefunden = false;  // the stock holds lines of the reference itself
     std::int32_t LpIdNr = 0;        // storage place of its first usable batch; 0 none
     bool PositionGefunden = false;  // a shown position holds its article
     QString ArtikelNr;              // article of the reference
@@ -83,22 +87,37 @@ struct TGebindeLage {
 };
 
 // The checks of a container in the order the controller gets them: stock
-// loaded, stock present, article in the recipe, expiry, older batch, same code,
-// enough containers. The first refusal, or none.
+// loaded, reference known, stock present, article in the recipe, expiry (a
+// batch without a date counts as expired), older batch, same code, enough
+// containers. The first refusal, or none.
 std::optional<QString> CheckGebinde(const TGebindeLage& ALage, const QDate& AHeute);
 
 // Whether ABarcode is recorded as a record's "papd_barcode" in the table (as it
 // shows its rows; the cursor stays).
 bool BarcodeErfasst(const TvykMemTable& ADetails, const QString& ABarcode);
+// Whether a stock table holds a line of reference ALzrIdNr (as it shows its
+// rows; the cursor stays).
+bool ReferenzVorhanden(const TvykMemTable& ABestand, std::int32_t ALzrIdNr);
 
 // After a control the server reports the order back at the scales.
 QString MsgWiegungenFehlen();
 
 // The control of a weighing or container that the server did not take.
 QString MsgKontrolleNichtGespeichert(const QString& AGrund);
+// A control whose answer was lost and that the server's records cannot show
+// yet: AWas names it ("Wiegung 17", "Referenz 10...").
+QString MsgKontrolleUngewiss(const QString& AWas, const QString& AGrund);
+// A container's control whose answer was lost and that the server does not hold
+// yet: it may still arrive, so nothing is sent before AAb.
+QString MsgKontrolleAusstehend(const QString& AWas, const QTime& AAb);
 // The stock posting of the confirmed control that the server did not take.
 QString MsgBuchungFehlgeschlagen(const QString& AGrund);
-// The control label that did not come out (the stock is posted).
+// A stock posting whose answer was lost and whose order state does not show it.
+QString MsgBuchungUngewiss(int APakIdNr, const QString& AGrund);
+// The operator's choice to send such a posting once more.
+QString FrageBuchungWiederholen();
+// The control label that did not come out after the stock was posted, with
+// the offer to print it again.
 QString MsgKontrollEtikettFehler(const QString& AGrund);
 
 }  // namespace KontrollRules

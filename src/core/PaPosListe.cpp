@@ -295,7 +295,7 @@ bool TvykPaPosListe::SpeichernKontrolleA(const QString& ABarcode, const QString&
     Q_UNUSED(ABarcode);  // the list's Barcode, set by SucheArtikel, is the one sent
     APakStatus = 0;
     if (APakIdNr == 0 || APapIdNr == 0 || ALzrIdNr == 0) {
-        return false;
+        return NotSent(QStringLiteral("??? - Auftrag, Position oder LZR-ID fehlt"));
     }
     TvykCmdParamList params;
     params.Add(QStringLiteral("PakIdNr"), APakIdNr);
@@ -317,7 +317,7 @@ bool TvykPaPosListe::SpeichernKontrolleBC(std::int32_t APakIdNr, std::int32_t AP
     TvykTraceScope scope(Trace(), QStringLiteral("TvykPaPosListe.SpeichernKontrolleBC"));
     APakStatus = 0;
     if (APapdIdNr == 0) {
-        return false;
+        return NotSent(QStringLiteral("??? - Wiegung fehlt"));
     }
     TvykCmdParamList params;
     params.Add(QStringLiteral("PakIdNr"), APakIdNr);

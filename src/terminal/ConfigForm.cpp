@@ -14,6 +14,7 @@
 #include "foundation/Trace.h"
 #include "platform/touchkeyboard/TouchKeyboard.h"
 #include "terminal/ConfigRules.h"
+#include "terminal/OperatorQuestion.h"
 #include "terminal/WorkFlowGridModel.h"
 
 #include <QApplication>
@@ -212,12 +213,7 @@ TfrmConfig::TfrmConfig(TKalvioModul& AWiegeModul, QWidget* AParent)
     setWindowTitle(QStringLiteral("Konfiguration"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     OnAskOperator = [this](const QString& AQuestion) {
-        QMessageBox box(QMessageBox::Warning, windowTitle(), AQuestion, QMessageBox::NoButton,
-                        this);
-        QPushButton* yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
-        box.setDefaultButton(box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole));
-        box.exec();
-        return box.clickedButton() == yes;
+        return vykAskOperator(this, windowTitle(), AQuestion);
     };
     CreateDevices();
     BuildWindow();

@@ -12,6 +12,7 @@
 #include "foundation/EventWait.h"
 #include "foundation/Trace.h"
 #include "terminal/ActionBinding.h"
+#include "terminal/OperatorQuestion.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -320,6 +321,19 @@ void TCustomView::ShowMessagePanel(const QString& AText, bool AConfirm, TMeldung
     gpFooterWidget->setEnabled(true);
     FResetMessage = false;
     MessageClosed();
+}
+
+bool TCustomView::AskOperator(const QString& AQuestion) {
+    Pesora().LogValue(QStringLiteral("AskOperator"), AQuestion);
+    if (m_messagesAborted) {
+        return false;  // the window closes: nobody is there to answer
+    }
+    TBusyScope busy;
+    const bool ja = OnAskOperator ? OnAskOperator(AQuestion)
+                                  : vykAskOperator(this, QStringLiteral("Frage"), AQuestion);
+    Pesora().LogValue(QStringLiteral("AskOperator answer"),
+                      ja ? QStringLiteral("Ja") : QStringLiteral("Nein"));
+    return ja;
 }
 
 void TCustomView::AbortMessages() {

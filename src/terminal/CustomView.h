@@ -56,6 +56,10 @@ public:
     void ShowMessagePanel(const QString& AText, bool AConfirm,
                           TMeldungsArt AArt = TMeldungsArt::maFehler);
     bool MessageWaiting() const { return m_messageWaiting; }
+    // Asks the operator a yes/no question; without a handler a message box
+    // with "Ja" and "Nein" (tests put their own answer in).
+    std::function<bool(const QString& AQuestion)> OnAskOperator;
+    bool AskOperator(const QString& AQuestion);
     // The standing message was tapped; its wait ends at its next step.
     bool MessageAnswered() const { return m_messageWaiting && FResetMessage; }
     // The operator's text for a list that failed to load: what, and why.

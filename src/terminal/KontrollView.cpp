@@ -311,8 +311,9 @@ void TKontrollView::WiegungKontrollieren(const TKontrollCode& ACode) {
         }
         return;
     }
-    int status = 0;
-    if (modul.SpeichernKontrolleBC(modul.PaKopfListe()->PakIdNr(), papdIdNr, status)) {
+    const TKontrollResult kontrolle =
+        modul.SpeichernKontrolleBC(modul.PaKopfListe()->PakIdNr(), papdIdNr);
+    if (kontrolle.Success()) {
         // Marked on the row of that weighing, wherever the cursor went meanwhile.
         if (finde()) {
             wiegungen->Edit();
@@ -320,9 +321,9 @@ void TKontrollView::WiegungKontrollieren(const TKontrollCode& ACode) {
             wiegungen->Post();
         }
     } else {
-        ShowMessagePanel(MsgKontrolleNichtGespeichert(modul.PaPosListe()->LastError()), true);
+        ShowMessagePanel(kontrolle.Info, true);
     }
-    NachKontrolle(status);
+    NachKontrolle(kontrolle.PakStatus);
 }
 
 void TKontrollView::GebindeKontrollieren(const QString& ABarcode, const TKontrollCode& ACode) {
@@ -333,7 +334,10 @@ void TKontrollView::GebindeKontrollieren(const QString& ABarcode, const TKontrol
     const int lzrIdNr = ACode.Id();
 
     TGebindeLage lage;
+    lage.LzrIdNr = lzrIdNr;
     lage.Geladen = lbs.Load(lzrIdNr, modul.Config().LoIdNrAbgang, 0, pos.dsPap(), true);
+    lage.LadeFehler = lbs.LastErrorText();
+    lage.ReferenzGefunden = lage.Geladen && ReferenzVorhanden(*lbs.dsLbsDetail(), lzrIdNr);
     lage.LpIdNr = lbs.LpIdNr();
     lage.ArtikelNr = lbs.ArtikelNr();
     if (lage.Geladen && lage.LpIdNr != 0) {
@@ -359,10 +363,10 @@ void TKontrollView::GebindeKontrollieren(const QString& ABarcode, const TKontrol
     }
 
     const int papIdNr = pos.PapIdNr();
-    int status = 0;
-    if (!modul.SpeichernKontrolleA(ABarcode, modul.PaKopfListe()->PakIdNr(), papIdNr, lzrIdNr,
-                                   pos.Stueckelung(), status)) {
-        ShowMessagePanel(MsgKontrolleNichtGespeichert(pos.LastError()), true);
+    const TKontrollResult kontrolle = modul.SpeichernKontrolleA(
+        ABarcode, modul.PaKopfListe()->PakIdNr(), papIdNr, lzrIdNr, pos.Stueckelung());
+    if (!kontrolle.Success()) {
+        ShowMessagePanel(kontrolle.Info, true);
         LoadData();
         return;
     }
@@ -375,7 +379,7 @@ void TKontrollView::GebindeKontrollieren(const QString& ABarcode, const TKontrol
         positionen.FieldByName(PapColumns::kontrolliert).SetValue(anzahl >= anzGe);
         positionen.Post();
     }
-    NachKontrolle(status);
+    NachKontrolle(kontrolle.PakStatus);
 }
 
 void TKontrollView::NachKontrolle(int APakStatus) {
@@ -401,16 +405,33 @@ void TKontrollView::actNextExecute() {
     }
     TBusyScope busy;
     actNext->setEnabled(false);
-    TvykPaKopfListe& kopf = *modul->PaKopfListe();
-    if (!modul->DoLagerbuchen(kopf.PakIdNr())) {
-        // Nothing is posted: the controller may try again.
-        ShowMessagePanel(MsgBuchungFehlgeschlagen(kopf.LastError()), true);
+    const int pakIdNr = modul->PaKopfListe()->PakIdNr();
+    TKontrollResult gebucht = modul->DoLagerbuchen(pakIdNr);
+    if (gebucht.Ausgang == TKontrollAusgang::kaUngewiss) {
+        // Sent again only when the controller chooses it, knowing it may post twice.
+        ShowMessagePanel(gebucht.Info, true);
+        if (!AskOperator(FrageBuchungWiederholen())) {
+            LoadData();
+            return;
+        }
+        gebucht = modul->DoLagerbuchen(pakIdNr, true);
+    }
+    if (!gebucht.Success()) {
+        ShowMessagePanel(gebucht.Info, true);
         LoadData();
         return;
     }
-    const TvykFunctionResult etikett = modul->DruckKontrollEtikett();
-    if (!etikett.Success) {
-        ShowMessagePanel(MsgKontrollEtikettFehler(etikett.Info), true);
-    }
+    KontrollEtikettDrucken(*modul);
     TCustomBarcodeView::actPrevExecute();
+}
+
+void TKontrollView::KontrollEtikettDrucken(TKalvioModul& AModul) {
+    // The stock is posted: the order leaves the control list, so the label can
+    // only be printed again here.
+    for (;;) {
+        const TvykFunctionResult etikett = AModul.DruckKontrollEtikett();
+        if (etikett.Success || !AskOperator(MsgKontrollEtikettFehler(etikett.Info))) {
+            return;
+        }
+    }
 }

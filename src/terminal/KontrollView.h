@@ -59,6 +59,9 @@ private:
     // After a control the server took or refused: back to the scales on state
     // 1, else the grids are shown afresh.
     void NachKontrolle(int APakStatus);
+    // Prints the control label of the posted order; a failure is said, and the
+    // controller may print it again.
+    void KontrollEtikettDrucken(TKalvioModul& AModul);
     void Move(TvykDataSource& ASource, int ADelta);
 
     TvykKontrollAnzeigeModus FAnzeigeModus = TvykKontrollAnzeigeModus::kamAlle;

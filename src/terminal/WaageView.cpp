@@ -5,6 +5,7 @@
 #include "core/BatchStock.h"
 #include "core/Config.h"
 #include "core/KalvioModul.h"
+#include "core/KontrollRules.h"
 #include "core/LbsListe.h"
 #include "core/PaKopfListe.h"
 #include "core/PaPosListe.h"
@@ -500,10 +501,19 @@ void TWaageView::actPrintExecute() {
 void TWaageView::BuchungNachholen() {
     constexpr int kVersuche = 2;
     for (int versuch = 0; versuch < kVersuche && WiegeModul()->HatOffeneBuchung(); ++versuch) {
-        ShowMessagePanel(QStringLiteral("Antippen, um die Buchung des Lagerbestands erneut zu "
-                                        "versuchen."),
-                         true);
-        const TSpeichernWiegungResult nachgeholt = WiegeModul()->OffeneBuchungNachholen();
+        // A posting sent without an answer goes out again only by the operator's
+        // choice; the module reads the order state first either way.
+        const bool ungewiss = WiegeModul()->OffeneBuchungUngewiss();
+        if (ungewiss) {
+            if (!AskOperator(KontrollRules::FrageBuchungWiederholen())) {
+                break;
+            }
+        } else {
+            ShowMessagePanel(QStringLiteral("Antippen, um die Buchung des Lagerbestands erneut "
+                                            "zu versuchen."),
+                             true);
+        }
+        const TSpeichernWiegungResult nachgeholt = WiegeModul()->OffeneBuchungNachholen(ungewiss);
         if (nachgeholt.Success()) {
             ShowMessagePanel(QStringLiteral("Es ist keine Buchung des Lagerbestands mehr offen."),
                              true);
@@ -511,7 +521,12 @@ void TWaageView::BuchungNachholen() {
         }
         ShowMessagePanel(nachgeholt.Info, true);
     }
-    if (WiegeModul()->HatOffeneBuchung()) {
+    if (WiegeModul()->OffeneBuchungUngewiss()) {
+        ShowMessagePanel(QStringLiteral("Ob der Lagerbestand gebucht wurde, bleibt offen; mit der "
+                                        "nächsten Wiegung wird der Auftragsstatus erneut "
+                                        "geprüft."),
+                         true);
+    } else if (WiegeModul()->HatOffeneBuchung()) {
         ShowMessagePanel(QStringLiteral("Die Buchung des Lagerbestands bleibt offen; sie wird mit "
                                         "der nächsten Wiegung erneut versucht."),
                          true);

@@ -117,7 +117,9 @@ TEST(KontrollRules, ReadsControlCodesAndNamesWeighingsAsScanned) {
 TEST(KontrollRules, ContainerChecksComeInTheirOrder) {
     const QDate heute(2026, 3, 10);
     TGebindeLage gut;
+    gut.LzrIdNr = 3000001;
     gut.Geladen = true;
+    gut.ReferenzGefunden = true;
     gut.LpIdNr = 12;
     gut.PositionGefunden = true;
     gut.ArtikelNr = QStringLiteral("T3001");
@@ -137,7 +139,16 @@ TEST(KontrollRules, ContainerChecksComeInTheirOrder) {
         {"not loaded",
          [](TGebindeLage& l) {
              l.Geladen = false;
+             l.LadeFehler = QStringLiteral("Zeitüberschreitung");
+             l.ReferenzGefunden = false;
              l.PositionGefunden = false;
+         },
+         QStringLiteral("Der Lagerbestand der LZR-ID 3000001 konnte nicht geladen werden!\r\n"
+                        "Zeitüberschreitung")},
+        {"reference unknown",
+         [](TGebindeLage& l) {
+             l.ReferenzGefunden = false;
+             l.LpIdNr = 0;
          },
          QStringLiteral("Lagerzugangsreferenz nicht gefunden / lagernd!")},
         {"no stock", [](TGebindeLage& l) { l.LpIdNr = 0; },
@@ -155,6 +166,8 @@ TEST(KontrollRules, ContainerChecksComeInTheirOrder) {
              l.SchonErfasst = true;
          },
          QStringLiteral("LZR-ID ist abgelaufen!\r\n09.03.2026")},
+        {"no date", [](TGebindeLage& l) { l.LewDatum = QDate(); },
+         QStringLiteral("LZR-ID ist abgelaufen!\r\n(kein Datum)")},
         {"older batch first",
          [&](TGebindeLage& l) {
              l.LewDatum = heute.addDays(30);

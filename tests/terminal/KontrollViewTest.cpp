@@ -24,7 +24,7 @@ namespace {
 // containers (two of T3001, one of T3002). Order 7002 still waits for a
 // weighing (state 1). Lots of T3001: 3000001 (oldest), 3000002 (newer),
 // 3000005 (less than one container); of T3002: 3000003 (expired yesterday),
-// 3000004 (expires today).
+// 3000004 (expires today), 3000006 (without a date).
 QJsonObject KontrollDaten() {
     const auto article = [](const char* AArtNr, const char* ABez, double ABests) {
         return QJsonObject{{"artnr", AArtNr},    {"artbez", ABez},  {"art_einh", "kg"},
@@ -56,7 +56,13 @@ QJsonObject KontrollDaten() {
                              StockRow(302, 3000002, "T3001", 12, "today+60", 100),
                              StockRow(303, 3000003, "T3002", 13, "today-1", 50),
                              StockRow(304, 3000004, "T3002", 13, "today", 50),
-                             StockRow(305, 3000005, "T3001", 12, "today+90", 8)}},
+                             StockRow(305, 3000005, "T3001", 12, "today+90", 8),
+                             QJsonObject{{"lbsidnr", 306},
+                                         {"lbs_lzr_idnr", 3000006},
+                                         {"artnr", "T3002"},
+                                         {"lp_idnr", 13},
+                                         {"lew_datum", QJsonValue::Null},
+                                         {"menge_lbs_fv", 50}}}},
         {"orders",
          QJsonArray{order(7001,
                           QJsonArray{position(70011, 10, "B", "R1004", "menge_wiegung", 2.0),
@@ -77,6 +83,7 @@ protected:
     void PrepareEnvironment(TKalvioModulEnvironment& environment) override {
         TerminalTest::PrepareEnvironment(environment);
         UseApplication(environment, m_appl, m_hub);
+        environment.Clock = [this] { return m_now; };
     }
 
     void TearDown() override {
@@ -96,6 +103,7 @@ protected:
         modul.SetLabelOutput(&m_printer);
         ASSERT_TRUE(modul.IsUserOk(QStringLiteral("kontrolle"), QStringLiteral("pruefen")));
         m_form = std::make_unique<TPesoraMainForm>(modul);
+        AnswerQuestions({});
         m_tapper.Start();
         m_form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->CurrentView() != nullptr; }));
@@ -124,6 +132,39 @@ protected:
         QTest::keyClicks(&field, ACode);
         QTest::keyClick(&field, Qt::Key_Return);
         return m_tapper.Messages().mid(before);
+    }
+
+    // The controller's answers to the next questions, in turn ("Nein" once they
+    // run out); ABetween runs before each answer. The questions go to m_questions.
+    void AnswerQuestions(QList<bool> AAnswers, std::function<void()> ABetween = {}) {
+        m_questions.clear();
+        Kontrolle()->OnAskOperator = [this, AAnswers, ABetween](const QString& AQuestion) mutable {
+            m_questions << AQuestion;
+            if (ABetween) {
+                ABetween();
+            }
+            return AAnswers.isEmpty() ? false : AAnswers.takeFirst();
+        };
+    }
+
+    // The stock postings the server made for an order.
+    int Postings(int APakIdNr) const {
+        int count = 0;
+        for (const QJsonValue& row : m_sim.State(QStringLiteral("postings"))) {
+            count += row[QStringLiteral("pak_idnr")].toInt() == APakIdNr &&
+                     row[QStringLiteral("kind")].toString() == QStringLiteral("Zugang");
+        }
+        return count;
+    }
+
+    // The whole-container controls the server holds for an order.
+    int ContainerControls(int APakIdNr) const {
+        int count = 0;
+        for (const QJsonValue& row : m_sim.State(QStringLiteral("weighings"))) {
+            count += row[QStringLiteral("papd_pak_idnr")].toInt() == APakIdNr &&
+                     row[QStringLiteral("papd_wiegetyp")].toInt() == 99;
+        }
+        return count;
     }
 
     QStringList Confirm() {
@@ -159,6 +200,9 @@ protected:
     TvykQdsAsyncCore m_hub;
     std::unique_ptr<TvykQdsAppl> m_appl;
     PdfLabelPrinter m_printer{m_dir.path()};
+    QStringList m_questions;
+    // The module's clock (the waits for a late answer).
+    QDateTime m_now = QDateTime::currentDateTime();
     std::unique_ptr<TPesoraMainForm> m_form;
     // The controller: notes every message and taps it away.
     MessageTapper m_tapper{
@@ -290,6 +334,8 @@ TEST_F(KontrollViewTest, RefusedScansShowTheirMessagesAndFiltersShowTheirRows) {
                                  {"kind", "error"},
                                  {"code", "S99"},
                                  {"text", "Lager nicht erreichbar"}};
+    const QJsonObject stockHttpError{
+        {"command", "GetLagerbestandDetail"}, {"kind", "http"}, {"status", 503}};
     const Case open[] = {
         {"990000000000", "Wiegereferenz (0) nicht gefunden!", 0},
         {"99ABC", "Wiegereferenz (0) nicht gefunden!", 0},
@@ -302,9 +348,17 @@ TEST_F(KontrollViewTest, RefusedScansShowTheirMessagesAndFiltersShowTheirRows) {
          QStringLiteral("Wiegereferenz (%1) nicht in Rezeptur vorhanden!").arg(weighings.at(0)), 0},
         {second, "Die Kontrolle konnte nicht gespeichert werden!\r\nK99 - Auftrag gesperrt", 1,
          refuseControl},
-        {"100009999999910001", "Kein Bestand für diese Lagerzugangsreferenz!", 0},
+        {"100009999999910001", "Lagerzugangsreferenz nicht gefunden / lagernd!", 0},
         {"100003000005910001", "Kein Bestand für diese Lagerzugangsreferenz!", 0},
-        {"100003000001910001", "Lagerzugangsreferenz nicht gefunden / lagernd!", 0, stockFails},
+        {"100003000001910001",
+         "Der Lagerbestand der LZR-ID 3000001 konnte nicht geladen werden!\r\n"
+         "S99 - Lager nicht erreichbar",
+         0, stockFails},
+        {"100003000001910001",
+         "Der Lagerbestand der LZR-ID 3000001 konnte nicht geladen werden!\r\n503 - Service "
+         "Unavailable",
+         0, stockHttpError},
+        {"100003000006910001", "LZR-ID ist abgelaufen!\r\n(kein Datum)", 0},
         {"100001000001910001", "Artikel R1001 ist in Rezeptur nicht vorhanden!", 0},
         {"100003000003910001", "LZR-ID ist abgelaufen!\r\n" + yesterday, 0},
         {"100003000002910001", "Es gibt Referenzen (LZR-ID: 3000001) mit einem geringeren Datum!",
@@ -391,19 +445,158 @@ TEST_F(KontrollViewTest, RefusedPostingKeepsTheViewForASecondConfirm) {
     EXPECT_TRUE(Kontrolle()->NextAction()->isEnabled());
     EXPECT_TRUE(m_printer.Jobs.isEmpty()) << "no label without a posting";
 
-    // The second confirm posts; a label that fails is reported, and the view
-    // still goes back: the stock is posted.
+    // The second confirm posts. A label that fails is reported with the stock
+    // posted, and printed again when the controller chooses it.
     m_printer.Fail = true;
-    EXPECT_EQ(Confirm().join(" | ").toStdString(),
-              "Kontrolletikett konnte nicht gedruckt werden!\r\nDrucker nicht bereit");
+    AnswerQuestions({true}, [&] { m_printer.Fail = false; });
+    EXPECT_TRUE(Confirm().isEmpty());
+    ASSERT_EQ(m_questions.size(), 1);
+    EXPECT_EQ(m_questions.at(0).toStdString(),
+              "Der Lagerbestand ist gebucht, aber das Kontrolletikett konnte nicht gedruckt "
+              "werden!\r\nDrucker nicht bereit\r\n\r\nDas Kontrolletikett erneut drucken?");
+    EXPECT_EQ(m_printer.Jobs.size(), 1) << "printed on the second try";
     EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakDoLagerbuchen")).size(), 2);
-    bool posted = false;
-    for (const QJsonValue& row : m_sim.State(QStringLiteral("orders"))) {
-        posted = posted || (row[QStringLiteral("pak_idnr")].toInt() == 7001 &&
-                            row[QStringLiteral("posted")].toInt() == 1);
-    }
-    EXPECT_TRUE(posted);
+    EXPECT_EQ(Postings(7001), 1);
     EXPECT_EQ(m_form->Step(), 0);
+}
+
+// The answer to the posting is lost after the server posted: the order's state
+// shows it, and the control goes on to its label, with one posting.
+TEST_F(KontrollViewTest, APostingWhoseAnswerWasLostGoesOnToTheLabel) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(7001));
+    m_sim.AddFault(QJsonObject{{"command", "DormakDoLagerbuchen"}, {"kind", "cut"}});
+    EXPECT_TRUE(Confirm().isEmpty());
+    EXPECT_TRUE(m_questions.isEmpty());
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakDoLagerbuchen")).size(), 1);
+    EXPECT_EQ(Postings(7001), 1);
+    EXPECT_EQ(m_printer.Jobs.size(), 1);
+    EXPECT_EQ(m_form->Step(), 0);
+}
+
+// Where the state cannot tell, the outcome is said as unknown; the posting is
+// sent again only when the controller chooses it, and the next confirm reads the
+// state first.
+TEST_F(KontrollViewTest, AnUnknownPostingIsSaidAndCheckedBeforeItIsRepeated) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(7001));
+    const QString unbekannt =
+        QStringLiteral("Es ist unbekannt, ob der Lagerbestand für Auftrag 7001 gebucht wurde");
+    // Posted, but the answer is cut and the state cannot be read: "Nein".
+    m_sim.AddFault(QJsonObject{{"command", "DormakDoLagerbuchen"}, {"kind", "cut"}});
+    m_sim.AddFault(
+        QJsonObject{{"command", "DormakSetPpsKopfStatus"}, {"kind", "http"}, {"status", 500}});
+    AnswerQuestions({false});
+    QStringList messages = Confirm();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).startsWith(unbekannt)) << messages.at(0).toStdString();
+    ASSERT_EQ(m_questions.size(), 1);
+    EXPECT_TRUE(m_questions.at(0).contains(QStringLiteral("doppelt gebucht")));
+    EXPECT_EQ(m_form->Step(), 1);
+    EXPECT_TRUE(Kontrolle()->NextAction()->isEnabled());
+    EXPECT_TRUE(m_printer.Jobs.isEmpty());
+    // The next confirm reads the state first: posted, so only the label follows.
+    EXPECT_TRUE(Confirm().isEmpty());
+    EXPECT_EQ(m_questions.size(), 1);
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakDoLagerbuchen")).size(), 1);
+    EXPECT_EQ(Postings(7001), 1);
+    EXPECT_EQ(m_printer.Jobs.size(), 1);
+    EXPECT_EQ(m_form->Step(), 0);
+}
+
+// Not posted (the request was dropped) and the state still 3: the controller's
+// "Ja" sends it again.
+TEST_F(KontrollViewTest, AnUnknownPostingIsRepeatedWhenTheControllerChoosesIt) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(7001));
+    m_sim.AddFault(QJsonObject{{"command", "DormakDoLagerbuchen"}, {"kind", "drop"}});
+    AnswerQuestions({true});
+    const QStringList messages = Confirm();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).startsWith(
+        QStringLiteral("Es ist unbekannt, ob der Lagerbestand für Auftrag 7001 gebucht wurde")))
+        << messages.at(0).toStdString();
+    EXPECT_EQ(m_questions.size(), 1);
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakDoLagerbuchen")).size(), 2);
+    EXPECT_EQ(Postings(7001), 1);
+    EXPECT_EQ(m_printer.Jobs.size(), 1);
+    EXPECT_EQ(m_form->Step(), 0);
+}
+
+// A control whose answer was lost is looked up among the server's records before
+// it is sent again: the container is booked once.
+TEST_F(KontrollViewTest, AControlWhoseAnswerWasLostIsBookedOnce) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(7001));
+    const QJsonObject cut{{"command", "DormakSavePpsPosKontrolle"}, {"kind", "cut"}};
+    const QString container = QStringLiteral("100003000001910001");
+
+    // Cut, and found at once among the records: counted, no message.
+    m_sim.AddFault(cut);
+    EXPECT_TRUE(Scan(container).isEmpty());
+    EXPECT_EQ(Kontrolle()->InfoLabel()->text(), QStringLiteral("Wiegungen: 1 / 3  Gebinde: 1 / 3"));
+    EXPECT_EQ(Scan(container).join(" | ").toStdString(),
+              "Referenz und Stk-Id wurden schon erfasst!");
+    EXPECT_EQ(ContainerControls(7001), 1);
+
+    // Cut, and the records cannot be loaded: unknown. The same scan checks first
+    // and sends nothing.
+    const QString second = QStringLiteral("100003000001910002");
+    m_sim.AddFault(cut);
+    m_sim.AddFault(
+        QJsonObject{{"command", "GetPaPosListeDetail_Dormak"}, {"kind", "http"}, {"status", 500}});
+    const QStringList messages = Scan(second);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).startsWith(QStringLiteral(
+        "Es ist unbekannt, ob die Kontrolle (Referenz 100003000001910002) gespeichert wurde")))
+        << messages.at(0).toStdString();
+    EXPECT_TRUE(Scan(second).isEmpty());
+    EXPECT_EQ(Kontrolle()->InfoLabel()->text(), QStringLiteral("Wiegungen: 2 / 4  Gebinde: 2 / 3"));
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakSavePpsPosKontrolle")).size(), 2);
+    EXPECT_EQ(ContainerControls(7001), 2);
+    double commissioned = 0.0;
+    for (const QJsonValue& row : m_sim.State(QStringLiteral("stock"))) {
+        if (row[QStringLiteral("lbsidnr")].toInt() == 301) {
+            commissioned = row[QStringLiteral("menge_kom")].toDouble();
+        }
+    }
+    EXPECT_DOUBLE_EQ(commissioned, 20.0) << "two containers of 10 kg, each once";
+
+    // A weighing's control cut: found marked, the weighing leaves the open filter.
+    const QList<int> weighings = WeighingIds(7001);
+    m_sim.AddFault(cut);
+    EXPECT_TRUE(Scan(WeighingCode(weighings.at(0))).isEmpty());
+    EXPECT_EQ(Column(*Kontrolle()->WiegungenGrid(), 0),
+              QStringList({QString::number(weighings.at(1))}));
+}
+
+// The request to control a container goes out and no answer comes back; the
+// server does not hold the container yet, but it may still arrive late. Nothing
+// is sent again until twice the request time-out (2 x 30 s) has passed since.
+TEST_F(KontrollViewTest, AContainerNotOnTheServerIsSentAgainOnlyWhenALateOneCannotCome) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(7001));
+    const QString container = QStringLiteral("100003000004910001");
+    m_sim.AddFault(QJsonObject{{"command", "DormakSavePpsPosKontrolle"}, {"kind", "drop"}});
+    const QString wait =
+        QStringLiteral(
+            "Der Server hat noch nicht geantwortet: die Kontrolle (Referenz 100003000004910001) "
+            "ist "
+            "dort noch nicht eingetragen, kann aber noch ankommen. Kontrolliert werden kann wieder "
+            "ab %1 Uhr; bis dahin wird nichts gesendet.")
+            .arg(m_now.addSecs(60).time().toString(QStringLiteral("HH:mm:ss")));
+    EXPECT_EQ(Scan(container).join(" | "), wait);
+    m_now = m_now.addSecs(59);
+    EXPECT_EQ(Scan(container).join(" | "), wait);
+    EXPECT_EQ(Scan(QStringLiteral("100003000001910001")).join(" | "), wait)
+        << "nothing else is sent meanwhile";
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakSavePpsPosKontrolle")).size(), 1);
+
+    m_now = m_now.addSecs(2);
+    EXPECT_TRUE(Scan(container).isEmpty());
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakSavePpsPosKontrolle")).size(), 2);
+    EXPECT_EQ(ContainerControls(7001), 1);
+    EXPECT_EQ(Kontrolle()->InfoLabel()->text(), QStringLiteral("Wiegungen: 1 / 3  Gebinde: 1 / 3"));
 }
 
 }  // namespace

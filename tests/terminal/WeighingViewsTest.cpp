@@ -128,6 +128,24 @@ protected:
         return total;
     }
 
+    // Weighs the first position of order 5002 (no control) and puts the second
+    // one's weight on the scale: its confirm completes the order.
+    void WeighOrder5002UpToItsLastConfirm() {
+        PutOnScale(0.5);
+        Scan(QStringLiteral("100001000001"));
+        ASSERT_EQ(m_form->Step(), 2);
+        PutOnScale(2.5);
+        ASSERT_TRUE(WaitForNet(2.0));
+        Confirm();
+        ASSERT_EQ(m_form->Step(), 1);
+
+        PutOnScale(0.5);
+        Scan(QStringLiteral("100001000030"));
+        ASSERT_EQ(m_form->Step(), 2);
+        PutOnScale(1.75);
+        ASSERT_TRUE(WaitForNet(1.25));
+    }
+
     // Waits for the simulated scale's next reading of the given weight.
     bool WaitForNet(double ANet) {
         return QTest::qWaitFor([&] { return std::abs(Waage()->AktuellerWert() - ANet) < 1e-6; },
@@ -426,19 +444,7 @@ TEST_F(WeighingViewsTest, TheStockLimitIsTheScannedLots) {
 TEST_F(WeighingViewsTest, AnOutstandingPostingIsOfferedAgainAndPostedOnce) {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(PickOrder(5002));
-    PutOnScale(0.5);
-    Scan(QStringLiteral("100001000001"));
-    ASSERT_EQ(m_form->Step(), 2);
-    PutOnScale(2.5);
-    ASSERT_TRUE(WaitForNet(2.0));
-    Confirm();
-    ASSERT_EQ(m_form->Step(), 1);
-
-    PutOnScale(0.5);
-    Scan(QStringLiteral("100001000030"));
-    ASSERT_EQ(m_form->Step(), 2);
-    PutOnScale(1.75);
-    ASSERT_TRUE(WaitForNet(1.25));
+    ASSERT_NO_FATAL_FAILURE(WeighOrder5002UpToItsLastConfirm());
     m_sim.AddFault(QJsonObject{{"command", "DormakSetPpsKopfStatus"}, {"kind", "bad_utf8"}});
     const QStringList messages = Confirm();
     ASSERT_EQ(messages.size(), 3) << messages.join(" | ").toStdString();
@@ -447,6 +453,40 @@ TEST_F(WeighingViewsTest, AnOutstandingPostingIsOfferedAgainAndPostedOnce) {
     EXPECT_TRUE(messages.at(1).startsWith(QStringLiteral("Antippen")));
     EXPECT_EQ(messages.at(2), QStringLiteral("Es ist keine Buchung des Lagerbestands mehr offen."));
     EXPECT_FALSE(m_modul->HatOffeneBuchung());
+    EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakDoLagerbuchen")).size(), 1);
+}
+
+// The posting's answer is cut after the server posted and the order state cannot
+// be read: the operator is told that it is unknown whether the stock was posted
+// and asked; "Nein" sends nothing more.
+TEST_F(WeighingViewsTest, AnUnknownPostingIsSaidAndNotRepeatedWithoutTheOperator) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PickOrder(5002));
+    QStringList questions;
+    Waage()->OnAskOperator = [&questions](const QString& AQuestion) {
+        questions << AQuestion;
+        return false;
+    };
+    ASSERT_NO_FATAL_FAILURE(WeighOrder5002UpToItsLastConfirm());
+    m_sim.AddFault(QJsonObject{{"command", "DormakDoLagerbuchen"}, {"kind", "cut"}, {"count", -1}});
+    m_sim.AddFault(QJsonObject{{"command", "DormakSetPpsKopfStatus"},
+                               {"kind", "http"},
+                               {"status", 500},
+                               {"skip", 1},
+                               {"count", -1}});
+    const QStringList messages = Confirm();
+    ASSERT_EQ(messages.size(), 2) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(messages.at(0).startsWith(
+        QStringLiteral("Die Wiegung ist gespeichert. Es ist unbekannt, ob der Lagerbestand für "
+                       "Auftrag 5002 gebucht wurde")))
+        << messages.at(0).toStdString();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.at(0).contains(QStringLiteral("doppelt gebucht")));
+    EXPECT_TRUE(
+        messages.at(1).startsWith(QStringLiteral("Ob der Lagerbestand gebucht wurde, "
+                                                 "bleibt offen")))
+        << messages.at(1).toStdString();
+    EXPECT_TRUE(m_modul->OffeneBuchungUngewiss());
     EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakDoLagerbuchen")).size(), 1);
 }
 

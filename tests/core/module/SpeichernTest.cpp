@@ -232,18 +232,78 @@ TEST_F(SpeichernTest, AnUnreadableStateIsSaidAndARetryPostsTheStockOnce) {
     }
 }
 
-// A posting whose answer was lost is not sent again: the retry reads state 4.
-TEST_F(SpeichernTest, APostingWhoseAnswerWasLostIsNotRepeated) {
+// The stock postings the server made for an order.
+int PostingsOf(const AppServerSim& sim, int pakIdNr) {
+    int count = 0;
+    for (const QJsonValue& row : sim.State(QStringLiteral("postings"))) {
+        count += row[QStringLiteral("pak_idnr")].toInt() == pakIdNr;
+    }
+    return count;
+}
+
+// A posting whose answer was lost is looked up in the order's state before
+// anything else: state 4 means posted. Where the state cannot tell, the outcome
+// is said as unknown and the posting is sent again only by the operator's choice.
+TEST_F(SpeichernTest, APostingWhoseAnswerWasLostIsNotRepeatedBlindly) {
     SelectOrder(5002);
     Weigh("R1001", 1000001, 2.0);
-    m_sim.AddFault({{"command", "DormakDoLagerbuchen"}, {"kind", "cut"}});
+    m_sim.AddFault({{"command", "DormakDoLagerbuchen"}, {"kind", "cut"}, {"count", -1}});
     const TSpeichernWiegungResult result = Weigh("R1004", 1000030, 1.25);
-    EXPECT_EQ(result.Status, Status::wssBuchungFehler);
-    ASSERT_TRUE(m_modul->HatOffeneBuchung());
-    const TSpeichernWiegungResult retry = m_modul->OffeneBuchungNachholen();
-    EXPECT_EQ(retry.Status, Status::wssGespeichert) << retry.Info.toStdString();
-    EXPECT_EQ(retry.PakStatus, 4);
+    EXPECT_EQ(result.Status, Status::wssGespeichert) << result.Info.toStdString();
+    EXPECT_EQ(result.PakStatus, 4);
+    EXPECT_FALSE(m_modul->HatOffeneBuchung());
     EXPECT_EQ(Count("DormakDoLagerbuchen"), 1);
+    const int posted = PostingsOf(m_sim, 5002);
+    EXPECT_GT(posted, 0);
+
+    // The same with a state that cannot be read after the lost answer.
+    m_sim.Reset();
+    SelectOrder(5002);
+    Weigh("R1001", 1000001, 2.0);
+    m_sim.AddFault({{"command", "DormakDoLagerbuchen"}, {"kind", "cut"}, {"count", -1}});
+    m_sim.AddFault({{"command", "DormakSetPpsKopfStatus"},
+                    {"kind", "http"},
+                    {"status", 500},
+                    {"skip", 1},
+                    {"count", 2}});
+    const TSpeichernWiegungResult unknown = Weigh("R1004", 1000030, 1.25);
+    EXPECT_EQ(unknown.Status, Status::wssBuchungFehler);
+    EXPECT_TRUE(unknown.Saved());
+    EXPECT_TRUE(
+        unknown.Info.contains(QStringLiteral("unbekannt, ob der Lagerbestand für "
+                                             "Auftrag 5002 gebucht wurde")))
+        << unknown.Info.toStdString();
+    EXPECT_TRUE(m_modul->OffeneBuchungUngewiss());
+    // A retry without the operator's choice only reads the state: unreadable once
+    // more, then 4.
+    const TSpeichernWiegungResult still = m_modul->OffeneBuchungNachholen();
+    EXPECT_EQ(still.Status, Status::wssBuchungFehler);
+    EXPECT_TRUE(still.Info.contains(QStringLiteral("unbekannt"))) << still.Info.toStdString();
+    const TSpeichernWiegungResult found = m_modul->OffeneBuchungNachholen();
+    EXPECT_EQ(found.Status, Status::wssGespeichert) << found.Info.toStdString();
+    EXPECT_FALSE(m_modul->HatOffeneBuchung());
+    EXPECT_EQ(Count("DormakDoLagerbuchen"), 1);
+    EXPECT_EQ(PostingsOf(m_sim, 5002), posted);
+}
+
+// The server lost the posting's answer and its state still reads 3 (it has not
+// posted): the posting stays unknown until the operator chooses to repeat it.
+TEST_F(SpeichernTest, AnUnknownPostingIsRepeatedOnlyByChoice) {
+    SelectOrder(5002);
+    Weigh("R1001", 1000001, 2.0);
+    m_sim.AddFault({{"command", "DormakDoLagerbuchen"}, {"kind", "drop"}});
+    const TSpeichernWiegungResult unknown = Weigh("R1004", 1000030, 1.25);
+    EXPECT_EQ(unknown.Status, Status::wssBuchungFehler);
+    ASSERT_TRUE(m_modul->OffeneBuchungUngewiss());
+    EXPECT_EQ(m_modul->OffeneBuchungNachholen().Status, Status::wssBuchungFehler);
+    EXPECT_EQ(Count("DormakDoLagerbuchen"), 1);
+    EXPECT_EQ(PostingsOf(m_sim, 5002), 0);
+
+    const TSpeichernWiegungResult repeated = m_modul->OffeneBuchungNachholen(true);
+    EXPECT_EQ(repeated.Status, Status::wssGespeichert) << repeated.Info.toStdString();
+    EXPECT_FALSE(m_modul->HatOffeneBuchung());
+    EXPECT_EQ(Count("DormakDoLagerbuchen"), 2);
+    EXPECT_GT(PostingsOf(m_sim, 5002), 0);
 }
 
 // The server's weighings of one position, as it holds them.
@@ -541,10 +601,10 @@ TEST_F(SpeichernTest, PostingAfterTheControlStoresOnlyState4) {
     ASSERT_TRUE(m_modul->PaPosDetailListe()->Load(5004));
     TvykMemTable& records = *m_modul->PaPosDetailListe()->dsPapdBC();
     ASSERT_GE(records.RecordCount(), 1);
-    int status = -1;
-    ASSERT_TRUE(m_modul->SpeichernKontrolleBC(
-        5004, static_cast<int>(records.FieldByName("papd_idnr").AsInteger()), status));
-    EXPECT_EQ(status, 3);
+    const TKontrollResult kontrolle = m_modul->SpeichernKontrolleBC(
+        5004, static_cast<int>(records.FieldByName("papd_idnr").AsInteger()));
+    ASSERT_TRUE(kontrolle.Success()) << kontrolle.Info.toStdString();
+    EXPECT_EQ(kontrolle.PakStatus, 3);
     EXPECT_EQ(Kopf().Status(), 3);  // stored into the order row
 
     // A recipe marked for filling: issue only, no receipt.
@@ -552,7 +612,7 @@ TEST_F(SpeichernTest, PostingAfterTheControlStoresOnlyState4) {
     m_sim.AddFault({{"command", "DormakDoLagerbuchen"},
                     {"kind", "params"},
                     {"values", QJsonObject{{"Status", "3"}}}});
-    ASSERT_TRUE(m_modul->DoLagerbuchen(5004));
+    ASSERT_TRUE(m_modul->DoLagerbuchen(5004).Success());
     const QJsonArray postings = m_sim.Requests("DormakDoLagerbuchen");
     ASSERT_EQ(postings.size(), 1);
     EXPECT_EQ(vykRequestParam(postings[0], "Abgang"), "True");
@@ -562,15 +622,21 @@ TEST_F(SpeichernTest, PostingAfterTheControlStoresOnlyState4) {
     m_sim.Reset();  // posts once more from the seeded state
     SelectOrder(5004, TViewModus::vmKontolle);
     ASSERT_TRUE(m_modul->PaPosDetailListe()->Load(5004));
-    ASSERT_TRUE(m_modul->SpeichernKontrolleBC(
-        5004,
-        static_cast<int>(
-            m_modul->PaPosDetailListe()->dsPapdBC()->FieldByName("papd_idnr").AsInteger()),
-        status));
-    ASSERT_TRUE(m_modul->DoLagerbuchen(5004));
+    ASSERT_TRUE(
+        m_modul
+            ->SpeichernKontrolleBC(
+                5004,
+                static_cast<int>(
+                    m_modul->PaPosDetailListe()->dsPapdBC()->FieldByName("papd_idnr").AsInteger()))
+            .Success());
+    ASSERT_TRUE(m_modul->DoLagerbuchen(5004).Success());
     EXPECT_EQ(vykRequestParam(m_sim.Requests("DormakDoLagerbuchen")[0], "Zugang"), "True");
     EXPECT_EQ(Kopf().Status(), 4);
-    EXPECT_FALSE(m_modul->DoLagerbuchen(5004));  // posted once only
+    const qsizetype postedOnce = m_sim.State("postings").size();
+    // A second posting is refused ("bereits gebucht"); the order's state shows it posted.
+    EXPECT_TRUE(m_modul->DoLagerbuchen(5004).Success());
+    EXPECT_EQ(m_sim.Requests("DormakDoLagerbuchen").size(), 2);
+    EXPECT_EQ(m_sim.State("postings").size(), postedOnce);
 }
 
 // Order 5004's position 50043 takes one whole container of R1001 (lot 1000001).
@@ -586,11 +652,11 @@ TEST_F(SpeichernTest, ControlOfAWholeContainerAddsALocalRecord) {
     TvykPaPosDetailListe& details = *m_modul->PaPosDetailListe();
     const int before = details.GetGanzeEinheitenKontrolliert(50043);
     const int stateBefore = Kopf().Status();
-    int status = -1;
-    ASSERT_TRUE(
-        m_modul->SpeichernKontrolleA(barcode, 5004, 50043, 1000001, pos.Stueckelung(), status));
+    const TKontrollResult kontrolle =
+        m_modul->SpeichernKontrolleA(barcode, 5004, 50043, 1000001, pos.Stueckelung());
+    ASSERT_TRUE(kontrolle.Success()) << kontrolle.Info.toStdString();
     EXPECT_EQ(details.GetGanzeEinheitenKontrolliert(50043), before + 1);
-    EXPECT_EQ(Kopf().Status(), status != 0 ? status : stateBefore);
+    EXPECT_EQ(Kopf().Status(), kontrolle.PakStatus != 0 ? kontrolle.PakStatus : stateBefore);
     const QJsonArray controls = m_sim.Requests("DormakSavePpsPosKontrolle");
     ASSERT_EQ(controls.size(), 1);
     EXPECT_EQ(vykRequestParam(controls[0], "LbsIdnr"), "1");
@@ -598,8 +664,9 @@ TEST_F(SpeichernTest, ControlOfAWholeContainerAddsALocalRecord) {
 
     // Refused (the container is counted already): nothing is stored locally.
     ASSERT_TRUE(pos.SucheArtikel("R1001", barcode, 3));
-    EXPECT_FALSE(
-        m_modul->SpeichernKontrolleA(barcode, 5004, 50043, 1000001, pos.Stueckelung(), status));
+    const TKontrollResult refused =
+        m_modul->SpeichernKontrolleA(barcode, 5004, 50043, 1000001, pos.Stueckelung());
+    EXPECT_EQ(refused.Ausgang, TKontrollAusgang::kaNichtGespeichert);
     EXPECT_EQ(details.GetGanzeEinheitenKontrolliert(50043), before + 1);
 }
 

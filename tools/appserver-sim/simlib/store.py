@@ -62,6 +62,8 @@ CONTROL_WIEGETYP = 99
 
 
 def resolve_date(text, today=None):
+    if text is None:
+        return None     # a stock line without a date (null in the answer)
     today = today or datetime.date.today()
     m = re.fullmatch(r"today(?:([+-])([0-9]+))?", text.strip())
     if m:

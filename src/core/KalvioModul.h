@@ -366,7 +366,7 @@ private:
         QString Barcode;   // the container's code
         int PapIdNr = 0;
         int LzrIdNr = 0;
-        QDateTime Gesendet;
+        TAntwortFrist Frist;
     };
     bool AutomaticKontrolle(const TOffeneBuchung& buchung, TSpeichernWiegungResult& result);
     // Label, order state and automatic posting of a saved weighing.

@@ -1,4 +1,3 @@
-#include "appserver/AppServerFunctions.h"
 #include "core/Config.h"
 #include "core/DatasetColumns.h"
 #include "core/KalvioModul.h"
@@ -162,8 +161,7 @@ TSpeichernWiegungResult TKalvioModul::SpeichernWiegung(double AGewicht, double A
         versuch.VorherIds = TSpeicherVersuch::IdsDerPosition(*details.dsPapdA(), versuch.PapIdNr);
     }
 
-    versuch.GesendetMs = SteadyMs();
-    versuch.WarteMs = 2LL * TvykAppServerFunctions::Settings().RequestTimeoutMs;
+    versuch.Frist = TAntwortFrist::Ab(SteadyMs());
     int papdIdNr = 0;
     if (pos.SpeichernWiegung(AGewicht, ATara, AKorrektur, lbs.LzrIdNr(), lbs.LbsIdNr(),
                              lbs.LpIdNr(), m_config->Mandant, papdIdNr)) {

@@ -1,4 +1,3 @@
-#include "appserver/AppServerFunctions.h"
 #include "core/Config.h"
 #include "core/DatasetColumns.h"
 #include "core/KalvioModul.h"
@@ -132,7 +131,7 @@ TKontrollResult TKalvioModul::SendeKontrolle(const TOffeneKontrolle& AKontrolle,
     }
     TvykPaPosListe& pos = *PaPosListe();
     TOffeneKontrolle kontrolle = AKontrolle;
-    kontrolle.Gesendet = m_environment.Clock();
+    kontrolle.Frist = TAntwortFrist::Ab(SteadyMs());
     int status = 0;
     if (ASenden(status)) {
         KontrolleGespeichert(AKontrolle, status);
@@ -200,12 +199,12 @@ TKontrollResult TKalvioModul::KlaereOffeneKontrolle() {
                                                         : QStringLiteral("not on the server")));
     if (!gefunden) {
         // A weighing marked twice is marked; a container booked twice is booked twice.
-        const QDateTime spaetestens = offen.Gesendet.addMSecs(
-            2 * qint64(TvykAppServerFunctions::Settings().RequestTimeoutMs));
-        if (!offen.Barcode.isEmpty() && m_environment.Clock() <= spaetestens) {
+        const std::int64_t restMs = offen.Frist.RestMs(SteadyMs());
+        if (!offen.Barcode.isEmpty() && restMs > 0) {
             m_offeneKontrolle = offen;
+            const QTime ab = m_environment.Clock().addMSecs(restMs).time();
             return Ergebnis(TKontrollAusgang::kaUngewiss,
-                            KontrollRules::MsgKontrolleAusstehend(was, spaetestens.time()));
+                            KontrollRules::MsgKontrolleAusstehend(was, ab));
         }
         return Ergebnis(TKontrollAusgang::kaNichtGespeichert, MsgKontrolleNichtGespeichert({}));
     }

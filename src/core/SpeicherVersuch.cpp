@@ -1,5 +1,6 @@
 #include "core/SpeicherVersuch.h"
 
+#include "appserver/AppServerFunctions.h"
 #include "core/DatasetColumns.h"
 #include "foundation/GermanLocale.h"
 #include "platform/memtable/MemTable.h"
@@ -75,7 +76,11 @@ bool TSpeicherVersuch::GleicheMenge(const TSpeicherVersuch& AOther) const {
     return std::abs(Menge - AOther.Menge) < kMengenToleranz;
 }
 
-std::int64_t TSpeicherVersuch::RestWarteMs(std::int64_t ANowMs) const {
+TAntwortFrist TAntwortFrist::Ab(std::int64_t ANowMs) {
+    return {ANowMs, 2LL * TvykAppServerFunctions::Settings().RequestTimeoutMs};
+}
+
+std::int64_t TAntwortFrist::RestMs(std::int64_t ANowMs) const {
     return std::max<std::int64_t>(0, GesendetMs + WarteMs - ANowMs);
 }
 

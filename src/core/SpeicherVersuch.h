@@ -8,6 +8,20 @@
 
 class TvykMemTable;
 
+// How long after a request without a usable answer the server may still carry
+// it out: once more the request's own time-out, counted from when it was sent
+// on a clock that never jumps. Until then a record the server does not show
+// yet may still arrive.
+struct TAntwortFrist {
+    std::int64_t GesendetMs = 0;
+    std::int64_t WarteMs = 0;
+
+    // A request sent at ANowMs with the configured request time-out.
+    static TAntwortFrist Ab(std::int64_t ANowMs);
+    // How much of the wait is left at ANowMs; 0 once it is over.
+    std::int64_t RestMs(std::int64_t ANowMs) const;
+};
+
 // One attempt to save a weighing, kept so that an attempt whose outcome is not
 // known (no answer, an HTTP error, an unreadable answer) can be recognised among
 // the order's weighings before anything is saved again, also when the server
@@ -33,10 +47,9 @@ struct TSpeicherVersuch {
     bool OhneKontrolle = false;
     bool WiegungA = false;
     bool Zugang = false;
-    // Steady-clock time the save was sent (ms), and how long after that a weighing
-    // the server does not show yet still counts as possibly on its way.
-    std::int64_t GesendetMs = 0;
-    std::int64_t WarteMs = 0;
+    // How long after the save a weighing the server does not show yet still
+    // counts as possibly on its way.
+    TAntwortFrist Frist;
 
     // The same position with the same goods-receipt reference and batch: a new
     // save of it repeats this attempt.
@@ -44,7 +57,7 @@ struct TSpeicherVersuch {
     bool GleicheMenge(const TSpeicherVersuch& AOther) const;
     // How long the check must still wait before a weighing it does not find
     // counts as not stored; 0 once the wait is over.
-    std::int64_t RestWarteMs(std::int64_t ANowMs) const;
+    std::int64_t RestWarteMs(std::int64_t ANowMs) const { return Frist.RestMs(ANowMs); }
     // "Artikel R1001, 12,500 kg, Auftrag PA-5001" for the operator.
     QString Beschreibung() const;
 

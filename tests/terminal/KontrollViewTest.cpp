@@ -84,6 +84,7 @@ protected:
         TerminalTest::PrepareEnvironment(environment);
         UseApplication(environment, m_appl, m_hub);
         environment.Clock = [this] { return m_now; };
+        environment.SteadyClockMs = [this] { return m_steadyMs; };
     }
 
     void TearDown() override {
@@ -203,6 +204,12 @@ protected:
     QStringList m_questions;
     // The module's clock (the waits for a late answer).
     QDateTime m_now = QDateTime::currentDateTime();
+    std::int64_t m_steadyMs = 0;
+    // Moves both clocks on.
+    void Advance(int ASeconds) {
+        m_now = m_now.addSecs(ASeconds);
+        m_steadyMs += ASeconds * 1000LL;
+    }
     std::unique_ptr<TPesoraMainForm> m_form;
     // The controller: notes every message and taps it away.
     MessageTapper m_tapper{
@@ -586,13 +593,13 @@ TEST_F(KontrollViewTest, AContainerNotOnTheServerIsSentAgainOnlyWhenALateOneCann
             "ab %1 Uhr; bis dahin wird nichts gesendet.")
             .arg(m_now.addSecs(60).time().toString(QStringLiteral("HH:mm:ss")));
     EXPECT_EQ(Scan(container).join(" | "), wait);
-    m_now = m_now.addSecs(59);
+    Advance(59);
     EXPECT_EQ(Scan(container).join(" | "), wait);
     EXPECT_EQ(Scan(QStringLiteral("100003000001910001")).join(" | "), wait)
         << "nothing else is sent meanwhile";
     EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakSavePpsPosKontrolle")).size(), 1);
 
-    m_now = m_now.addSecs(2);
+    Advance(2);
     EXPECT_TRUE(Scan(container).isEmpty());
     EXPECT_EQ(m_sim.Requests(QStringLiteral("DormakSavePpsPosKontrolle")).size(), 2);
     EXPECT_EQ(ContainerControls(7001), 1);

@@ -8,6 +8,7 @@
 #include "controls/TextEdit.h"
 #include "core/Config.h"
 #include "core/Lagerbestaende.h"
+#include "core/MerkInfos.h"
 #include "core/PaKopfListe.h"
 #include "core/PaPosListe.h"
 #include "support/PlcSimProcess.h"
@@ -836,5 +837,312 @@ TEST_F(WaageBigBagDosingPlcTest, APlcThatNeverFinishesCanBeCancelledFromTheView)
     EXPECT_EQ(m_form->Step(), 1);
     EXPECT_TRUE(View().PrevAction()->isEnabled());
 }
+
+}  // namespace
+
+namespace {
+
+// The weighings the stand-in server holds for a position.
+QStringList Gewogen(const AppServerSim& ASim, int APapIdNr) {
+    QStringList mengen;
+    for (const QJsonValue& row : ASim.State(QStringLiteral("weighings"))) {
+        const QJsonObject w = row.toObject();
+        if (w.value(QStringLiteral("papd_pap_idnr")).toInt() == APapIdNr) {
+            mengen << QString::number(w.value(QStringLiteral("papd_menge")).toDouble());
+        }
+    }
+    return mengen;
+}
+
+TEST_F(WaageBigBagDosingPlcTest, TheAutomaticRunDosesThreePlacesOfTheLineAndBooksEach) {
+    // Order 5910 needs three articles that hang on places 0, 2 and 3.
+    ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(QVariantMap{
+        {"articles", QVariantList{BigBagArticle("R9010", "Maisstärke", 20, 80, 5, 1)}},
+        {"stock",
+         QVariantList{StockRow(910, 9100010, "R9010", 18, "today+50", 500).toVariantMap()}},
+        {"orders", QVariantList{QVariantMap{
+                       {"pak_idnr", 5910},
+                       {"pak_nr", "PA-5910"},
+                       {"bereich", "1"},
+                       {"pak_artnr", "P2005"},
+                       {"pak_datum", "today"},
+                       {"pak_menge", 240},
+                       {"pr__wt_ok", true},
+                       {"res_abf", true},
+                       {"res_misch", true},
+                       {"positions", QVariantList{QVariantMap{{"pap_idnr", 59101},
+                                                              {"pap_pos", 10},
+                                                              {"kind", "BB"},
+                                                              {"pap_artnr", "R1006"},
+                                                              {"menge_wiegung", 100}},
+                                                  QVariantMap{{"pap_idnr", 59102},
+                                                              {"pap_pos", 20},
+                                                              {"kind", "BB"},
+                                                              {"pap_artnr", "R1007"},
+                                                              {"menge_wiegung", 80}},
+                                                  QVariantMap{{"pap_idnr", 59103},
+                                                              {"pap_pos", 30},
+                                                              {"kind", "BB"},
+                                                              {"pap_artnr", "R9010"},
+                                                              {"menge_wiegung", 60}}}}}}}})));
+    Start({{"BigBag", "TestOhneAnlage", "0"}, {"BigBag", "OpcUaEndpoint", m_plc.Url()}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().Online(); }, 20000));
+    OpenBelegung();
+    EXPECT_EQ(View().StatusAnlageLabel()->text(), QStringLiteral("0")) << "read from the line";
+    Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+    Assign(2, {PlatzCode(17), ReferenzCode(1000060)});
+    Assign(3, {PlatzCode(18), ReferenzCode(9100010)});
+    ASSERT_EQ(Text(m_seen), "");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Snd(0).Status() == 2 && Snd(2).Status() == 2 && Snd(3).Status() == 2; },
+        20000));
+    View().PrevAction()->trigger();
+    ASSERT_TRUE(m_modul->PaKopfListe()->dsPak()->Locate("pak_idnr", {5910}));
+    static_cast<TProduktionenView*>(m_form->View(TStepView::Produktionen))->NextAction()->trigger();
+    ASSERT_EQ(m_form->CurrentView(), &View());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().Platz(3).actMethode1->isEnabled(); }));
+
+    View().AutomatischWiegenAction()->trigger();
+    // Each place is dosed by the line, saved, ended with command 9; the next
+    // starts once the line reports itself idle again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->Step() == 0; }, 90000)) << Text(m_seen);
+    EXPECT_EQ(Text(m_seen), "ACHTUNG! Allergene!") << "R1006 is an allergen; nothing else";
+    EXPECT_EQ(Gewogen(m_sim, 59101), QStringList{"100.25"});
+    EXPECT_EQ(Gewogen(m_sim, 59102), QStringList{"80.25"});
+    EXPECT_EQ(Gewogen(m_sim, 59103), QStringList{"60.25"});
+    EXPECT_FALSE(View().AutomatikModus());
+    EXPECT_FALSE(NoteOpen());
+}
+
+// The faults of a run on the line, each on the station of WaageBigBagDosingPlcTest
+// (place 0: R1006, reference 1000050; order 5005, 600 kg open).
+class WaageBigBagLineFaultTest;
+
+struct TLineFault {
+    const char* name;
+    // Before the start; the run is held at 123.4 kg when hold is set.
+    std::function<void(WaageBigBagLineFaultTest&)> before;
+    bool hold = false;
+    // While the held run doses.
+    std::function<void(WaageBigBagLineFaultTest&)> during;
+    bool leerfahren = false;  // the run empties place 0 instead of dosing the order
+    // What is booked: the order's weighings on the server.
+    QStringList gewogen;
+    std::string message;  // part of what the operator is shown
+    double notizKg;       // the dose in the working note; 0: the note is cleared
+    std::string log;      // part of the BigBag log
+    // Checks and the operator's next steps after the fault.
+    std::function<void(WaageBigBagLineFaultTest&)> after;
+};
+
+class WaageBigBagLineFaultTest : public WaageBigBagDosingPlcTest,
+                                 public testing::WithParamInterface<TLineFault> {
+public:
+    void RunFault(const char* ACmd, const QString& AKey, const QJsonValue& AValue) {
+        ASSERT_TRUE(m_plc.Command({{"cmd", ACmd}, {AKey, AValue}})["ok"].toBool());
+    }
+    void ServerFault(const char* ACommand, const char* AKind) {
+        m_sim.AddFault(QJsonObject{{"command", ACommand}, {"kind", AKind}});
+    }
+    double NotizKg() const { return m_modul->MerkInfos().ReadBigBagDosis().Gewicht; }
+    std::string Log() const { return m_modul->LogFileLines().join('\n').toStdString(); }
+    static QString SndNode(const char* AField) {
+        return QStringLiteral("ns=3;s=\"SSDB_PLS_SND\".\"%1\"").arg(QLatin1String(AField));
+    }
+    PlcSimProcess& Plc() { return m_plc; }
+    AppServerSim& Sim() { return m_sim; }
+    using WaageBigBagDosingPlcTest::Deliver;
+    using WaageBigBagDosingPlcTest::m_form;
+    using WaageBigBagDosingPlcTest::m_seen;
+    using WaageBigBagDosingPlcTest::NoteOpen;
+    using WaageBigBagDosingPlcTest::View;
+    using WaageBigBagDosingPlcTest::Waage;
+};
+
+TEST_P(WaageBigBagLineFaultTest, EndsWithTheDoseOnRecordAndTheViewFree) {
+    const TLineFault& f = GetParam();
+    StartAtOrderWithPlc();
+    if (f.before) {
+        ASSERT_NO_FATAL_FAILURE(f.before(*this));
+    }
+    if (f.hold) {
+        RunFault("run-fault", QStringLiteral("hold"), true);
+    }
+    if (f.leerfahren) {
+        View().PrevAction()->trigger();
+        static_cast<TProduktionenView*>(m_form->View(TStepView::Produktionen))
+            ->actSonderfunctions2->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return View().Platz(0).actMethode1->isEnabled(); }));
+        View().Platz(0).actMethode1->trigger();
+        ASSERT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(m_seen);
+    } else {
+        StartDose();
+    }
+    if (f.hold) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().SSDB_PLS_SND().Status() == 1; }, 20000));
+        m_plc.Set(SndNode("Istgewicht_Dosierung"), 123.4);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return Waage().SSDB_PLS_SND().Istgewicht_Dosierung() > 123; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return View().WaageLabel()->text() == QStringLiteral("123,400 KG"); }));
+    }
+    if (f.during) {
+        ASSERT_NO_FATAL_FAILURE(f.during(*this));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().Run().AwaitsFinish(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().MessageWaiting(); }, 10000));
+    EXPECT_EQ(Gewogen(m_sim, 50051), f.gewogen);
+    EXPECT_NE(Text(m_seen).find(f.message), std::string::npos) << Text(m_seen);
+    EXPECT_EQ(NoteOpen(), f.notizKg > 0);
+    EXPECT_DOUBLE_EQ(NotizKg(), f.notizKg);
+    EXPECT_NE(Log().find(f.log), std::string::npos) << Log();
+    if (f.after) {
+        ASSERT_NO_FATAL_FAILURE(f.after(*this));
+    }
+}
+
+void ExpectViewFree(WaageBigBagLineFaultTest& T) {
+    EXPECT_TRUE(T.View().Run().Idle());
+    EXPECT_TRUE(T.View().PrevAction()->isEnabled());
+    EXPECT_EQ(T.m_form->Step(), 1);
+}
+
+const TLineFault kLineFaults[] = {
+    {"SaveLost",
+     [](WaageBigBagLineFaultTest& T) { T.ServerFault("DormakSavePpsPosDetail", "drop"); },
+     false,
+     nullptr,
+     false,
+     {},
+     "Nicht gespeichert: 600,250 KG aus BigBag 1 (LZR-ID 1000050).",
+     600.25,
+     "Wiegung nicht gespeichert Menge: 600,250 Platz: 0 LzrIdNr: 1000050 LbsIdNr: 50 PaIdNr: "
+     "5005 PapIdNr: 50051",
+     [](WaageBigBagLineFaultTest& T) {
+         // Still the dose's screen: the repeat saves it, once.
+         EXPECT_EQ(T.m_form->Step(), 2);
+         EXPECT_FALSE(T.View().PrevAction()->isEnabled());
+         EXPECT_FALSE(T.View().Platz(0).actMethode1->isEnabled()) << "no new dose of it";
+         EXPECT_NE(T.View().HinweisLabel()->text().indexOf(QStringLiteral("600,250 KG")), -1);
+         EXPECT_FALSE(T.Waage().DosingActive()) << "the line's run is ended";
+         ASSERT_TRUE(T.View().PrintAction()->isEnabled());
+         T.View().PrintAction()->trigger();
+         EXPECT_EQ(Gewogen(T.Sim(), 50051), QStringList{"600.25"});
+         EXPECT_FALSE(T.NoteOpen());
+         EXPECT_NE(T.Log().find("Wiegung nachgeholt Menge: 600,250"), std::string::npos);
+         ExpectViewFree(T);
+     }},
+    {"SaveAnswerLostAfterTheServerStoredIt",
+     [](WaageBigBagLineFaultTest& T) { T.ServerFault("DormakSavePpsPosDetail", "cut"); },
+     false,
+     nullptr,
+     false,
+     {"600.25"},
+     "",
+     0.0,
+     "",
+     [](WaageBigBagLineFaultTest& T) {
+         EXPECT_EQ(T.Sim().Requests(QStringLiteral("DormakSavePpsPosDetail")).size(), 1)
+             << "recognised among the weighings, not sent again";
+         ExpectViewFree(T);
+     }},
+    {"RunDroppedAfter250Kg",
+     [](WaageBigBagLineFaultTest& T) {
+         T.RunFault("run-fault", QStringLiteral("dropAfterKg"), 250);
+     },
+     false,
+     nullptr,
+     false,
+     {},
+     "Es wurden 250,000 KG dosiert (zuletzt gelesenes Gewicht) und nicht gebucht.",
+     250.0,
+     "Dosierung verloren, nicht gebucht Menge: 250,000",
+     [](WaageBigBagLineFaultTest& T) {
+         ExpectViewFree(T);
+         EXPECT_TRUE(QTest::qWaitFor([&] { return T.View().Platz(0).actMethode1->isEnabled(); }));
+     }},
+    {"LineRestarted",
+     nullptr,
+     true,
+     [](WaageBigBagLineFaultTest& T) {
+         const int port = T.Plc().Port();
+         T.Plc().Stop();
+         ASSERT_TRUE(T.Plc().Start(port)) << T.Plc().Error().toStdString();
+     },
+     false,
+     {},
+     "Es wurden 123,400 KG dosiert",
+     123.4,
+     "Dosierung verloren, nicht gebucht Menge: 123,400",
+     ExpectViewFree},
+    {"EndOfRunRefused",
+     [](WaageBigBagLineFaultTest& T) {
+         T.RunFault("run-fault", QStringLiteral("refuseEnd"), true);
+     },
+     false,
+     nullptr,
+     false,
+     {"600.25"},
+     "Die Anlage hat das Ende der Dosierung nicht angenommen; es wird erneut gesendet.",
+     0.0,
+     "Ende der Dosierung nicht angenommen",
+     [](WaageBigBagLineFaultTest& T) {
+         EXPECT_TRUE(T.Waage().EndeOffen());
+         EXPECT_NE(T.View().HinweisLabel()->text().indexOf(QStringLiteral("hält noch")), -1);
+         T.RunFault("run-fault", QStringLiteral("refuseEnd"), false);
+         EXPECT_TRUE(
+             QTest::qWaitFor([&] { return T.View().HinweisLabel()->text().isEmpty(); }, 10000));
+         EXPECT_FALSE(T.Waage().EndeOffen());
+         EXPECT_TRUE(
+             QTest::qWaitFor([&] { return T.Waage().SSDB_PLS_SND().Status() == 0; }, 10000));
+         EXPECT_TRUE(T.View().PrevAction()->isEnabled());
+     }},
+    {"StatusWindowStep3",
+     nullptr,
+     true,
+     [](WaageBigBagLineFaultTest& T) { T.Waage().DoDosierung_Step3(); },
+     false,
+     {},
+     "\"Dosierung Step 3\"",
+     123.4,
+     "Dosierung verloren, nicht gebucht Menge: 123,400",
+     [](WaageBigBagLineFaultTest& T) {
+         ExpectViewFree(T);
+         // A finished status that comes later books nothing.
+         T.Plc().Set(WaageBigBagLineFaultTest::SndNode("Status"), 11);
+         QTest::qWait(2500);
+         EXPECT_TRUE(Gewogen(T.Sim(), 50051).isEmpty());
+     }},
+    {"PlaceClearedBeforeTheFinishedNotice",
+     nullptr,
+     true,
+     [](WaageBigBagLineFaultTest& T) {
+         // Running empty: the line reports the place empty before the run's end.
+         T.Plc().Set(QStringLiteral("ns=3;s=\"SSDB_PLS_SND\".\"Lagerorte\"[0].\"Status\""), 3);
+         ASSERT_TRUE(QTest::qWaitFor(
+             [&] { return T.Waage().SSDB_PLS_RCV().Lagerort(0).LzrIdNr == 0; }, 10000));
+         T.RunFault("run-fault", QStringLiteral("hold"), false);
+     },
+     true,
+     {},
+     "",
+     0.0,
+     "DoLagerortClear 0",
+     [](WaageBigBagLineFaultTest& T) {
+         const QJsonArray abgaenge = T.Sim().Requests(QStringLiteral("ArtikelManuellerAbgang"));
+         ASSERT_EQ(abgaenge.size(), 1);
+         EXPECT_EQ(vykRequestParam(abgaenge.at(0), "LzrIdnr"), "1000050")
+             << "booked against the batch of the run's start";
+         const QJsonArray korrektur = T.Sim().Requests(QStringLiteral("LagerbestandKorrigieren"));
+         ASSERT_EQ(korrektur.size(), 1);
+         EXPECT_EQ(vykRequestParam(korrektur.at(0), "LzrIdnr"), "1000050");
+         EXPECT_EQ(T.m_form->Step(), 0);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, WaageBigBagLineFaultTest, testing::ValuesIn(kLineFaults),
+                         [](const testing::TestParamInfo<TLineFault>& AInfo) {
+                             return std::string(AInfo.param.name);
+                         });
 
 }  // namespace

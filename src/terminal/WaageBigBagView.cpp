@@ -643,6 +643,8 @@ TBigBagAnlagenLage TWaageBigBagView::AnlagenLage() const {
     if (waage == nullptr) {
         return lage;
     }
+    // The line still holds the last run: nothing new starts before it is ended.
+    lage.DosierungLaeuft = lage.DosierungLaeuft || waage->EndeOffen();
     lage.Erreichbar = waage->Online() || waage->TestModus();
     lage.PlcStatus = waage->SSDB_PLS_SND().Status();
     for (int platz = 0; platz < kBigBagPlaetze; ++platz) {

@@ -45,7 +45,8 @@ QString Zahl(double AValue) {
 }
 
 const QString kEndeNichtAngenommenText = QStringLiteral(
-    "Die Anlage hat das Ende der Dosierung nicht angenommen; es wird erneut gesendet.");
+    "Die Anlage hat das Ende der Dosierung nicht angenommen; es wird erneut gesendet. Sonst die "
+    "Anlage zurücksetzen oder im BigBag-Info-Fenster \"Dosierung Step 3\" drücken.");
 
 // Set-point of a run that empties a place.
 constexpr double kLeerfahrenSollwert = 9999.0;
@@ -737,19 +738,21 @@ void TWaageBigBagView::UpdateWiegungAbbrechen() {
 
 void TWaageBigBagView::UpdateHinweis() {
     TvykWaageBigBag* waage = WaageBigBag();
+    // One short line: the weighing panel shrinks on small screens.
     QString text;
     if (m_run.Unsaved()) {
-        text = UngespeichertText();
+        text = QStringLiteral("Nicht gespeichert: %1 KG aus BigBag %2. Bitte erneut bestätigen.")
+                   .arg(FormatMenge(m_run.Daten().Gewicht))
+                   .arg(m_run.Daten().Lagerort + 1);
     } else if (waage != nullptr && waage->EndeOffen()) {
         text = QStringLiteral(
-                   "Die Anlage hält noch die letzte Dosierung (Status %1): sie hat das Ende "
-                   "nicht angenommen. Es wird jede Sekunde erneut gesendet; sonst die Anlage "
-                   "zurücksetzen oder im BigBag-Info-Fenster \"Dosierung Step 3\" drücken.")
+                   "Die Anlage hält die Dosierung noch (Status %1); das Ende wird "
+                   "wiederholt.")
                    .arg(waage->SSDB_PLS_SND().Status());
     } else if (m_fertigWarnungFaellig && m_run.AwaitsFinish()) {
         text = QStringLiteral(
-            "Die Anlage meldet die Dosierung nicht fertig. Sie kann mit \"Wiegung "
-            "abbrechen\" beendet werden.");
+            "Keine Fertigmeldung der Anlage: mit \"Wiegung abbrechen\" "
+            "beenden.");
     }
     if (lblHinweis->text() != text) {
         lblHinweis->setText(text);
@@ -760,6 +763,11 @@ void TWaageBigBagView::UpdateHinweis() {
 // The automatic run
 
 void TWaageBigBagView::actAutomatischWiegenExecute() {
+    // The button keeps its state into the other sub-modes; the automatic run
+    // doses an order's positions only, never fills by hand or runs empty.
+    if (Modus() != TvykBigBagModus::bbmWiegung) {
+        return;
+    }
     if (m_automatik.Start() != TBigBagAutomatik::TSchritt::Planen) {
         return;
     }

@@ -17,7 +17,9 @@
 #include "terminal/ProduktionenView.h"
 #include "terminal/WaageBigBagView.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -85,6 +87,7 @@ protected:
             const QString text = View().MessageLabel()->text();
             if (!m_tapped || m_seen.isEmpty() || m_seen.last() != text) {
                 m_seen << text;
+                Bild(QStringLiteral("meldung%1").arg(m_seen.size()));
             }
             m_tapped = true;
             View().pnlMessageClick();
@@ -124,6 +127,21 @@ protected:
         for (const QString& code : ACodes) {
             Scan(code);
         }
+    }
+
+    // With VYK_SCREENSHOT_DIR set (a run under Xvfb on the xcb platform), the
+    // screen as the operator sees it, for looking at the windows by eye.
+    void Bild(const QString& AName) {
+        const QString dir = qEnvironmentVariable("VYK_SCREENSHOT_DIR");
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (dir.isEmpty() || screen == nullptr || !m_form) {
+            return;
+        }
+        m_form->repaint();  // what was just shown reaches the screen first
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        QString name = QString::fromLatin1(test->name()) + QLatin1Char('-') + AName;
+        name.replace(QLatin1Char('/'), QLatin1Char('_'));
+        screen->grabWindow(0).save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
     std::unique_ptr<TPesoraMainForm> m_form;
@@ -985,12 +1003,14 @@ TEST_P(WaageBigBagLineFaultTest, EndsWithTheDoseOnRecordAndTheViewFree) {
             [&] { return Waage().SSDB_PLS_SND().Istgewicht_Dosierung() > 123; }, 10000));
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return View().WaageLabel()->text() == QStringLiteral("123,400 KG"); }));
+        Bild(QStringLiteral("1-dosierung"));
     }
     if (f.during) {
         ASSERT_NO_FATAL_FAILURE(f.during(*this));
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !View().Run().AwaitsFinish(); }, 60000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !View().MessageWaiting(); }, 10000));
+    Bild(QStringLiteral("9-danach"));
     EXPECT_EQ(Gewogen(m_sim, 50051), f.gewogen);
     EXPECT_NE(Text(m_seen).find(f.message), std::string::npos) << Text(m_seen);
     EXPECT_EQ(NoteOpen(), f.notizKg > 0);
@@ -1088,7 +1108,9 @@ const TLineFault kLineFaults[] = {
      "Ende der Dosierung nicht angenommen",
      [](WaageBigBagLineFaultTest& T) {
          EXPECT_TRUE(T.Waage().EndeOffen());
-         EXPECT_NE(T.View().HinweisLabel()->text().indexOf(QStringLiteral("hält noch")), -1);
+         EXPECT_NE(T.View().HinweisLabel()->text().indexOf(QStringLiteral("hält die Dosierung")),
+                   -1);
+         EXPECT_FALSE(T.View().AutomatischWiegenAction()->isEnabled());
          T.RunFault("run-fault", QStringLiteral("refuseEnd"), false);
          EXPECT_TRUE(
              QTest::qWaitFor([&] { return T.View().HinweisLabel()->text().isEmpty(); }, 10000));

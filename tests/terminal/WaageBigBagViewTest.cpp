@@ -872,6 +872,42 @@ QStringList Gewogen(const AppServerSim& ASim, int APapIdNr) {
     return mengen;
 }
 
+TEST_F(WaageBigBagDosingPlcTest, AnOfflineLineLeavesNoPlaceButtonAndAStartLocksNothing) {
+    StartAtOrderWithPlc();
+    ASSERT_TRUE(m_plc.Fault(QStringLiteral("lifebit-frozen"), true)["ok"].toBool());
+    m_tick += 11000;  // the PLC's life bit stood still for 11 s; nothing else changes
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Waage().Online(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !View().Platz(0).actMethode1->isEnabled(); }, 500))
+        << "at the online notice, without waiting for a data change";
+    EXPECT_FALSE(View().Platz(0).actMethode2->isEnabled());
+
+    const int locks = RequestCount(QStringLiteral("DormakPaPosLockUnlock"));
+    View().DoLagerortMethode1(0);  // a start that reaches the view all the same
+    EXPECT_EQ(Text(m_seen), "Die BigBag-Anlage ist nicht erreichbar. Es wird nicht dosiert.");
+    EXPECT_EQ(RequestCount(QStringLiteral("DormakPaPosLockUnlock")), locks) << "nothing locked";
+    EXPECT_FALSE(NoteOpen());
+    EXPECT_TRUE(View().Run().Idle());
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
+}
+
+TEST_F(WaageBigBagViewPlcTest, ClearingAPlaceShowsAtOnceAlsoAfterAPlcRestart) {
+    StartWithPlc();
+    Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Snd(0).Status() == 2; }, 20000));
+    // The restarted PLC has lost the place: its mirrors are empty already.
+    const int port = m_plc.Port();
+    m_plc.Stop();
+    ASSERT_TRUE(m_plc.Start(port)) << m_plc.Error().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Snd(0).Mirror_ArtikelNr().isEmpty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().Platz(0).actMethode2->isEnabled(); }, 20000));
+    EXPECT_EQ(View().Platz(0).lblArtikelNr->text(), QStringLiteral("R1006"));
+
+    View().Platz(0).actMethode2->trigger();
+    EXPECT_TRUE(View().Platz(0).lblArtikelNr->text().isEmpty());
+    EXPECT_EQ(View().Platz(0).lblCharge->text(), QStringLiteral("LZR-ID: 0 LBS-ID: 0"));
+    EXPECT_TRUE(View().Platz(0).actMethode1->isEnabled()) << "free again for an assignment";
+}
+
 TEST_F(WaageBigBagDosingPlcTest, TheAutomaticRunDosesThreePlacesOfTheLineAndBooksEach) {
     // Order 5910 needs three articles that hang on places 0, 2 and 3.
     ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(QVariantMap{
@@ -1080,6 +1116,17 @@ const TLineFault kLineFaults[] = {
      [](WaageBigBagLineFaultTest& T) {
          ExpectViewFree(T);
          EXPECT_TRUE(QTest::qWaitFor([&] { return T.View().Platz(0).actMethode1->isEnabled(); }));
+         // The order list asks for the booking by hand, with the dose.
+         MessageTapper tapper(20, {TStepView::Produktionen}, [&T] { return T.m_form.get(); });
+         tapper.Start();
+         T.View().PrevAction()->trigger();
+         static_cast<TProduktionenView*>(T.m_form->View(TStepView::Produktionen))->Timer1Timer();
+         ASSERT_TRUE(QTest::qWaitFor([&] { return !tapper.Messages().isEmpty(); }, 10000));
+         EXPECT_EQ(tapper.Messages().first(),
+                   QStringLiteral("Es muss eventuell manuell gebucht werden bei PA-ID: 5005\r\n"
+                                  "Menge: 250,000 KG aus BigBag 1 (LZR-ID 1000050)"));
+         tapper.Stop();
+         EXPECT_FALSE(T.NoteOpen());
      }},
     {"LineRestarted",
      nullptr,

@@ -1088,6 +1088,26 @@ const TLineFault kLineFaults[] = {
          EXPECT_NE(T.Log().find("Wiegung nachgeholt Menge: 600,250"), std::string::npos);
          ExpectViewFree(T);
      }},
+    {"SaveLostAndGivenUp",
+     [](WaageBigBagLineFaultTest& T) { T.ServerFault("DormakSavePpsPosDetail", "drop"); },
+     false, nullptr, false, {}, "Nicht gespeichert: 600,250 KG aus BigBag 1 (LZR-ID 1000050).",
+     600.25, "Wiegung nicht gespeichert Menge: 600,250",
+     [](WaageBigBagLineFaultTest& T) {
+         // "Wiegung abbrechen": the dose stays in the note for the booking by hand.
+         T.m_seen.clear();
+         ASSERT_TRUE(T.View().WiegungAbbrechenAction()->isEnabled());
+         T.View().WiegungAbbrechenAction()->trigger();
+         EXPECT_EQ(Text(T.m_seen),
+                   "Die Wiegung wurde nicht gespeichert: 600,250 KG aus BigBag 1 (LZR-ID "
+                   "1000050).\r\nEs muss eventuell manuell gebucht werden bei PA-ID: 5005");
+         EXPECT_TRUE(Gewogen(T.Sim(), 50051).isEmpty());
+         EXPECT_DOUBLE_EQ(T.NotizKg(), 600.25);
+         EXPECT_NE(T.Log().find("Wiegung verworfen, manuell buchen Menge: 600,250"),
+                   std::string::npos);
+         const QJsonArray locks = T.Sim().Requests(QStringLiteral("DormakPaPosLockUnlock"));
+         EXPECT_EQ(vykRequestParam(locks.last(), "Sperre"), "False") << "the position is free";
+         ExpectViewFree(T);
+     }},
     {"SaveAnswerLostAfterTheServerStoredIt",
      [](WaageBigBagLineFaultTest& T) { T.ServerFault("DormakSavePpsPosDetail", "cut"); },
      false,

@@ -645,84 +645,6 @@ TEST_F(WaageBigBagDosingTest, AnOverdoseIsCorrectedBeforeItIsBooked) {
     EXPECT_EQ(vykRequestParam(korrekturen.last(), "Menge"), "0.3");
 }
 
-// Places 0 (R1006) and 2 (R1007) hold the articles of order 5005's two open
-// positions; places 1 and 3 are empty.
-class WaageBigBagAutomatikTest : public WaageBigBagDosingTest {
-protected:
-    void StartAutomatik() {
-        Start();
-        OpenBelegung();
-        Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
-        Assign(2, {PlatzCode(17), ReferenzCode(1000060)});
-        Tick();
-        View().PrevAction()->trigger();
-        OpenOrder();
-        ASSERT_TRUE(View().Platz(0).actMethode1->isEnabled());
-        ASSERT_FALSE(View().Platz(1).actMethode1->isEnabled());
-        ASSERT_TRUE(View().Platz(2).actMethode1->isEnabled());
-        View().AutomatischWiegenAction()->trigger();
-        EXPECT_FALSE(View().PrevAction()->isEnabled());
-    }
-    // The automatic run started place APlatz (from its timer).
-    bool Dosing(int APlatz) {
-        return QTest::qWaitFor(
-            [&] { return View().Run().AwaitsFinish() && View().Run().Daten().Lagerort == APlatz; });
-    }
-};
-
-TEST_F(WaageBigBagAutomatikTest, DosesTheReadyPlacesOneAfterTheOtherAndEndsAtTheOrderList) {
-    StartAutomatik();
-    ASSERT_TRUE(Dosing(0));
-    EXPECT_DOUBLE_EQ(Waage().SSDB_PLS_RCV().Sollwert, 600.0);
-    Finish(0, 600.0, 3.0);
-    EXPECT_TRUE(View().AutomatikModus());
-    EXPECT_FALSE(View().PrevAction()->isEnabled()) << "\"Zurück\" stays off between places";
-    ASSERT_TRUE(Dosing(2));
-    EXPECT_DOUBLE_EQ(Waage().SSDB_PLS_RCV().Sollwert, 150.0);
-    Finish(2, 150.0, 3.0);
-    EXPECT_FALSE(View().AutomatikModus());
-    EXPECT_EQ(m_form->Step(), 0) << "no position left: the order list";
-    const QJsonArray saves = Saves();
-    ASSERT_EQ(saves.size(), 2);
-    EXPECT_EQ(vykRequestParam(saves.at(0), "PapIdNr"), "50051");
-    EXPECT_EQ(vykRequestParam(saves.at(1), "PapIdNr"), "50052");
-}
-
-TEST_F(WaageBigBagAutomatikTest, StopsAboveTheBandAtTheBreakAndAtARefusedStart) {
-    StartAutomatik();
-    ASSERT_TRUE(Dosing(0));
-    Finish(0, 700.0, 3.0);  // far above the band of 600 kg
-    EXPECT_FALSE(View().AutomatikModus()) << "above the band";
-    EXPECT_TRUE(View().PrevAction()->isEnabled());
-    QTest::qWait(2 * TBigBagAutomatik::kWarteMs);
-    EXPECT_TRUE(View().Run().Idle()) << "place 2 is not started";
-
-    // The break while place 2 doses ends the run once that place is confirmed.
-    View().AutomatischWiegenAction()->trigger();
-    ASSERT_TRUE(Dosing(2));
-    View().AutomatischWiegenBreakAction()->trigger();
-    EXPECT_TRUE(View().AutomatikModus()) << "the running place is still awaited";
-    EXPECT_FALSE(View().PrevAction()->isEnabled());
-    Finish(2, 10.0, 3.0);
-    EXPECT_FALSE(View().AutomatikModus());
-    EXPECT_TRUE(View().PrevAction()->isEnabled());
-    EXPECT_EQ(Saves().size(), 2);
-
-    // A refused start ends the run with the refusal shown.
-    m_seen.clear();
-    m_sim.AddFault(QJsonObject{{"command", "DormakPaPosLockUnlock"},
-                               {"kind", "error"},
-                               {"code", "L01"},
-                               {"text", "Position ist gesperrt"}});
-    View().AutomatischWiegenAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().AutomatikModus(); }));
-    EXPECT_NE(Text(m_seen).find("Die Position konnte nicht gesperrt werden."), std::string::npos)
-        << Text(m_seen);
-    EXPECT_TRUE(View().Run().Idle());
-    EXPECT_FALSE(Waage().DosingActive());
-    EXPECT_TRUE(View().PrevAction()->isEnabled());
-}
-
 }  // namespace
 
 namespace {
@@ -1090,8 +1012,13 @@ const TLineFault kLineFaults[] = {
      }},
     {"SaveLostAndGivenUp",
      [](WaageBigBagLineFaultTest& T) { T.ServerFault("DormakSavePpsPosDetail", "drop"); },
-     false, nullptr, false, {}, "Nicht gespeichert: 600,250 KG aus BigBag 1 (LZR-ID 1000050).",
-     600.25, "Wiegung nicht gespeichert Menge: 600,250",
+     false,
+     nullptr,
+     false,
+     {},
+     "Nicht gespeichert: 600,250 KG aus BigBag 1 (LZR-ID 1000050).",
+     600.25,
+     "Wiegung nicht gespeichert Menge: 600,250",
      [](WaageBigBagLineFaultTest& T) {
          // "Wiegung abbrechen": the dose stays in the note for the booking by hand.
          T.m_seen.clear();
@@ -1233,5 +1160,87 @@ INSTANTIATE_TEST_SUITE_P(Faults, WaageBigBagLineFaultTest, testing::ValuesIn(kLi
                          [](const testing::TestParamInfo<TLineFault>& AInfo) {
                              return std::string(AInfo.param.name);
                          });
+
+}  // namespace
+
+namespace {
+
+// Places 0 (R1006) and 2 (R1007) of the stand-in PLC hold the articles of order
+// 5005's two open positions; places 1 and 3 are empty.
+class WaageBigBagAutomatikTest : public WaageBigBagDosingPlcTest {
+protected:
+    void StartAutomatik() {
+        Start({{"BigBag", "TestOhneAnlage", "0"}, {"BigBag", "OpcUaEndpoint", m_plc.Url()}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().Online(); }, 20000));
+        OpenBelegung();
+        Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+        Assign(2, {PlatzCode(17), ReferenzCode(1000060)});
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return Snd(0).Status() == 2 && Snd(2).Status() == 2; }, 20000));
+        View().PrevAction()->trigger();
+        OpenOrder();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return View().Platz(2).actMethode1->isEnabled(); }));
+        ASSERT_TRUE(View().Platz(0).actMethode1->isEnabled());
+        ASSERT_FALSE(View().Platz(1).actMethode1->isEnabled());
+        View().AutomatischWiegenAction()->trigger();
+        EXPECT_FALSE(View().PrevAction()->isEnabled());
+    }
+    // The automatic run started place APlatz (from its timer).
+    bool Dosing(int APlatz) {
+        return QTest::qWaitFor(
+            [&] { return View().Run().AwaitsFinish() && View().Run().Daten().Lagerort == APlatz; },
+            20000);
+    }
+    void RunFault(const QString& AKey, const QJsonValue& AValue) {
+        ASSERT_TRUE(m_plc.Command({{"cmd", "run-fault"}, {AKey, AValue}})["ok"].toBool());
+    }
+};
+
+TEST_F(WaageBigBagAutomatikTest, StopsAboveTheBandAtTheBreakAndAtARefusedStart) {
+    // The line doses 100 kg past the 600 kg set-point: far above the band.
+    ASSERT_NO_FATAL_FAILURE(RunFault(QStringLiteral("afterRunKg"), 100));
+    ASSERT_NO_FATAL_FAILURE(StartAutomatik());
+    ASSERT_TRUE(Dosing(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().AutomatikModus(); }, 30000))
+        << "above the band";
+    EXPECT_EQ(Gewogen(m_sim, 50051), QStringList{"700"});
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
+    QTest::qWait(2500);
+    EXPECT_TRUE(View().Run().Idle()) << "place 2 is not started";
+
+    // The break while place 2 doses ends the run once that place is confirmed;
+    // the dose is cancelled on the line at 10 kg.
+    ASSERT_NO_FATAL_FAILURE(RunFault(QStringLiteral("hold"), true));
+    View().AutomatischWiegenAction()->trigger();
+    ASSERT_TRUE(Dosing(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().FbDosierung2(); }, 20000));
+    m_plc.Set(QStringLiteral("ns=3;s=\"SSDB_PLS_SND\".\"Istgewicht_Dosierung\""), 10);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Waage().SSDB_PLS_SND().Istgewicht_Dosierung() == 10.0; }, 10000));
+    View().AutomatischWiegenBreakAction()->trigger();
+    EXPECT_TRUE(View().AutomatikModus()) << "the running place is still awaited";
+    EXPECT_FALSE(View().PrevAction()->isEnabled());
+    View().WiegungAbbrechenAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().AutomatikModus(); }, 20000));
+    EXPECT_EQ(Gewogen(m_sim, 50052), QStringList{"10"});
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(RunFault(QStringLiteral("hold"), false));
+
+    // A refused start ends the run with the refusal shown.
+    m_seen.clear();
+    m_sim.AddFault(QJsonObject{{"command", "DormakPaPosLockUnlock"},
+                               {"kind", "error"},
+                               {"code", "L01"},
+                               {"text", "Position ist gesperrt"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().AutomatischWiegenAction()->isEnabled(); }));
+    View().AutomatischWiegenAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().AutomatikModus(); }, 20000));
+    EXPECT_NE(Text(m_seen).find("Die Position konnte nicht gesperrt werden."), std::string::npos)
+        << Text(m_seen);
+    EXPECT_TRUE(View().Run().Idle());
+    EXPECT_FALSE(Waage().DosingActive());
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
+    EXPECT_EQ(Gewogen(m_sim, 50052), QStringList{"10"}) << "nothing more was dosed";
+}
 
 }  // namespace

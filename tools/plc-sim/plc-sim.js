@@ -31,6 +31,8 @@
 //       the next dose is lost (status 0) once N kg went out; null: none
 //   {"cmd":"run-fault","refuseEnd":true|false}
 //       the end of a run (command 9) is answered with BadUserAccessDenied
+//   {"cmd":"run-fault","afterRunKg":N}
+//       what the next doses add after their set-point (default 0.25)
 //   {"cmd":"quit"}
 "use strict";
 
@@ -194,7 +196,7 @@ class Plc {
         this.faults = new Set();
         this.dosing = null; // { target, afterRun } while a run doses
         // Faults of the dosing run itself (see "run-fault").
-        this.runFaults = { hold: false, dropAfterKg: null, refuseEnd: false };
+        this.runFaults = { hold: false, dropAfterKg: null, refuseEnd: false, afterRunKg: 0.25 };
         this.tare = 42.5;
     }
 
@@ -282,7 +284,7 @@ class Plc {
         } else if (command === 1 && this.get(ok)) {
             this.set(ok, false);
             this.set(status, 1);
-            this.dosing = { target, afterRun: 0.25 };
+            this.dosing = { target, afterRun: this.runFaults.afterRunKg };
         } else if (command === 7) {
             if (this.dosing) this.set(status, 13);
             this.dosing = null;
@@ -397,6 +399,7 @@ function handleCommand(plc, server, line) {
                 plc.runFaults.dropAfterKg = request.dropAfterKg === null ? null : Number(request.dropAfterKg);
             }
             if ("refuseEnd" in request) plc.runFaults.refuseEnd = Boolean(request.refuseEnd);
+            if ("afterRunKg" in request) plc.runFaults.afterRunKg = Number(request.afterRunKg);
             return { ...reply, ...plc.runFaults };
         case "quit":
             return reply;

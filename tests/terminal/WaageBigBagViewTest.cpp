@@ -539,112 +539,6 @@ TEST_F(WaageBigBagDosingTest, ARefusedStartDosesNothingUnlocksAndFreesTheView) {
     }
 }
 
-// Filling by hand and running empty start from the order list's special
-// functions on place 0 (R1006, reference 1000050, stock line 50 on BB1).
-TEST_F(WaageBigBagDosingTest, FillingByHandAndRunningEmptyBookWhatTheLineDosed) {
-    Start({{"BigBag", "ManuellZielLagerplatzB", "21"}, {"BigBag", "ManuellZielLagerplatzC", "31"}});
-    OpenBelegung();
-    Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
-    Tick();
-    View().PrevAction()->trigger();
-    auto& orders = *static_cast<TProduktionenView*>(m_form->View(TStepView::Produktionen));
-    auto requestsOf = [this](const char* ACommand, qsizetype AFrom) {
-        QStringList result;
-        const QJsonArray all = m_sim.Requests(QString::fromLatin1(ACommand));
-        for (qsizetype i = AFrom; i < all.size(); ++i) {
-            result << vykRequestParamNames(all.at(i)).join(',') + QLatin1Char('=') +
-                          vykRequestParamValues(all.at(i)).join(',');
-        }
-        return result;
-    };
-
-    // Filling 20 kg by hand to the B place.
-    orders.actSonderfunctions1->trigger();
-    ASSERT_EQ(m_modul->BigBagModus(), TvykBigBagModus::bbmManuelAbfuellen);
-    WhenModalShows<TLagerplatzAuswahlForm>([](TLagerplatzAuswahlForm& F) { F.btnBPlatz->click(); });
-    WhenInputFormShows([](TInputForm& AForm) {
-        AForm.edtGewicht->SetValue(20);
-        AForm.Confirm();
-    });
-    View().Platz(0).actMethode1->trigger();
-    ASSERT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(m_seen);
-    EXPECT_EQ(m_form->Step(), 1) << "filling by hand stays at step 1";
-    EXPECT_DOUBLE_EQ(Waage().SSDB_PLS_RCV().Sollwert, 20.0);
-    int paIdNr = -1;
-    int vorgang = -1;
-    EXPECT_TRUE(m_modul->ReadMerkInfoBigBagInfo(paIdNr, vorgang));
-    EXPECT_EQ(vorgang, static_cast<int>(TvykBigBagModus::bbmManuelAbfuellen));
-    const qsizetype umbuchungen = m_sim.Requests(QStringLiteral("ArtikelUmbuchung")).size();
-    Finish(0, 20.0, 3.0);
-    EXPECT_EQ(requestsOf("ArtikelUmbuchung", umbuchungen),
-              QStringList{"LzrIdnr,LbsIdnr,Menge,LoIdNrUmbuchen,LpIdNrUmbuchen,LoIdNr,LpIdNr,"
-                          "Bestandsgenau,Mode=1000050,50,20,0,21,1,15,True,Update"});
-    EXPECT_EQ(Text(m_seen), "");
-    EXPECT_FALSE(NoteOpen());
-    EXPECT_FALSE(Waage().DosingActive());
-    EXPECT_EQ(m_form->Step(), 0) << "back to the order list";
-
-    // To the C place: R1006 has no place in the C storage location, so the
-    // configured one.
-    orders.actSonderfunctions1->trigger();
-    WhenModalShows<TLagerplatzAuswahlForm>([](TLagerplatzAuswahlForm& F) { F.btnCPlatz->click(); });
-    WhenInputFormShows([](TInputForm& AForm) {
-        AForm.edtGewicht->SetValue(10);
-        AForm.Confirm();
-    });
-    View().Platz(0).actMethode1->trigger();
-    ASSERT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(m_seen);
-    Finish(0, 10.0, 3.0);
-    const QStringList c = requestsOf("ArtikelUmbuchung", umbuchungen + 1);
-    ASSERT_EQ(c.size(), 1);
-    EXPECT_TRUE(c.first().endsWith(QStringLiteral("=1000050,50,10,0,31,1,15,True,Update")))
-        << c.first().toStdString();
-    EXPECT_EQ(Text(m_seen), "");
-
-    // Running empty: set-point 9999; the withdrawal fails, so the note stays,
-    // the run ends on the line and the operator learns what failed.
-    m_seen.clear();
-    orders.actSonderfunctions2->trigger();
-    ASSERT_EQ(m_modul->BigBagModus(), TvykBigBagModus::bbmLeerfahren);
-    View().Platz(0).actMethode1->trigger();
-    ASSERT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(m_seen);
-    EXPECT_DOUBLE_EQ(Waage().SSDB_PLS_RCV().Sollwert, 9999.0);
-    m_sim.AddFault(QJsonObject{{"command", "ArtikelManuellerAbgang"},
-                               {"kind", "error"},
-                               {"code", "S04"},
-                               {"text", "Abgang abgelehnt"}});
-    const qsizetype abgaenge = m_sim.Requests(QStringLiteral("ArtikelManuellerAbgang")).size();
-    Finish(0, 12.5, 3.0);
-    EXPECT_EQ(requestsOf("ArtikelManuellerAbgang", abgaenge).size(), 1);
-    EXPECT_TRUE(NoteOpen()) << "the order list reports the unbooked run";
-    EXPECT_FALSE(Waage().DosingActive()) << "the material is dosed: step 3 went out";
-    EXPECT_NE(Text(m_seen).find("Die Abbuchung ist fehlgeschlagen (12,500 KG)"), std::string::npos)
-        << Text(m_seen);
-    EXPECT_EQ(m_form->Step(), 0);
-}
-
-// The correction of an overdose goes to the server before the booking: a place
-// with 1000 kg that doses 1000.3 kg asks for the 0.3 kg more first.
-TEST_F(WaageBigBagDosingTest, AnOverdoseIsCorrectedBeforeItIsBooked) {
-    Start();
-    OpenBelegung();
-    Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
-    Tick();
-    View().PrevAction()->trigger();
-    auto& orders = *static_cast<TProduktionenView*>(m_form->View(TStepView::Produktionen));
-    orders.actSonderfunctions2->trigger();
-    View().Platz(0).actMethode1->trigger();
-    ASSERT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(m_seen);
-    const QStringList before = Commands();
-    Finish(0, 1000.3, 3.0);
-    const QStringList sent = Commands().mid(before.size());
-    const qsizetype korrektur = sent.indexOf(QStringLiteral("LagerbestandKorrigieren"));
-    ASSERT_GE(korrektur, 0) << sent.join(',').toStdString();
-    EXPECT_GT(sent.indexOf(QStringLiteral("ArtikelManuellerAbgang")), korrektur);
-    const QJsonArray korrekturen = m_sim.Requests(QStringLiteral("LagerbestandKorrigieren"));
-    EXPECT_EQ(vykRequestParam(korrekturen.last(), "Menge"), "0.3");
-}
-
 }  // namespace
 
 namespace {
@@ -1241,6 +1135,111 @@ TEST_F(WaageBigBagAutomatikTest, StopsAboveTheBandAtTheBreakAndAtARefusedStart) 
     EXPECT_FALSE(Waage().DosingActive());
     EXPECT_TRUE(View().PrevAction()->isEnabled());
     EXPECT_EQ(Gewogen(m_sim, 50052), QStringList{"10"}) << "nothing more was dosed";
+}
+
+}  // namespace
+
+namespace {
+
+// Filling by hand and running empty start from the order list's special
+// functions on place 0 (R1006, reference 1000050, stock line 50 on BB1); the
+// stand-in PLC doses each set-point and 0.25 kg of after-run.
+class WaageBigBagVonHandTest : public WaageBigBagDosingPlcTest {
+protected:
+    TProduktionenView& StartAtOrderList() {
+        Start({{"BigBag", "TestOhneAnlage", "0"},
+               {"BigBag", "OpcUaEndpoint", m_plc.Url()},
+               {"BigBag", "ManuellZielLagerplatzB", "21"},
+               {"BigBag", "ManuellZielLagerplatzC", "31"}});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Waage().Online(); }, 20000));
+        OpenBelegung();
+        Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Snd(0).Status() == 2; }, 20000));
+        View().PrevAction()->trigger();
+        return *static_cast<TProduktionenView*>(m_form->View(TStepView::Produktionen));
+    }
+    // Starts place 0 and waits until its dose is booked and the view is left.
+    void DoseAndBook() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return View().Platz(0).actMethode1->isEnabled(); }));
+        View().Platz(0).actMethode1->trigger();
+        ASSERT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(m_seen);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return View().Run().Idle(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !View().MessageWaiting(); }, 10000));
+    }
+    QStringList RequestsOf(const char* ACommand, qsizetype AFrom = 0) const {
+        QStringList result;
+        const QJsonArray all = m_sim.Requests(QString::fromLatin1(ACommand));
+        for (qsizetype i = AFrom; i < all.size(); ++i) {
+            result << vykRequestParamNames(all.at(i)).join(',') + QLatin1Char('=') +
+                          vykRequestParamValues(all.at(i)).join(',');
+        }
+        return result;
+    }
+};
+
+TEST_F(WaageBigBagVonHandTest, FillingByHandAndRunningEmptyBookWhatTheLineDosed) {
+    TProduktionenView& orders = StartAtOrderList();
+
+    // Filling 20 kg by hand to the B place.
+    orders.actSonderfunctions1->trigger();
+    ASSERT_EQ(m_modul->BigBagModus(), TvykBigBagModus::bbmManuelAbfuellen);
+    WhenModalShows<TLagerplatzAuswahlForm>([](TLagerplatzAuswahlForm& F) { F.btnBPlatz->click(); });
+    WhenInputFormShows([](TInputForm& AForm) {
+        AForm.edtGewicht->SetValue(20);
+        AForm.Confirm();
+    });
+    const qsizetype umbuchungen = RequestsOf("ArtikelUmbuchung").size();
+    ASSERT_NO_FATAL_FAILURE(DoseAndBook());
+    EXPECT_DOUBLE_EQ(Waage().SSDB_PLS_RCV().Sollwert, 0.0) << "the run is reset";
+    EXPECT_EQ(RequestsOf("ArtikelUmbuchung", umbuchungen),
+              QStringList{"LzrIdnr,LbsIdnr,Menge,LoIdNrUmbuchen,LpIdNrUmbuchen,LoIdNr,LpIdNr,"
+                          "Bestandsgenau,Mode=1000050,50,20.25,0,21,1,15,True,Update"});
+    EXPECT_EQ(Text(m_seen), "");
+    EXPECT_FALSE(NoteOpen());
+    EXPECT_EQ(m_form->Step(), 0) << "back to the order list";
+
+    // To the C place: R1006 has no place in the C storage location, so the
+    // configured one.
+    orders.actSonderfunctions1->trigger();
+    WhenModalShows<TLagerplatzAuswahlForm>([](TLagerplatzAuswahlForm& F) { F.btnCPlatz->click(); });
+    WhenInputFormShows([](TInputForm& AForm) {
+        AForm.edtGewicht->SetValue(10);
+        AForm.Confirm();
+    });
+    ASSERT_NO_FATAL_FAILURE(DoseAndBook());
+    const QStringList c = RequestsOf("ArtikelUmbuchung", umbuchungen + 1);
+    ASSERT_EQ(c.size(), 1);
+    EXPECT_TRUE(c.first().endsWith(QStringLiteral("=1000050,50,10.25,0,31,1,15,True,Update")))
+        << c.first().toStdString();
+    EXPECT_EQ(Text(m_seen), "");
+
+    // Running empty: set-point 9999, more than the 969.5 kg left, so the
+    // overdose is corrected first. The withdrawal fails: the note keeps the
+    // dose, the run ends on the line and the operator learns what failed.
+    m_seen.clear();
+    orders.actSonderfunctions2->trigger();
+    ASSERT_EQ(m_modul->BigBagModus(), TvykBigBagModus::bbmLeerfahren);
+    m_sim.AddFault(QJsonObject{{"command", "ArtikelManuellerAbgang"},
+                               {"kind", "error"},
+                               {"code", "S04"},
+                               {"text", "Abgang abgelehnt"}});
+    const QStringList before = Commands();
+    ASSERT_NO_FATAL_FAILURE(DoseAndBook());
+    const QStringList sent = Commands().mid(before.size());
+    const qsizetype korrektur = sent.indexOf(QStringLiteral("LagerbestandKorrigieren"));
+    ASSERT_GE(korrektur, 0) << sent.join(',').toStdString();
+    EXPECT_GT(sent.indexOf(QStringLiteral("ArtikelManuellerAbgang")), korrektur);
+    EXPECT_EQ(
+        vykRequestParam(m_sim.Requests(QStringLiteral("LagerbestandKorrigieren")).last(), "Menge"),
+        "9029.75");
+    EXPECT_EQ(RequestsOf("ArtikelManuellerAbgang").size(), 1);
+    EXPECT_TRUE(NoteOpen()) << "the order list reports the unbooked run";
+    EXPECT_DOUBLE_EQ(m_modul->MerkInfos().ReadBigBagDosis().Gewicht, 9999.25);
+    EXPECT_FALSE(Waage().DosingActive()) << "the material is dosed: step 3 went out";
+    EXPECT_NE(Text(m_seen).find("Die Abbuchung ist fehlgeschlagen (9.999,250 KG)"),
+              std::string::npos)
+        << Text(m_seen);
+    EXPECT_EQ(m_form->Step(), 0);
 }
 
 }  // namespace

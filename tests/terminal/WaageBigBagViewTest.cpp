@@ -773,6 +773,11 @@ TEST_F(WaageBigBagDosingPlcTest, TheAutomaticRunDosesThreePlacesOfTheLineAndBook
     ASSERT_TRUE(QTest::qWaitFor([&] { return View().Platz(3).actMethode1->isEnabled(); }));
 
     View().AutomatischWiegenAction()->trigger();
+    if (QTest::qWaitFor(
+            [&] { return View().Run().AwaitsFinish() && View().Run().Daten().Lagerort == 2; },
+            30000)) {
+        Bild(QStringLiteral("2-automatik"));
+    }
     // Each place is dosed by the line, saved, ended with command 9; the next
     // starts once the line reports itself idle again.
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->Step() == 0; }, 90000)) << Text(m_seen);

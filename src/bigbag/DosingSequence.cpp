@@ -30,9 +30,12 @@ const TvykDosingSequence::Transition TvykDosingSequence::kTransitions[] = {
     {S::Waiting, E::TickTimedOut, &TvykDosingSequence::ResetAfterTimeout, S::Idle, {}},
     {S::Dosing, E::Finished, &TvykDosingSequence::NotifyFinished, S::Done, {}},
     {S::Waiting, E::Finished, &TvykDosingSequence::NotifyFinished, {}, {}},  // test mode
-    {S::Dosing, E::Step3AfterDosing, &TvykDosingSequence::ResetThenCommand9, S::Idle, {}},
-    {S::Done, E::Step3AfterDosing, &TvykDosingSequence::ResetThenCommand9, S::Idle, {}},
-    {{}, E::Step3, &TvykDosingSequence::Command9ThenReset, S::Idle, {}},
+    {S::Dosing, E::Step3AfterDosing, &TvykDosingSequence::ResetThenCommand9, S::Idle, S::Ending},
+    {S::Done, E::Step3AfterDosing, &TvykDosingSequence::ResetThenCommand9, S::Idle, S::Ending},
+    {{}, E::Step3, &TvykDosingSequence::Command9ThenReset, S::Idle, S::Ending},
+    // A PLC that refused the end of a run is told again until it takes it.
+    {S::Ending, E::TickEnding, &TvykDosingSequence::WriteCommand9, S::Idle, S::Ending},
+    {S::Ending, E::PlcIdle, &TvykDosingSequence::ResetCommand, S::Idle, {}},
     {{}, E::Cancel, &TvykDosingSequence::WriteCommand7, {}, {}},
     // A PLC that falls back to idle while it doses (also after a restart) has
     // lost the run: it ends visibly instead of waiting for a finish that never
@@ -92,7 +95,24 @@ void TvykDosingSequence::DoDosierung_Step2() {
 bool TvykDosingSequence::DoDosierung_Step3() {
     const int status = m_line.SSDB_PLS_SND().Status();
     const bool endState = status == 10 || status == 11;
-    return Fire(FbDosierung2() && endState ? Event::Step3AfterDosing : Event::Step3);
+    // Ended from outside (the status window) before the PLC reported it done:
+    // whoever waits for the run must learn that it is over.
+    const bool unfinished =
+        (m_state == State::Waiting || m_state == State::Dosing) && !m_finishedOnce;
+    const bool sent = Fire(FbDosierung2() && endState ? Event::Step3AfterDosing : Event::Step3);
+    if (unfinished) {
+        m_line.DoBigBagLog(TvykLogType::ltFehler, kStep3Text);
+        if (OnAborted) {
+            OnAborted(kStep3Text);
+        }
+    }
+    return sent;
+}
+
+void TvykDosingSequence::RetryEnd() {
+    if (m_state == State::Ending) {
+        Fire(Event::TickEnding);
+    }
 }
 
 bool TvykDosingSequence::DoDosierung_Cancel() {
@@ -107,6 +127,12 @@ bool TvykDosingSequence::AcceptsFinished() const {
 }
 
 std::optional<QString> TvykDosingSequence::CheckStart(int lagerort) const {
+    if (EndeOffen()) {
+        return QStringLiteral(
+                   "Die Anlage hat das Ende der Dosierung von Lagerort %1 noch nicht "
+                   "angenommen.")
+            .arg(m_request.lagerort);
+    }
     if (Active()) {
         // New set-points would reach a PLC that doses with the old ones.
         return QStringLiteral(
@@ -257,6 +283,10 @@ bool TvykDosingSequence::Command9ThenReset() {
     const bool sent = m_line.TestModus() || WriteCommand(9);
     WriteDosierReset();  // a failure is traced; the caller learns about the command
     return sent;
+}
+
+bool TvykDosingSequence::WriteCommand9() {
+    return m_line.TestModus() || WriteCommand(9);
 }
 
 bool TvykDosingSequence::WriteCommand7() {

@@ -22,11 +22,13 @@ struct TvykBigBagDosingResult {
 //   waiting  set-points and command 0 sent, waiting for "Dosierdaten_OK"
 //   dosing   command 1 sent, the PLC doses
 //   done     the PLC reported the dose finished; step 3 ends the run
+//   ending   step 3 was given but the PLC refused its command 9; it is sent
+//            again at every tick until the PLC takes it or falls back to idle
 // Commands written to "Command": 0 with the set-points, with every reset and
 // whenever the PLC's status becomes 0; 1 to dose; 7 to cancel; 9 to end a run.
 class TvykDosingSequence {
 public:
-    enum class State { Idle, Waiting, Dosing, Done };
+    enum class State { Idle, Waiting, Dosing, Done, Ending };
 
     enum class Event {
         Step1,                   // a run with a checked place
@@ -38,7 +40,8 @@ public:
         Step3AfterDosing,        // step 3 while dosing with PLC status 10 or 11
         Step3,                   // step 3 in any other case
         Cancel,
-        PlcIdle,  // the PLC's status became 0
+        PlcIdle,     // the PLC's status became 0
+        TickEnding,  // tick while the PLC still holds a run it was told to end
     };
 
     // Ticks without acknowledgement after which the set-points are reset.
@@ -49,6 +52,9 @@ public:
     static inline const QString kPlcIdleText = QStringLiteral(
         "Die Anlage hat die laufende Dosierung verloren (Status 0). Die Dosierung wurde "
         "abgebrochen.");
+    static inline const QString kStep3Text = QStringLiteral(
+        "Die Dosierung wurde mit \"Dosierung Step 3\" beendet, bevor die Anlage sie fertig "
+        "gemeldet hat.");
 
     explicit TvykDosingSequence(IvykBigBagLine& line) : m_line(line) {}
 
@@ -60,8 +66,13 @@ public:
                                          double nachlauf, int grobStrom, int feinStrom);
     // One tick while waiting for the acknowledgement.
     void DoDosierung_Step2();
-    // Both return whether the PLC took the command (true in test mode).
+    // Both return whether the PLC took the command (true in test mode). A
+    // step 3 whose command 9 the PLC refused leaves the run ending: the
+    // command is sent again at every tick. A step 3 of a run the PLC has not
+    // reported finished (the status window's) ends it as aborted.
     bool DoDosierung_Step3();
+    // One tick while the PLC still holds a run it was told to end.
+    void RetryEnd();
     bool DoDosierung_Cancel();
     // Reactions to the PLC's status.
     void PlcStatusIdle() { Fire(Event::PlcIdle); }
@@ -74,6 +85,10 @@ public:
     bool Active() const { return m_state != State::Idle; }
     bool FbDosierung1() const { return m_state == State::Waiting; }
     bool FbDosierung2() const { return m_state == State::Dosing || m_state == State::Done; }
+    // The PLC has not yet taken the end of the last run.
+    bool EndeOffen() const { return m_state == State::Ending; }
+    // Place of the run set up (0 to 3); meaningful while Active().
+    int Lagerort() const { return m_request.lagerort; }
     int FiDosierdatenWait() const { return m_wait; }
 
     // Called once per run with the dose's values, after its after-run was
@@ -108,6 +123,7 @@ private:
     bool AbortLostRun();
     bool ResetThenCommand9();
     bool Command9ThenReset();
+    bool WriteCommand9();
     bool WriteCommand7();
     bool ResetCommand();
 

@@ -5,6 +5,7 @@
 #include "bigbag/UaNodeWriter.h"
 #include "foundation/Trace.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -63,7 +64,17 @@ TvykWaageBigBag::TvykWaageBigBag(MemIniFile& merkInfos, TvykBigBagOpcUaSettings 
         Notice([this, result] { emit Finished(this, result); });
     };
     m_dosing.OnAborted = [this](const QString& reason) {
-        Notice([this, reason] { emit RunAborted(this, reason); });
+        TvykBigBagDosingResult stand;
+        stand.Lagerort = m_dosing.Lagerort();
+        stand.Tara = m_snd.Tara();
+        // Read when the notice is raised: the weights of the whole cycle that
+        // reported the loss are stored by then.
+        Notice([this, reason, stand]() mutable {
+            stand.Status = m_snd.Status();
+            stand.Bruttogewicht = m_snd.Bruttogewicht();
+            stand.Istgewicht_Dosierung = std::max(m_runMaxIst, m_snd.Istgewicht_Dosierung());
+            emit RunAborted(this, reason, stand);
+        });
     };
     m_places.OnNotConfirmed = [this](int lagerort, const QString& reason) {
         Notice([this, lagerort, reason] { emit NotConfirmed(this, lagerort, reason); });
@@ -100,6 +111,7 @@ void TvykWaageBigBag::SetActive(bool active) {
     } else {
         m_timerRead.stop();
         m_finishedPending = false;
+        m_blockGelesen = false;
         SetOnline(false);
         m_snd.Init();
     }
@@ -175,6 +187,11 @@ void TvykWaageBigBag::DoOnChange() {
     m_places.ConfirmPending();
     if (m_active && m_dosing.FbDosierung1()) {
         m_dosing.DoDosierung_Step2();
+    } else if (m_active && m_dosing.EndeOffen()) {
+        m_dosing.RetryEnd();
+        if (!m_dosing.EndeOffen()) {
+            NotifyChangeData(this);  // the hint that the line holds the run goes
+        }
     }
 }
 
@@ -187,6 +204,9 @@ void TvykWaageBigBag::ReadBlock() {
     m_readingBlock = true;
     const TvykPlcBlockRead outcome = reader.ReadBlock(m_snd);
     m_readingBlock = false;
+    if (outcome != TvykPlcBlockRead::Failed) {
+        m_blockGelesen = true;
+    }
     if (outcome != TvykPlcBlockRead::Failed && !m_plcReached) {
         // First answer after a start without the PLC: it counts as online from now.
         m_plcReached = true;
@@ -253,6 +273,9 @@ void TvykWaageBigBag::DeliverNotices() {
 // Reactions to the PLC
 
 void TvykWaageBigBag::NotifyChangeData(QObject* sender) {
+    if (sender == &m_snd) {
+        m_runMaxIst = std::max(m_runMaxIst, m_snd.Istgewicht_Dosierung());
+    }
     Notice([this, sender] { emit ChangeData(sender); });
 }
 
@@ -312,6 +335,7 @@ TvykFunctionResult TvykWaageBigBag::DoDosierung_Step1(int lagerort, double sollw
     BusyScope busy(*this);
     if (!m_dosing.Active()) {
         m_finishedPending = false;  // a finished status of an earlier run
+        m_runMaxIst = 0.0;
     }
     return m_dosing.DoDosierung_Step1(lagerort, sollwert, gfUmschaltung, nachlauf, grobStrom,
                                       feinStrom);
@@ -320,7 +344,9 @@ TvykFunctionResult TvykWaageBigBag::DoDosierung_Step1(int lagerort, double sollw
 bool TvykWaageBigBag::DoDosierung_Step3() {
     BusyScope busy(*this);
     m_finishedPending = false;
-    return m_dosing.DoDosierung_Step3();
+    const bool sent = m_dosing.DoDosierung_Step3();
+    NotifyChangeData(this);  // the set-points and the run's state changed
+    return sent;
 }
 
 bool TvykWaageBigBag::DoDosierung_Cancel() {
@@ -334,9 +360,22 @@ TvykFunctionResult TvykWaageBigBag::DoLagerortSet1(const QString& artikelNr, int
     return m_places.DoLagerortSet1(artikelNr, lzrIdNr, lagerort);
 }
 
-void TvykWaageBigBag::DoLagerortClear(int platz) {
+TvykFunctionResult TvykWaageBigBag::DoLagerortClear(int platz) {
     BusyScope busy(*this);
+    if (m_dosing.Active() && !m_dosing.EndeOffen() && m_dosing.Lagerort() == platz) {
+        // The run books against the place's batch; it is cleared once booked.
+        const QString text = QStringLiteral(
+                                 "Lagerort %1 wird gerade dosiert und kann erst nach dem Ende der "
+                                 "Dosierung geleert werden.")
+                                 .arg(platz);
+        DoBigBagLog(TvykLogType::ltFehler, text);
+        return TvykFunctionResult::Failed(text);
+    }
     m_places.DoLagerortClear(platz);
+    // The images changed without a read of the PLC (after a PLC restart its
+    // mirrors may be empty already): the listeners show the cleared place now.
+    NotifyChangeData(this);
+    return TvykFunctionResult::Ok();
 }
 
 void TvykWaageBigBag::MerkInfosRead(int lagerort) {

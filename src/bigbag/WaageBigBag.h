@@ -140,10 +140,18 @@ public:
     bool DosingActive() const { return m_dosing.Active(); }
     bool FbDosierung1() const { return m_dosing.FbDosierung1(); }
     bool FbDosierung2() const { return m_dosing.FbDosierung2(); }
+    // The PLC refused the end of the last run (command 9); the component sends
+    // it again at every tick until the PLC takes it.
+    bool EndeOffen() const { return m_dosing.EndeOffen(); }
+    // The PLC block was read since the component was switched on (always in
+    // test mode): until then its values are the image's initial ones.
+    bool PlcGelesen() const { return m_testModus || m_blockGelesen; }
 
     // Storage places (see TvykStoragePlaces).
     TvykFunctionResult DoLagerortSet1(const QString& artikelNr, int lzrIdNr, int lagerort);
-    void DoLagerortClear(int platz);
+    // Refused (with the reason) for the place of a dose that is still set up;
+    // the PLC's own request to clear (its place status 3) is always taken.
+    TvykFunctionResult DoLagerortClear(int platz);
     void MerkInfosRead(int lagerort);
     bool MerkInfosWrite(int lagerort);
     bool FbSetzLagerort(int lagerort) const { return m_places.FbSetzLagerort(lagerort); }
@@ -180,10 +188,12 @@ signals:
     // the place and in the working notes already.
     void Finished(QObject* sender, const TvykBigBagDosingResult& result);
     // A run ended without being finished: the PLC never acknowledged the dosing
-    // data, or it fell back to idle (status 0, also after a restart) while
-    // dosing. The run is idle again and its set-points are reset; reason is an
-    // operator text.
-    void RunAborted(QObject* sender, const QString& reason);
+    // data, it fell back to idle (status 0, also after a restart) while dosing,
+    // or step 3 ended it from outside (the status window). The run is idle
+    // again and its set-points are reset; reason is an operator text. stand
+    // holds the run's place, its tare and, as Istgewicht_Dosierung, the
+    // highest dosed weight read during the run (what went out).
+    void RunAborted(QObject* sender, const QString& reason, const TvykBigBagDosingResult& stand);
     // The PLC did not mirror the assignment of place lagerort (0 to 3) within
     // a few cycles; reason is an operator text.
     void NotConfirmed(QObject* sender, int lagerort, const QString& reason);
@@ -247,4 +257,7 @@ private:
     // A finished status seen while the PLC doses, delivered after a read in
     // which every value was good.
     bool m_finishedPending = false;
+    bool m_blockGelesen = false;
+    // The highest dosed weight read since the last step 1.
+    double m_runMaxIst = 0.0;
 };

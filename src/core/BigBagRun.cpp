@@ -5,13 +5,20 @@ bool TBigBagRun::Begin(TvykBigBagModus AModus, int ALagerort) {
         return false;
     }
     m_phase = TBigBagRunPhase::Starting;
-    m_daten = TBigBagRunDaten{AModus, ALagerort, 0, 0};
+    m_daten = TBigBagRunDaten{};
+    m_daten.Modus = AModus;
+    m_daten.Lagerort = ALagerort;
     return true;
 }
 
 void TBigBagRun::SetPosition(int APakIdNr, int APapIdNr) {
     m_daten.PakIdNr = APakIdNr;
     m_daten.PapIdNr = APapIdNr;
+}
+
+void TBigBagRun::SetCharge(int ALzrIdNr, int ALbsIdNr) {
+    m_daten.LzrIdNr = ALzrIdNr;
+    m_daten.LbsIdNr = ALbsIdNr;
 }
 
 void TBigBagRun::Refused() {
@@ -46,6 +53,31 @@ void TBigBagRun::Ended() {
     if (m_phase == TBigBagRunPhase::Confirming) {
         m_phase = TBigBagRunPhase::Idle;
     }
+}
+
+void TBigBagRun::SaveFailed(double AGewicht, double ATara, double AKorrektur) {
+    if (m_phase == TBigBagRunPhase::Confirming) {
+        m_phase = TBigBagRunPhase::Unsaved;
+        m_daten.Gewicht = AGewicht;
+        m_daten.Tara = ATara;
+        m_daten.Korrektur = AKorrektur;
+    }
+}
+
+bool TBigBagRun::TakeRepeat() {
+    if (m_phase != TBigBagRunPhase::Unsaved) {
+        return false;
+    }
+    m_phase = TBigBagRunPhase::Confirming;
+    return true;
+}
+
+bool TBigBagRun::GiveUp() {
+    if (m_phase != TBigBagRunPhase::Unsaved) {
+        return false;
+    }
+    m_phase = TBigBagRunPhase::Idle;
+    return true;
 }
 
 TBigBagAutomatik::TSchritt TBigBagAutomatik::Start() {

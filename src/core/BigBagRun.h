@@ -15,6 +15,8 @@ enum class TBigBagRunPhase {
     Starting,        // checks, dialogs and the set-points of a start
     AwaitingFinish,  // the line doses; waiting for its finished notice
     Confirming,      // the notice was taken; saving or booking, then step 3
+    Unsaved,         // the dose is on the line's scale record but its save failed:
+                     // the operator repeats the save or gives it up
 };
 
 struct TBigBagRunDaten {
@@ -23,6 +25,14 @@ struct TBigBagRunDaten {
     // Order and position of an order run; 0 for the other sub-modes.
     int PakIdNr = 0;
     int PapIdNr = 0;
+    // The batch the run doses from, noted at its start: the run books
+    // against it even when the place is cleared before the run's end.
+    int LzrIdNr = 0;
+    int LbsIdNr = 0;
+    // The dose of a run whose save failed, for the repeat.
+    double Gewicht = 0.0;
+    double Tara = 0.0;
+    double Korrektur = 0.0;
 };
 
 class TBigBagRun {
@@ -31,11 +41,14 @@ public:
     const TBigBagRunDaten& Daten() const { return m_daten; }
     bool Idle() const { return m_phase == TBigBagRunPhase::Idle; }
     bool AwaitsFinish() const { return m_phase == TBigBagRunPhase::AwaitingFinish; }
+    bool Unsaved() const { return m_phase == TBigBagRunPhase::Unsaved; }
 
     // Idle -> Starting; false (and nothing changes) while another run is on.
     bool Begin(TvykBigBagModus AModus, int ALagerort);
     // The position the order run locked, once it is known.
     void SetPosition(int APakIdNr, int APapIdNr);
+    // The batch the run doses from.
+    void SetCharge(int ALzrIdNr, int ALbsIdNr);
     // Starting -> Idle: the start was refused before the line was told.
     void Refused();
     // Starting -> AwaitingFinish: the line took the set-points.
@@ -47,6 +60,12 @@ public:
     bool Aborted();
     // Confirming -> Idle: the run is booked and ended on the line.
     void Ended();
+    // Confirming -> Unsaved: the save of the dose failed; it is kept for a repeat.
+    void SaveFailed(double AGewicht, double ATara, double AKorrektur);
+    // Unsaved -> Confirming: the operator repeats the save.
+    bool TakeRepeat();
+    // Unsaved -> Idle: the operator gives the save up (it is booked by hand).
+    bool GiveUp();
 
 private:
     TBigBagRunPhase m_phase = TBigBagRunPhase::Idle;

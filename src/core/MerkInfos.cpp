@@ -10,6 +10,12 @@ const QString kLastPakIdNr = QStringLiteral("LastPakIdNr");
 const QString kLastPapdIdNr = QStringLiteral("LastPapdIdNr");
 const QString kPaIdNr = QStringLiteral("PaIdNr");
 const QString kVorgang = QStringLiteral("Vorgang");
+const QString kLagerort = QStringLiteral("Lagerort");
+const QString kLzrIdNr = QStringLiteral("LzrIdNr");
+const QString kLbsIdNr = QStringLiteral("LbsIdNr");
+const QString kPapIdNr = QStringLiteral("PapIdNr");
+const QString kGewicht = QStringLiteral("Gewicht");
+const QString kTara = QStringLiteral("Tara");
 
 }  // namespace
 
@@ -42,7 +48,31 @@ TvykFunctionResult TMerkInfos::WriteStartBigBagInfos(int paIdNr, int vorgang) {
 }
 
 TvykFunctionResult TMerkInfos::WriteClearBigBagInfos() {
+    for (const QString& key : {kLagerort, kLzrIdNr, kLbsIdNr, kPapIdNr, kGewicht, kTara}) {
+        m_file.DeleteKey(kBigBag, key);
+    }
     return WriteStartBigBagInfos(0, 0);
+}
+
+TvykFunctionResult TMerkInfos::WriteBigBagDosis(const TBigBagDosis& dosis) {
+    m_file.WriteInteger(kBigBag, kLagerort, dosis.Lagerort);
+    m_file.WriteInteger(kBigBag, kLzrIdNr, dosis.LzrIdNr);
+    m_file.WriteInteger(kBigBag, kLbsIdNr, dosis.LbsIdNr);
+    m_file.WriteInteger(kBigBag, kPapIdNr, dosis.PapIdNr);
+    m_file.WriteFloat(kBigBag, kGewicht, dosis.Gewicht);
+    m_file.WriteFloat(kBigBag, kTara, dosis.Tara);
+    return Save();
+}
+
+TMerkInfos::TBigBagDosis TMerkInfos::ReadBigBagDosis() const {
+    TBigBagDosis dosis;
+    dosis.Lagerort = m_file.ReadInteger(kBigBag, kLagerort, -1);
+    dosis.LzrIdNr = m_file.ReadInteger(kBigBag, kLzrIdNr, 0);
+    dosis.LbsIdNr = m_file.ReadInteger(kBigBag, kLbsIdNr, 0);
+    dosis.PapIdNr = m_file.ReadInteger(kBigBag, kPapIdNr, 0);
+    dosis.Gewicht = m_file.ReadFloat(kBigBag, kGewicht, 0.0);
+    dosis.Tara = m_file.ReadFloat(kBigBag, kTara, 0.0);
+    return dosis;
 }
 
 TvykFunctionResult TMerkInfos::Save() {

@@ -28,7 +28,21 @@ public:
     // Order and BigBag sub-mode of a started BigBag run; true when either is set.
     bool ReadBigBagInfo(int& paIdNr, int& vorgang) const;
     TvykFunctionResult WriteStartBigBagInfos(int paIdNr, int vorgang);
+    // Clears the run's note together with its dose.
     TvykFunctionResult WriteClearBigBagInfos();
+    // The dose of the noted run, so that it is on record until it is booked:
+    // place, batch, position and, once dosed, weight and tare (keys "Lagerort",
+    // "LzrIdNr", "LbsIdNr", "PapIdNr", "Gewicht", "Tara" of section "BigBag").
+    struct TBigBagDosis {
+        int Lagerort = -1;
+        int LzrIdNr = 0;
+        int LbsIdNr = 0;
+        int PapIdNr = 0;
+        double Gewicht = 0.0;
+        double Tara = 0.0;
+    };
+    TvykFunctionResult WriteBigBagDosis(const TBigBagDosis& dosis);
+    TBigBagDosis ReadBigBagDosis() const;
 
     // Writes the whole file now.
     TvykFunctionResult Save();

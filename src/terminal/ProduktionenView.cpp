@@ -9,9 +9,11 @@
 #include "core/DatasetColumns.h"
 #include "core/KalvioModul.h"
 #include "core/Lagerbestaende.h"
+#include "core/MerkInfos.h"
 #include "core/PaKopfListe.h"
 #include "core/PaPosDetailListe.h"
 #include "core/PaPosListe.h"
+#include "core/ScanRules.h"
 #include "core/StepRules.h"
 #include "foundation/Trace.h"
 #include "terminal/ActionBinding.h"
@@ -439,7 +441,16 @@ void TProduktionenView::ShowBigBagNote() {
         return;
     }
     if (const std::optional<QString> message = BigBagNoteMessage(pakIdNr, vorgang)) {
-        ShowMessagePanel(*message, true);
+        // The dose the note holds, when the run got as far as weighing it.
+        const TMerkInfos::TBigBagDosis dosis = WiegeModul()->MerkInfos().ReadBigBagDosis();
+        QString text = *message;
+        if (dosis.Gewicht > 0) {
+            text += QStringLiteral("\r\nMenge: %1 KG aus BigBag %2 (LZR-ID %3)")
+                        .arg(FormatMenge(dosis.Gewicht))
+                        .arg(dosis.Lagerort + 1)
+                        .arg(dosis.LzrIdNr);
+        }
+        ShowMessagePanel(text, true);
     }
     WiegeModul()->WriteMerkInfoClearBigBagInfos();
 }

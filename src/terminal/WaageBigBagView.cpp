@@ -380,12 +380,13 @@ void TWaageBigBagView::BuildFooter() {
     static_cast<QGridLayout*>(gpWiegung->layout())->addWidget(lblHinweis, 3, 0, 1, 4);
     m_fertigWarnung.setSingleShot(true);
     connect(&m_fertigWarnung, &QTimer::timeout, this, [this] {
-        if (m_run.AwaitsFinish()) {
-            lblHinweis->setText(
-                QStringLiteral("Die Anlage meldet die Dosierung nicht fertig. Sie kann mit "
-                               "\"Wiegung abbrechen\" beendet werden."));
-        }
+        m_fertigWarnungFaellig = m_run.AwaitsFinish();
+        UpdateHinweis();
     });
+    m_automatikBereitFrist.setSingleShot(true);
+    m_automatikBereitFrist.setInterval(kAnlageBereitFristMs);
+    connect(&m_automatikBereitFrist, &QTimer::timeout, this,
+            [this] { AutomatikAnlageNichtBereit(); });
     m_automatikTimer.setSingleShot(true);
     m_automatikTimer.setInterval(TBigBagAutomatik::kWarteMs);
     connect(&m_automatikTimer, &QTimer::timeout, this, [this] { NaechsterAutomatikPlatz(); });
@@ -424,11 +425,13 @@ void TWaageBigBagView::RegisterHandlers(bool AOn) {
         waage->RegisterOnFinished(this, &TWaageBigBagView::DoWiegungFinished);
         waage->RegisterOnNotConfirmed(this, &TWaageBigBagView::DoLagerortNichtBestaetigt);
         waage->RegisterOnRunAborted(this, &TWaageBigBagView::DoRunAborted);
+        waage->RegisterOnChangeOnline(this, &TWaageBigBagView::DoChangeOnline);
     } else if (m_registered) {
         waage->UnRegisterOnChangeData(this, &TWaageBigBagView::DoChangeData);
         waage->UnRegisterOnFinished(this, &TWaageBigBagView::DoWiegungFinished);
         waage->UnRegisterOnNotConfirmed(this, &TWaageBigBagView::DoLagerortNichtBestaetigt);
         waage->UnRegisterOnRunAborted(this, &TWaageBigBagView::DoRunAborted);
+        waage->UnRegisterOnChangeOnline(this, &TWaageBigBagView::DoChangeOnline);
     }
     m_registered = AOn;
 }
@@ -484,6 +487,8 @@ void TWaageBigBagView::ViewDeactivate() {
     // Leaving the view ends the automatic run; a running dose is still
     // ended by its own finished notice or the line.
     m_automatikTimer.stop();
+    m_automatikBereitFrist.stop();
+    m_automatikWartetAufAnlage = false;
     m_automatik.Beenden();
     FbAutomatikModus = false;
     RegisterHandlers(false);
@@ -552,7 +557,17 @@ void TWaageBigBagView::ShowColumns(std::initializer_list<int> AHidden, int AStre
 void TWaageBigBagView::DoChangeData(QObject* /*ASender*/) {
     UpdateLagerortLabels();
     UpdateLagerortButtons();
+    UpdateHinweis();
+    if (m_automatikWartetAufAnlage && AnlageBereit() && !m_automatikTimer.isActive()) {
+        m_automatikTimer.start();
+    }
     emit DataChangeShown();
+}
+
+void TWaageBigBagView::DoChangeOnline(QObject* /*ASender*/) {
+    // Offline leaves no place button enabled, without waiting for a data notice.
+    UpdateLagerortLabels();
+    UpdateLagerortButtons();
 }
 
 void TWaageBigBagView::SetBigBagStatusLabel(QLabel& ALabel, int AStatus) {
@@ -594,7 +609,8 @@ void TWaageBigBagView::UpdateLagerortLabels() {
     lblWaage->setText(Kg(snd.Istgewicht_Dosierung()));
     lblDifferenz->setText(Kg(rcv.Sollwert - snd.Istgewicht_Dosierung()));
     lblBrutto->setText(Kg(snd.Bruttogewicht()));
-    lblStatusAnlage->setText(QString::number(snd.Status()));
+    // Until the PLC was read its status is not known.
+    lblStatusAnlage->setText(QString::number(waage->PlcGelesen() ? snd.Status() : -1));
 }
 
 void TWaageBigBagView::UpdateLagerortBestand() {
@@ -627,6 +643,8 @@ TBigBagAnlagenLage TWaageBigBagView::AnlagenLage() const {
     if (waage == nullptr) {
         return lage;
     }
+    // The line still holds the last run: nothing new starts before it is ended.
+    lage.DosierungLaeuft = lage.DosierungLaeuft || waage->EndeOffen();
     lage.Erreichbar = waage->Online() || waage->TestModus();
     lage.PlcStatus = waage->SSDB_PLS_SND().Status();
     for (int platz = 0; platz < kBigBagPlaetze; ++platz) {
@@ -722,8 +740,14 @@ void TWaageBigBagView::DoLagerortMethode2(int AIndex) {
             break;
         case TvykBigBagModus::bbmSiloBelegung:
             if (TvykWaageBigBag* waage = WaageBigBag()) {
+                const TvykFunctionResult geleert = waage->DoLagerortClear(AIndex);
+                if (!geleert.Success) {
+                    ShowMessagePanel(geleert.Info, true);
+                    break;
+                }
                 m_nichtBestaetigt[AIndex] = false;
-                waage->DoLagerortClear(AIndex);
+                UpdateLagerortLabels();
+                UpdateLagerortButtons();
             }
             break;
         case TvykBigBagModus::bbmManuelAbfuellen:

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <optional>
 
 class QGridLayout;
 class QLabel;
@@ -18,6 +19,8 @@ class TvykDataSource;
 class TvykMemTableModel;
 class TvykWaageBigBag;
 struct TvykBigBagDosingResult;
+struct TSpeichernWiegungResult;
+struct TvykFunctionResult;
 
 // The work view of the BigBag station (steps 1 and 2). It shows the four
 // storage places of the filling line (article, batch, stock, whether a BigBag
@@ -50,8 +53,12 @@ public:
     // Handlers of the component's notices while the view is shown.
     void DoChangeData(QObject* ASender);
     void DoWiegungFinished(QObject* ASender, const TvykBigBagDosingResult& AResult);
-    // The line ended the running dose without finishing it.
-    void DoRunAborted(QObject* ASender, const QString& AReason);
+    // The line ended the running dose without finishing it; AStand holds what
+    // went out.
+    void DoRunAborted(QObject* ASender, const QString& AReason,
+                      const TvykBigBagDosingResult& AStand);
+    // The line went online or offline.
+    void DoChangeOnline(QObject* ASender);
     // The PLC did not mirror the assignment of place AIndex back.
     void DoLagerortNichtBestaetigt(QObject* ASender, int AIndex, const QString& AReason);
 
@@ -147,7 +154,29 @@ private:
     // A place's run ended without a dose: an automatic run does not wait for it.
     void AutomatikOhneDosierung();
     void ZeigeAutomatikStand();
+    // The line is idle after the end of the last run: the next place may start.
+    bool AnlageBereit() const;
+    // The line did not become ready for the next place in time.
+    void AutomatikAnlageNichtBereit();
     void UpdateWiegungAbbrechen();
+    // The line under the weighing panel: an unsaved dose, a run the line
+    // still holds, or a dose that goes long without its finished notice.
+    void UpdateHinweis();
+
+    // A dose stays on record until it is saved or the operator gives it up.
+    TvykFunctionResult NotiereDosis(double AGewicht, double ATara);
+    QString DosisText(double AGewicht) const;
+    QString UngespeichertText() const;
+    // A line of the BigBag log about the current run.
+    void BigBagLog(const QString& AText);
+    void NachDemSpeichern(const TSpeichernWiegungResult& AGespeichert, double AGewicht,
+                          double ATara, double AKorrektur, bool ABeendet);
+    void HalteUngespeichert(const TSpeichernWiegungResult& AGespeichert, double AGewicht,
+                            double ATara, double AKorrektur);
+    void WiederholeSpeichern();
+    // Makes the dose's position and batch current again; the reason when not.
+    std::optional<QString> StelleDosisEin();
+    void VerwirfUngespeichert();
 
     TBigBagRun m_run;
     TBigBagAutomatik m_automatik;
@@ -155,6 +184,14 @@ private:
     // Points the operator to the cancel when a dose goes long without its
     // finished notice.
     QTimer m_fertigWarnung;
+    bool m_fertigWarnungFaellig = false;
+    // The automatic run waits for the line to be idle before its next place,
+    // at most this long.
+    static constexpr int kAnlageBereitFristMs = 30000;
+    QTimer m_automatikBereitFrist;
+    bool m_automatikWartetAufAnlage = false;
+    // The confirmed total lies outside the position's band (automatic run).
+    bool m_ausserBand = false;
     QLabel* lblHinweis = nullptr;
     // The stock list's quantity and the position's weighed quantity at the
     // start of the order run, for the correction and the tolerance band.

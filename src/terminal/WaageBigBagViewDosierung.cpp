@@ -15,6 +15,7 @@
 #include "core/KalvioModul.h"
 #include "core/Lagerbestaende.h"
 #include "core/LbsListe.h"
+#include "core/MerkInfos.h"
 #include "core/PaPosListe.h"
 #include "core/ScanRules.h"
 #include "foundation/GermanLocale.h"
@@ -42,6 +43,10 @@ const TvykTraceChannel& Pesora() {
 QString Zahl(double AValue) {
     return vykGermanLocale().toString(AValue, 'g', 12);
 }
+
+const QString kEndeNichtAngenommenText = QStringLiteral(
+    "Die Anlage hat das Ende der Dosierung nicht angenommen; es wird erneut gesendet. Sonst die "
+    "Anlage zurücksetzen oder im BigBag-Info-Fenster \"Dosierung Step 3\" drücken.");
 
 // Set-point of a run that empties a place.
 constexpr double kLeerfahrenSollwert = 9999.0;
@@ -119,6 +124,15 @@ void TWaageBigBagView::StartDosierung(int AIndex) {
     }
     actPrev->setEnabled(false);
     UpdateLagerortButtons();
+    if (!waage->Online() && !waage->TestModus()) {
+        // Checked before anything is locked or noted for the run.
+        Verweigere(
+            QStringLiteral("Die BigBag-Anlage ist nicht erreichbar. Es wird nicht "
+                           "dosiert."));
+        return;
+    }
+    const TvykLagerort_RCV& platz = waage->SSDB_PLS_RCV().Lagerort(AIndex);
+    m_run.SetCharge(platz.LzrIdNr, platz.LbsIdNr);
     switch (modus) {
         case TvykBigBagModus::bbmWiegung:
             StartAuftrag(AIndex);
@@ -218,6 +232,8 @@ void TWaageBigBagView::StartAuftrag(int AIndex) {
     const int pakIdNr = pos->PakIdNr();
     const int papIdNr = pos->PapIdNr();
     m_run.SetPosition(pakIdNr, papIdNr);
+    // The weighing is saved with the batch the line doses from.
+    m_run.SetCharge(lzrIdNr, lbs->LbsIdNr());
 
     double menge = pos->MengeOffen();
     if (FbMitMengenEingabe) {
@@ -322,7 +338,7 @@ bool TWaageBigBagView::SendeSollwert(int AIndex, double ASollwert, int APakIdNr)
     // trace of a started dose for the order list.
     const TvykFunctionResult notiz =
         modul.WriteMerkInfoStartBigBagInfos(APakIdNr, static_cast<int>(m_run.Daten().Modus));
-    if (!notiz.Success) {
+    if (!notiz.Success || !NotiereDosis(0.0, 0.0).Success) {
         Verweigere(QStringLiteral("Die Arbeitsnotiz konnte nicht geschrieben werden, es wird nicht "
                                   "dosiert.\r\n") +
                    notiz.Info);
@@ -365,9 +381,39 @@ void TWaageBigBagView::DoWiegungFinished(QObject* /*ASender*/,
     }
 }
 
+TvykFunctionResult TWaageBigBagView::NotiereDosis(double AGewicht, double ATara) {
+    const TBigBagRunDaten& daten = m_run.Daten();
+    TMerkInfos::TBigBagDosis dosis;
+    dosis.Lagerort = daten.Lagerort;
+    dosis.LzrIdNr = daten.LzrIdNr;
+    dosis.LbsIdNr = daten.LbsIdNr;
+    dosis.PapIdNr = daten.PapIdNr;
+    dosis.Gewicht = AGewicht;
+    dosis.Tara = ATara;
+    return WiegeModul()->MerkInfos().WriteBigBagDosis(dosis);
+}
+
+QString TWaageBigBagView::DosisText(double AGewicht) const {
+    const TBigBagRunDaten& daten = m_run.Daten();
+    return QStringLiteral("%1 KG aus BigBag %2 (LZR-ID %3)")
+        .arg(FormatMenge(AGewicht))
+        .arg(daten.Lagerort + 1)
+        .arg(daten.LzrIdNr);
+}
+
+void TWaageBigBagView::BigBagLog(const QString& AText) {
+    const TBigBagRunDaten& daten = m_run.Daten();
+    WiegeModul()->WriteToLogFile(AText + QStringLiteral(" Platz: %1 LzrIdNr: %2 LbsIdNr: %3 "
+                                                        "PaIdNr: %4 PapIdNr: %5")
+                                             .arg(daten.Lagerort)
+                                             .arg(daten.LzrIdNr)
+                                             .arg(daten.LbsIdNr)
+                                             .arg(daten.PakIdNr)
+                                             .arg(daten.PapIdNr));
+}
+
 void TWaageBigBagView::BestaetigeAuftrag(const TvykBigBagDosingResult& AResult) {
     TKalvioModul& modul = *WiegeModul();
-    TvykWaageBigBag& waage = *WaageBigBag();
     TvykPaPosListe* pos = modul.PaPosListe();
     actPrint->setEnabled(false);
     const double gewicht = AResult.Istgewicht_Dosierung;
@@ -377,33 +423,46 @@ void TWaageBigBagView::BestaetigeAuftrag(const TvykBigBagDosingResult& AResult) 
     // The band is judged on the position as it stood before this weighing.
     double diff = 0.0;
     QColor farbe;
-    const bool imBand = pos != nullptr && pos->CheckToleranz(gewicht, diff, farbe);
+    m_ausserBand = !(pos != nullptr && pos->CheckToleranz(gewicht, diff, farbe));
+    // On record before the save: a save that never comes back leaves the dose
+    // in the working note.
+    NotiereDosis(gewicht, AResult.Tara);
     const TSpeichernWiegungResult gespeichert =
         modul.SpeichernWiegung(gewicht, AResult.Tara, korrektur);
-    if (gespeichert.Saved()) {
-        m_positionGesperrt = false;  // the saved weighing ends the position's lock
-    } else {
-        UnlockPosition();  // free for the weighing to be saved again
-    }
-
     // The material is dosed: the run on the line ends whatever was saved.
-    const bool beendet = waage.DoDosierung_Step3();
+    const bool beendet = WaageBigBag()->DoDosierung_Step3();
+    if (!beendet) {
+        BigBagLog(QStringLiteral("Ende der Dosierung nicht angenommen"));
+    }
+    NachDemSpeichern(gespeichert, gewicht, AResult.Tara, korrektur, beendet);
+}
+
+void TWaageBigBagView::NachDemSpeichern(const TSpeichernWiegungResult& AGespeichert,
+                                        double AGewicht, double ATara, double AKorrektur,
+                                        bool ABeendet) {
+    TKalvioModul& modul = *WiegeModul();
+    TvykPaPosListe* pos = modul.PaPosListe();
+    if (!AGespeichert.Saved()) {
+        HalteUngespeichert(AGespeichert, AGewicht, ATara, AKorrektur);
+        return;
+    }
+    m_positionGesperrt = false;  // the saved weighing ends the position's lock
+    // Saved: nothing is left to book by hand, whatever else failed.
+    modul.WriteMerkInfoClearBigBagInfos();
     QStringList fehler;
-    if (!gespeichert.Success()) {
-        fehler << gespeichert.Info;
-    } else if (!gespeichert.PakStatusGelesen) {
+    if (!AGespeichert.Success()) {
+        fehler << AGespeichert.Info;
+    } else if (!AGespeichert.PakStatusGelesen) {
         fehler << QStringLiteral("Der Auftragsstatus konnte nicht gelesen werden.");
     }
-    if (!beendet) {
-        fehler << QStringLiteral("Die Anlage hat das Ende der Dosierung nicht angenommen.");
-    }
-    if (fehler.isEmpty()) {
-        modul.WriteMerkInfoClearBigBagInfos();
+    if (!ABeendet) {
+        fehler << kEndeNichtAngenommenText;
     }
     m_run.Ended();
-    const TBigBagAutomatik::TSchritt schritt = m_automatik.Bestaetigt(!imBand);
+    const TBigBagAutomatik::TSchritt schritt = m_automatik.Bestaetigt(m_ausserBand);
     actPrev->setEnabled(true);
     actPrint->setEnabled(true);
+    UpdateWiegungAbbrechen();
     if (!fehler.isEmpty()) {
         ShowMessagePanel(fehler.join(QStringLiteral("\r\n")), true);
     }
@@ -425,14 +484,107 @@ void TWaageBigBagView::BestaetigeAuftrag(const TvykBigBagDosingResult& AResult) 
     ZeigeAutomatikStand();
 }
 
+void TWaageBigBagView::HalteUngespeichert(const TSpeichernWiegungResult& AGespeichert,
+                                          double AGewicht, double ATara, double AKorrektur) {
+    // The dose stays on record, on screen and locked to its position until it
+    // is saved or the operator gives it up for booking by hand.
+    m_run.SaveFailed(AGewicht, ATara, AKorrektur);
+    BigBagLog(QStringLiteral("Wiegung nicht gespeichert Menge: %1").arg(FormatMenge(AGewicht)));
+    actPrev->setEnabled(false);
+    actPrint->setEnabled(true);
+    UpdateWiegungAbbrechen();
+    UpdateLagerortButtons();
+    ShowMessagePanel(AGespeichert.Info + QStringLiteral("\r\n\r\n") + UngespeichertText(), true);
+}
+
+QString TWaageBigBagView::UngespeichertText() const {
+    return QStringLiteral("Nicht gespeichert: ") + DosisText(m_run.Daten().Gewicht) +
+           QStringLiteral(
+               ".\r\n\"Bestätigung mit Etikettendruck\" speichert erneut, \"Wiegung "
+               "abbrechen\" lässt die Menge zum manuellen Buchen stehen.");
+}
+
+void TWaageBigBagView::WiederholeSpeichern() {
+    TKalvioModul& modul = *WiegeModul();
+    if (!m_run.TakeRepeat()) {
+        return;
+    }
+    actPrint->setEnabled(false);
+    const TBigBagRunDaten daten = m_run.Daten();
+    const std::optional<QString> fehler = StelleDosisEin();
+    if (fehler) {
+        TSpeichernWiegungResult nichtGesendet;
+        nichtGesendet.Info = *fehler;
+        HalteUngespeichert(nichtGesendet, daten.Gewicht, daten.Tara, daten.Korrektur);
+        return;
+    }
+    // The module checks an earlier attempt whose outcome is not known before
+    // it sends the weighing again, so the repeat never books it twice.
+    const TSpeichernWiegungResult gespeichert =
+        modul.SpeichernWiegung(daten.Gewicht, daten.Tara, daten.Korrektur);
+    if (gespeichert.Saved()) {
+        BigBagLog(QStringLiteral("Wiegung nachgeholt Menge: %1").arg(FormatMenge(daten.Gewicht)));
+    }
+    NachDemSpeichern(gespeichert, daten.Gewicht, daten.Tara, daten.Korrektur, true);
+}
+
+std::optional<QString> TWaageBigBagView::StelleDosisEin() {
+    TKalvioModul& modul = *WiegeModul();
+    const TBigBagRunDaten& daten = m_run.Daten();
+    TvykPaPosListe* pos = modul.PaPosListe();
+    TvykLbsListe* lbs = modul.LbsListe();
+    if (pos == nullptr || lbs == nullptr || pos->dsPap() == nullptr ||
+        !pos->dsPap()->Locate(PapColumns::pap_idnr, {daten.PapIdNr})) {
+        return QStringLiteral("Die Position der Wiegung ist nicht mehr geladen.");
+    }
+    if (lbs->LzrIdNr() != daten.LzrIdNr || lbs->LbsIdNr() != daten.LbsIdNr) {
+        const int lpIdNr = KonfigurierterLagerplatz(modul.Config(), daten.Lagerort);
+        if (!lbs->Load(daten.LzrIdNr, modul.Config().LoIdNrAbgang, lpIdNr, nullptr, false) ||
+            lbs->LzrIdNr() != daten.LzrIdNr) {
+            return QStringLiteral(
+                       "Die Charge der Wiegung (LZR-ID %1) konnte nicht geladen "
+                       "werden.\r\n")
+                       .arg(daten.LzrIdNr) +
+                   lbs->LastError();
+        }
+    }
+    return std::nullopt;
+}
+
+void TWaageBigBagView::VerwirfUngespeichert() {
+    TKalvioModul& modul = *WiegeModul();
+    const TBigBagRunDaten daten = m_run.Daten();
+    if (!m_run.GiveUp()) {
+        return;
+    }
+    // The note stays: the order list asks for the booking by hand.
+    BigBagLog(QStringLiteral("Wiegung verworfen, manuell buchen Menge: %1")
+                  .arg(FormatMenge(daten.Gewicht)));
+    UnlockPosition();
+    actPrint->setEnabled(false);
+    actPrev->setEnabled(true);
+    UpdateWiegungAbbrechen();
+    AutomatikOhneDosierung();
+    ShowMessagePanel(QStringLiteral("Die Wiegung wurde nicht gespeichert: ") +
+                         DosisText(daten.Gewicht) +
+                         QStringLiteral(".\r\nEs muss eventuell manuell gebucht werden bei "
+                                        "PA-ID: %1")
+                             .arg(daten.PakIdNr),
+                     true);
+    if (TvykPaPosListe* pos = modul.PaPosListe()) {
+        pos->Load(daten.PakIdNr, modul.Config().ViewModus());
+    }
+    actPrevExecute();
+}
+
 void TWaageBigBagView::BucheBestand(const TvykBigBagDosingResult& AResult) {
     TKalvioModul& modul = *WiegeModul();
     TvykWaageBigBag& waage = *WaageBigBag();
     TvykLagerbestaende* lager = modul.Lagerbestaende();
-    const int platz = m_run.Daten().Lagerort;
-    const TvykLagerort_RCV& rcv = waage.SSDB_PLS_RCV().Lagerort(platz);
-    const int lzrIdNr = rcv.LzrIdNr;
-    const int lbsIdNr = rcv.LbsIdNr;
+    // The batch noted at the start: the line may have cleared the place
+    // (running empty) before it reported the run finished.
+    const int lzrIdNr = m_run.Daten().LzrIdNr;
+    const int lbsIdNr = m_run.Daten().LbsIdNr;
     const double dosiert =
         TvykMathFunctions::Round(AResult.Istgewicht_Dosierung, kVergleichStellen);
     const TBestandZeile zeile = FindeBestand(lager, lzrIdNr, lbsIdNr).value_or(TBestandZeile{});
@@ -467,8 +619,14 @@ void TWaageBigBagView::BucheBestand(const TvykBigBagDosingResult& AResult) {
     // The material is dosed: the run on the line ends in any case; the note
     // stays when the booking failed, so the order list reports it.
     const bool beendet = waage.DoDosierung_Step3();
-    if (gebucht && beendet) {
+    if (gebucht) {
         modul.WriteMerkInfoClearBigBagInfos();
+    } else {
+        NotiereDosis(dosiert, AResult.Tara);
+        BigBagLog(fehler + QStringLiteral(" Menge: %1").arg(FormatMenge(dosiert)));
+    }
+    if (!beendet) {
+        BigBagLog(QStringLiteral("Ende der Dosierung nicht angenommen"));
     }
     m_run.Ended();
     actPrev->setEnabled(true);
@@ -481,7 +639,7 @@ void TWaageBigBagView::BucheBestand(const TvykBigBagDosingResult& AResult) {
         }
     }
     if (!beendet) {
-        texte << QStringLiteral("Die Anlage hat das Ende der Dosierung nicht angenommen.");
+        texte << kEndeNichtAngenommenText;
     }
     if (!texte.isEmpty()) {
         ShowMessagePanel(texte.join(QStringLiteral("\r\n")), true);
@@ -493,9 +651,7 @@ void TWaageBigBagView::BeendeOhneMenge() {
     // A run cancelled before anything was dosed: nothing to save or book.
     TKalvioModul& modul = *WiegeModul();
     const bool beendet = WaageBigBag()->DoDosierung_Step3();
-    if (beendet) {
-        modul.WriteMerkInfoClearBigBagInfos();
-    }
+    modul.WriteMerkInfoClearBigBagInfos();  // nothing went out
     UnlockPosition();
     m_run.Ended();
     actPrev->setEnabled(true);
@@ -503,7 +659,7 @@ void TWaageBigBagView::BeendeOhneMenge() {
     QString text =
         QStringLiteral("Die Dosierung wurde ohne Menge beendet, es wurde nichts gebucht.");
     if (!beendet) {
-        text += QStringLiteral("\r\nDie Anlage hat das Ende der Dosierung nicht angenommen.");
+        text += QStringLiteral("\r\n") + kEndeNichtAngenommenText;
     }
     ShowMessagePanel(text, true);
     if (m_run.Daten().Modus != TvykBigBagModus::bbmWiegung || Step() > 1) {
@@ -511,17 +667,33 @@ void TWaageBigBagView::BeendeOhneMenge() {
     }
 }
 
-void TWaageBigBagView::DoRunAborted(QObject* /*ASender*/, const QString& AReason) {
+void TWaageBigBagView::DoRunAborted(QObject* /*ASender*/, const QString& AReason,
+                                    const TvykBigBagDosingResult& AStand) {
     if (!m_run.Aborted()) {
         return;
     }
-    WiegeModul()->WriteMerkInfoClearBigBagInfos();
+    const double dosiert = TvykMathFunctions::Round(AStand.Istgewicht_Dosierung, kVergleichStellen);
+    QString text = AReason;
+    if (dosiert > 0) {
+        // Material went out and nothing books it: it stays on record.
+        NotiereDosis(dosiert, AStand.Tara);
+        BigBagLog(QStringLiteral("Dosierung verloren, nicht gebucht Menge: %1 (%2)")
+                      .arg(FormatMenge(dosiert), AReason));
+        text += QStringLiteral(
+                    "\r\nEs wurden %1 KG dosiert (zuletzt gelesenes Gewicht) und "
+                    "nicht gebucht. Die Menge muss eventuell manuell gebucht "
+                    "werden.")
+                    .arg(FormatMenge(dosiert));
+    } else {
+        WiegeModul()->WriteMerkInfoClearBigBagInfos();
+        BigBagLog(QStringLiteral("Dosierung ohne Menge beendet (%1)").arg(AReason));
+    }
     UnlockPosition();
     actPrev->setEnabled(true);
     UpdateLagerortButtons();
     UpdateWiegungAbbrechen();
     AutomatikOhneDosierung();
-    ShowMessagePanel(AReason, true);
+    ShowMessagePanel(text, true);
     // An order run showed step 2: back to the positions.
     if (m_run.Daten().Modus == TvykBigBagModus::bbmWiegung && Step() > 1) {
         actPrevExecute();
@@ -529,11 +701,19 @@ void TWaageBigBagView::DoRunAborted(QObject* /*ASender*/, const QString& AReason
 }
 
 void TWaageBigBagView::actPrintExecute() {
-    // Run by the finished notice only (DoWiegungFinished), never by the operator.
+    // The confirm itself runs from the finished notice; the operator's tap
+    // repeats the save of a dose whose save failed.
+    if (m_run.Unsaved()) {
+        WiederholeSpeichern();
+    }
 }
 
 void TWaageBigBagView::actWiegungAbbrechenExecute() {
     TvykWaageBigBag* waage = WaageBigBag();
+    if (m_run.Unsaved()) {
+        VerwirfUngespeichert();
+        return;
+    }
     if (waage == nullptr || !m_run.AwaitsFinish()) {
         return;
     }
@@ -544,14 +724,38 @@ void TWaageBigBagView::actWiegungAbbrechenExecute() {
 
 void TWaageBigBagView::UpdateWiegungAbbrechen() {
     const bool wartet = m_run.AwaitsFinish();
-    actWiegungAbbrechen->setEnabled(wartet);
+    actWiegungAbbrechen->setEnabled(wartet || m_run.Unsaved());
     const int sekunden =
         WiegeModul() != nullptr ? WiegeModul()->Config().BigBagFertigWarnungSekunden : 0;
     if (!wartet) {
         m_fertigWarnung.stop();
-        lblHinweis->clear();
-    } else if (sekunden > 0 && !m_fertigWarnung.isActive() && lblHinweis->text().isEmpty()) {
+        m_fertigWarnungFaellig = false;
+    } else if (sekunden > 0 && !m_fertigWarnung.isActive() && !m_fertigWarnungFaellig) {
         m_fertigWarnung.start(sekunden * 1000);
+    }
+    UpdateHinweis();
+}
+
+void TWaageBigBagView::UpdateHinweis() {
+    TvykWaageBigBag* waage = WaageBigBag();
+    // One short line: the weighing panel shrinks on small screens.
+    QString text;
+    if (m_run.Unsaved()) {
+        text = QStringLiteral("Nicht gespeichert: %1 KG aus BigBag %2. Bitte erneut bestätigen.")
+                   .arg(FormatMenge(m_run.Daten().Gewicht))
+                   .arg(m_run.Daten().Lagerort + 1);
+    } else if (waage != nullptr && waage->EndeOffen()) {
+        text = QStringLiteral(
+                   "Die Anlage hält die Dosierung noch (Status %1); das Ende wird "
+                   "wiederholt.")
+                   .arg(waage->SSDB_PLS_SND().Status());
+    } else if (m_fertigWarnungFaellig && m_run.AwaitsFinish()) {
+        text = QStringLiteral(
+            "Keine Fertigmeldung der Anlage: mit \"Wiegung abbrechen\" "
+            "beenden.");
+    }
+    if (lblHinweis->text() != text) {
+        lblHinweis->setText(text);
     }
 }
 
@@ -559,6 +763,11 @@ void TWaageBigBagView::UpdateWiegungAbbrechen() {
 // The automatic run
 
 void TWaageBigBagView::actAutomatischWiegenExecute() {
+    // The button keeps its state into the other sub-modes; the automatic run
+    // doses an order's positions only, never fills by hand or runs empty.
+    if (Modus() != TvykBigBagModus::bbmWiegung) {
+        return;
+    }
     if (m_automatik.Start() != TBigBagAutomatik::TSchritt::Planen) {
         return;
     }
@@ -585,6 +794,17 @@ void TWaageBigBagView::NaechsterAutomatikPlatz() {
         m_automatikTimer.start();
         return;
     }
+    // The next place starts once the line reports itself idle again after the
+    // end of the last run; its data notices bring the run back here.
+    if (!AnlageBereit()) {
+        m_automatikWartetAufAnlage = true;
+        if (!m_automatikBereitFrist.isActive()) {
+            m_automatikBereitFrist.start();
+        }
+        return;
+    }
+    m_automatikWartetAufAnlage = false;
+    m_automatikBereitFrist.stop();
     std::array<bool, kBigBagPlaetze> frei{};
     for (int platz = 0; platz < kBigBagPlaetze; ++platz) {
         frei[platz] = m_plaetze[platz].actMethode1->isEnabled();
@@ -594,6 +814,26 @@ void TWaageBigBagView::NaechsterAutomatikPlatz() {
     if (platz) {
         DoLagerortMethode1(*platz);
     }
+}
+
+bool TWaageBigBagView::AnlageBereit() const {
+    TvykWaageBigBag* waage = WaageBigBag();
+    return waage != nullptr && (waage->Online() || waage->TestModus()) && waage->PlcGelesen() &&
+           !waage->DosingActive() && !waage->EndeOffen() && waage->SSDB_PLS_SND().Status() == 0;
+}
+
+void TWaageBigBagView::AutomatikAnlageNichtBereit() {
+    if (!m_automatikWartetAufAnlage || !m_automatik.Laeuft()) {
+        return;
+    }
+    m_automatikWartetAufAnlage = false;
+    m_automatik.Abbrechen();
+    ZeigeAutomatikStand();
+    TvykWaageBigBag* waage = WaageBigBag();
+    ShowMessagePanel(QStringLiteral("Die Anlage ist nicht bereit für den nächsten Platz (Status "
+                                    "%1). Die Automatik wurde beendet.")
+                         .arg(waage != nullptr ? waage->SSDB_PLS_SND().Status() : -1),
+                     true);
 }
 
 void TWaageBigBagView::AutomatikOhneDosierung() {

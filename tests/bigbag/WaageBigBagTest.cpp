@@ -38,7 +38,10 @@ public:
         notesAtFinish = MemIniFile(notesFile).ReadString(
             QStringLiteral("Lagerort_%1").arg(result.Lagerort), QStringLiteral("Nachlauf"), {});
     }
-    void OnAborted(QObject*, const QString& reason) { aborted << reason; }
+    void OnAborted(QObject*, const QString& reason, const TvykBigBagDosingResult& stand) {
+        aborted << reason;
+        abortedStand.push_back(stand);
+    }
     void OnNotConfirmed(QObject*, int lagerort, const QString& reason) {
         notConfirmed.emplace_back(lagerort, reason);
     }
@@ -51,6 +54,7 @@ public:
     std::vector<TvykBigBagDosingResult> finished;
     QString notesAtFinish;
     QStringList aborted;
+    std::vector<TvykBigBagDosingResult> abortedStand;
     std::vector<std::pair<int, QString>> notConfirmed;
 };
 
@@ -458,6 +462,7 @@ TEST_F(WaageBigBagTest, PlcStatusSequencesGiveOneNoticePerRun) {
         int status;
         const char* bad = nullptr;  // a node that reads bad in this cycle
         bool offline = false;       // the PLC cannot be reached
+        double weight = -1;         // the dosed weight read; -1: 20 + the cycle's index
     };
     struct Case {
         const char* name;
@@ -465,6 +470,7 @@ TEST_F(WaageBigBagTest, PlcStatusSequencesGiveOneNoticePerRun) {
         std::vector<Cycle> cycles;
         std::optional<double> finishedWeight;  // one finished notice with this weight
         QString aborted;                       // one aborted notice with this reason
+        double abortedKg = 0;                  // and with this quantity gone out
     };
     const QString lost = TvykDosingSequence::kPlcIdleText;
     // The weight the PLC reports in cycle i is 20 + i.
@@ -473,12 +479,15 @@ TEST_F(WaageBigBagTest, PlcStatusSequencesGiveOneNoticePerRun) {
         {"finished while waiting", false, {{11}, {13}}, std::nullopt, {}},
         {"bad weight read, then good", true, {{1}, {11, "Istgewicht_Dosierung"}, {11}}, 22.0, {}},
         {"bad status read, then good", true, {{1}, {11, "Status"}, {13}}, 22.0, {}},
-        {"idle while dosing", true, {{1}, {0}}, std::nullopt, lost},
+        // The weight read with the status 0 counts too (the status is stored first).
+        {"idle while dosing", true, {{1}, {0}}, std::nullopt, lost, 21.0},
+        // A restarted PLC reads 0 kg: the last weight read before counts.
         {"restarted while dosing",
          true,
-         {{1}, {1, nullptr, true}, {1, nullptr, true}, {0}},
+         {{1}, {1, nullptr, true}, {1, nullptr, true}, {0, nullptr, false, 0.0}},
          std::nullopt,
-         lost},
+         lost,
+         20.0},
         {"idle after the finish", true, {{11}, {0}}, 20.0, {}},
     };
     for (const Case& c : cases) {
@@ -495,7 +504,8 @@ TEST_F(WaageBigBagTest, PlcStatusSequencesGiveOneNoticePerRun) {
         for (std::size_t i = 0; i < c.cycles.size(); ++i) {
             const Cycle& cycle = c.cycles[i];
             plc.Plc(QStringLiteral("Status"), cycle.status);
-            plc.Plc(QStringLiteral("Istgewicht_Dosierung"), 20.0 + static_cast<double>(i));
+            plc.Plc(QStringLiteral("Istgewicht_Dosierung"),
+                    cycle.weight >= 0 ? cycle.weight : 20.0 + static_cast<double>(i));
             plc.badNodes.clear();
             if (cycle.bad != nullptr) {
                 plc.badNodes.insert(FakePlc::Snd(QLatin1String(cycle.bad)));
@@ -515,6 +525,9 @@ TEST_F(WaageBigBagTest, PlcStatusSequencesGiveOneNoticePerRun) {
         }
         EXPECT_EQ(listener->aborted, c.aborted.isEmpty() ? QStringList{} : QStringList{c.aborted});
         if (!c.aborted.isEmpty()) {
+            ASSERT_EQ(listener->abortedStand.size(), 1u);
+            EXPECT_EQ(listener->abortedStand.front().Lagerort, 2);
+            EXPECT_DOUBLE_EQ(listener->abortedStand.front().Istgewicht_Dosierung, c.abortedKg);
             EXPECT_FALSE(waage->DosingActive());
             EXPECT_EQ(plc.Writes().mid(plc.Writes().size() - kResetWrites.size()), kResetWrites)
                 << "the lost run's set-points are reset";
@@ -564,17 +577,55 @@ TEST_F(WaageBigBagTest, Step3EndsTheRunInTheOrderItsStateNeeds) {
     }
 }
 
-TEST_F(WaageBigBagTest, Step3AndCancelTellWhetherThePlcTookTheCommand) {
+TEST_F(WaageBigBagTest, ARefusedEndOfTheRunIsSentAgainUntilThePlcTakesIt) {
     SwitchOn();
     DosingStarted(1);
     EXPECT_TRUE(waage->DoDosierung_Cancel());
     EXPECT_EQ(plc.Writes(), QStringList{QStringLiteral("Command=7")});
     EXPECT_TRUE(waage->FbDosierung2()) << "the run is ended by step 3 or the PLC";
+    plc.Plc(QStringLiteral("Status"), 11);
+    Tick();
+    ASSERT_EQ(listener->finished.size(), 1u);
 
     plc.refusedWrites.insert(FakePlc::Rcv(QStringLiteral("Command")));
     EXPECT_FALSE(waage->DoDosierung_Cancel());
     EXPECT_FALSE(waage->DoDosierung_Step3());
-    EXPECT_FALSE(waage->DosingActive()) << "step 3 ends the run on the terminal's side";
+    EXPECT_TRUE(waage->EndeOffen()) << "the line still holds the run";
+    ConfirmedPlace(2);
+    const auto next = waage->DoDosierung_Step1(2, 10.0, 8.0, 0.4, 80, 20);
+    EXPECT_FALSE(next.Success);
+    EXPECT_EQ(next.Info, QStringLiteral("Die Anlage hat das Ende der Dosierung von Lagerort 1 "
+                                        "noch nicht angenommen."));
+    plc.writes.clear();
+    Tick(2);
+    EXPECT_EQ(plc.Writes(),
+              (QStringList{QStringLiteral("Command=9"), QStringLiteral("Command=9")}));
+    EXPECT_TRUE(waage->EndeOffen());
+
+    plc.refusedWrites.clear();
+    Tick();
+    EXPECT_FALSE(waage->EndeOffen()) << "taken at last";
+    EXPECT_FALSE(waage->DosingActive());
+    EXPECT_TRUE(listener->aborted.isEmpty()) << "the run was finished, not lost";
+}
+
+TEST_F(WaageBigBagTest, Step3BeforeTheFinishedNoticeEndsTheRunAsAbortedWithWhatWentOut) {
+    SwitchOn();
+    DosingStarted(3);
+    plc.Plc(QStringLiteral("Istgewicht_Dosierung"), 7.5);
+    Tick();
+    plc.writes.clear();
+    EXPECT_TRUE(waage->DoDosierung_Step3());  // the status window's button
+    Deliver();
+    EXPECT_EQ(plc.Writes().first(), QStringLiteral("Command=9"));
+    EXPECT_FALSE(waage->DosingActive());
+    ASSERT_EQ(listener->aborted, QStringList{TvykDosingSequence::kStep3Text});
+    EXPECT_EQ(listener->abortedStand.front().Lagerort, 3);
+    EXPECT_DOUBLE_EQ(listener->abortedStand.front().Istgewicht_Dosierung, 7.5);
+
+    plc.Plc(QStringLiteral("Status"), 11);
+    Tick();
+    EXPECT_TRUE(listener->finished.empty()) << "a later finished status books nothing";
 }
 
 TEST_F(WaageBigBagTest, PlcStatus0OutsideARunIsAnsweredWithCommand0) {
@@ -718,6 +769,24 @@ TEST_F(WaageBigBagTest, PlaceStatus3ClearsThePlaceEverywhere) {
     MemIniFile onDisk(notes.FileName());
     EXPECT_TRUE(onDisk.SectionExists(QStringLiteral("Lagerort_1")));
     EXPECT_EQ(onDisk.ReadInteger(QStringLiteral("Lagerort_1"), QStringLiteral("LzrIdnr"), -1), 0);
+}
+
+TEST_F(WaageBigBagTest, ClearingThePlaceOfARunningDoseIsRefusedButThePlcsOwnRequestIsTaken) {
+    SwitchOn();
+    DosingStarted(1);
+    waage->SSDB_PLS_RCV().Lagerort(1).LzrIdNr = 815;
+    const TvykFunctionResult refused = waage->DoLagerortClear(1);
+    EXPECT_FALSE(refused.Success);
+    EXPECT_EQ(refused.Info, QStringLiteral("Lagerort 1 wird gerade dosiert und kann erst nach dem "
+                                           "Ende der Dosierung geleert werden."));
+    EXPECT_EQ(waage->SSDB_PLS_RCV().Lagerort(1).LzrIdNr, 815);
+    EXPECT_TRUE(logFile.isEmpty());
+    EXPECT_TRUE(waage->DoLagerortClear(2).Success) << "another place";
+
+    plc.PlcPlace(1, QStringLiteral("Status"), 3);  // running empty: the line asks itself
+    Tick();
+    EXPECT_EQ(waage->SSDB_PLS_RCV().Lagerort(1).LzrIdNr, 0);
+    EXPECT_TRUE(waage->DosingActive()) << "the dose goes on and is booked from its start";
 }
 
 TEST_F(WaageBigBagTest, WorkingNotesKeepAPlaceAcrossARestart) {

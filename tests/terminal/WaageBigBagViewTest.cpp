@@ -8,6 +8,7 @@
 #include "controls/TextEdit.h"
 #include "core/Config.h"
 #include "core/Lagerbestaende.h"
+#include "core/MerkInfos.h"
 #include "core/PaKopfListe.h"
 #include "core/PaPosListe.h"
 #include "support/PlcSimProcess.h"
@@ -16,7 +17,9 @@
 #include "terminal/ProduktionenView.h"
 #include "terminal/WaageBigBagView.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -84,6 +87,7 @@ protected:
             const QString text = View().MessageLabel()->text();
             if (!m_tapped || m_seen.isEmpty() || m_seen.last() != text) {
                 m_seen << text;
+                Bild(QStringLiteral("meldung%1").arg(m_seen.size()));
             }
             m_tapped = true;
             View().pnlMessageClick();
@@ -123,6 +127,21 @@ protected:
         for (const QString& code : ACodes) {
             Scan(code);
         }
+    }
+
+    // With VYK_SCREENSHOT_DIR set (a run under Xvfb on the xcb platform), the
+    // screen as the operator sees it, for looking at the windows by eye.
+    void Bild(const QString& AName) {
+        const QString dir = qEnvironmentVariable("VYK_SCREENSHOT_DIR");
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (dir.isEmpty() || screen == nullptr || !m_form) {
+            return;
+        }
+        m_form->repaint();  // what was just shown reaches the screen first
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        QString name = QString::fromLatin1(test->name()) + QLatin1Char('-') + AName;
+        name.replace(QLatin1Char('/'), QLatin1Char('_'));
+        screen->grabWindow(0).save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
     std::unique_ptr<TPesoraMainForm> m_form;
@@ -520,190 +539,6 @@ TEST_F(WaageBigBagDosingTest, ARefusedStartDosesNothingUnlocksAndFreesTheView) {
     }
 }
 
-// Filling by hand and running empty start from the order list's special
-// functions on place 0 (R1006, reference 1000050, stock line 50 on BB1).
-TEST_F(WaageBigBagDosingTest, FillingByHandAndRunningEmptyBookWhatTheLineDosed) {
-    Start({{"BigBag", "ManuellZielLagerplatzB", "21"}, {"BigBag", "ManuellZielLagerplatzC", "31"}});
-    OpenBelegung();
-    Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
-    Tick();
-    View().PrevAction()->trigger();
-    auto& orders = *static_cast<TProduktionenView*>(m_form->View(TStepView::Produktionen));
-    auto requestsOf = [this](const char* ACommand, qsizetype AFrom) {
-        QStringList result;
-        const QJsonArray all = m_sim.Requests(QString::fromLatin1(ACommand));
-        for (qsizetype i = AFrom; i < all.size(); ++i) {
-            result << vykRequestParamNames(all.at(i)).join(',') + QLatin1Char('=') +
-                          vykRequestParamValues(all.at(i)).join(',');
-        }
-        return result;
-    };
-
-    // Filling 20 kg by hand to the B place.
-    orders.actSonderfunctions1->trigger();
-    ASSERT_EQ(m_modul->BigBagModus(), TvykBigBagModus::bbmManuelAbfuellen);
-    WhenModalShows<TLagerplatzAuswahlForm>([](TLagerplatzAuswahlForm& F) { F.btnBPlatz->click(); });
-    WhenInputFormShows([](TInputForm& AForm) {
-        AForm.edtGewicht->SetValue(20);
-        AForm.Confirm();
-    });
-    View().Platz(0).actMethode1->trigger();
-    ASSERT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(m_seen);
-    EXPECT_EQ(m_form->Step(), 1) << "filling by hand stays at step 1";
-    EXPECT_DOUBLE_EQ(Waage().SSDB_PLS_RCV().Sollwert, 20.0);
-    int paIdNr = -1;
-    int vorgang = -1;
-    EXPECT_TRUE(m_modul->ReadMerkInfoBigBagInfo(paIdNr, vorgang));
-    EXPECT_EQ(vorgang, static_cast<int>(TvykBigBagModus::bbmManuelAbfuellen));
-    const qsizetype umbuchungen = m_sim.Requests(QStringLiteral("ArtikelUmbuchung")).size();
-    Finish(0, 20.0, 3.0);
-    EXPECT_EQ(requestsOf("ArtikelUmbuchung", umbuchungen),
-              QStringList{"LzrIdnr,LbsIdnr,Menge,LoIdNrUmbuchen,LpIdNrUmbuchen,LoIdNr,LpIdNr,"
-                          "Bestandsgenau,Mode=1000050,50,20,0,21,1,15,True,Update"});
-    EXPECT_EQ(Text(m_seen), "");
-    EXPECT_FALSE(NoteOpen());
-    EXPECT_FALSE(Waage().DosingActive());
-    EXPECT_EQ(m_form->Step(), 0) << "back to the order list";
-
-    // To the C place: R1006 has no place in the C storage location, so the
-    // configured one.
-    orders.actSonderfunctions1->trigger();
-    WhenModalShows<TLagerplatzAuswahlForm>([](TLagerplatzAuswahlForm& F) { F.btnCPlatz->click(); });
-    WhenInputFormShows([](TInputForm& AForm) {
-        AForm.edtGewicht->SetValue(10);
-        AForm.Confirm();
-    });
-    View().Platz(0).actMethode1->trigger();
-    ASSERT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(m_seen);
-    Finish(0, 10.0, 3.0);
-    const QStringList c = requestsOf("ArtikelUmbuchung", umbuchungen + 1);
-    ASSERT_EQ(c.size(), 1);
-    EXPECT_TRUE(c.first().endsWith(QStringLiteral("=1000050,50,10,0,31,1,15,True,Update")))
-        << c.first().toStdString();
-    EXPECT_EQ(Text(m_seen), "");
-
-    // Running empty: set-point 9999; the withdrawal fails, so the note stays,
-    // the run ends on the line and the operator learns what failed.
-    m_seen.clear();
-    orders.actSonderfunctions2->trigger();
-    ASSERT_EQ(m_modul->BigBagModus(), TvykBigBagModus::bbmLeerfahren);
-    View().Platz(0).actMethode1->trigger();
-    ASSERT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(m_seen);
-    EXPECT_DOUBLE_EQ(Waage().SSDB_PLS_RCV().Sollwert, 9999.0);
-    m_sim.AddFault(QJsonObject{{"command", "ArtikelManuellerAbgang"},
-                               {"kind", "error"},
-                               {"code", "S04"},
-                               {"text", "Abgang abgelehnt"}});
-    const qsizetype abgaenge = m_sim.Requests(QStringLiteral("ArtikelManuellerAbgang")).size();
-    Finish(0, 12.5, 3.0);
-    EXPECT_EQ(requestsOf("ArtikelManuellerAbgang", abgaenge).size(), 1);
-    EXPECT_TRUE(NoteOpen()) << "the order list reports the unbooked run";
-    EXPECT_FALSE(Waage().DosingActive()) << "the material is dosed: step 3 went out";
-    EXPECT_NE(Text(m_seen).find("Die Abbuchung ist fehlgeschlagen (12,500 KG)"), std::string::npos)
-        << Text(m_seen);
-    EXPECT_EQ(m_form->Step(), 0);
-}
-
-// The correction of an overdose goes to the server before the booking: a place
-// with 1000 kg that doses 1000.3 kg asks for the 0.3 kg more first.
-TEST_F(WaageBigBagDosingTest, AnOverdoseIsCorrectedBeforeItIsBooked) {
-    Start();
-    OpenBelegung();
-    Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
-    Tick();
-    View().PrevAction()->trigger();
-    auto& orders = *static_cast<TProduktionenView*>(m_form->View(TStepView::Produktionen));
-    orders.actSonderfunctions2->trigger();
-    View().Platz(0).actMethode1->trigger();
-    ASSERT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(m_seen);
-    const QStringList before = Commands();
-    Finish(0, 1000.3, 3.0);
-    const QStringList sent = Commands().mid(before.size());
-    const qsizetype korrektur = sent.indexOf(QStringLiteral("LagerbestandKorrigieren"));
-    ASSERT_GE(korrektur, 0) << sent.join(',').toStdString();
-    EXPECT_GT(sent.indexOf(QStringLiteral("ArtikelManuellerAbgang")), korrektur);
-    const QJsonArray korrekturen = m_sim.Requests(QStringLiteral("LagerbestandKorrigieren"));
-    EXPECT_EQ(vykRequestParam(korrekturen.last(), "Menge"), "0.3");
-}
-
-// Places 0 (R1006) and 2 (R1007) hold the articles of order 5005's two open
-// positions; places 1 and 3 are empty.
-class WaageBigBagAutomatikTest : public WaageBigBagDosingTest {
-protected:
-    void StartAutomatik() {
-        Start();
-        OpenBelegung();
-        Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
-        Assign(2, {PlatzCode(17), ReferenzCode(1000060)});
-        Tick();
-        View().PrevAction()->trigger();
-        OpenOrder();
-        ASSERT_TRUE(View().Platz(0).actMethode1->isEnabled());
-        ASSERT_FALSE(View().Platz(1).actMethode1->isEnabled());
-        ASSERT_TRUE(View().Platz(2).actMethode1->isEnabled());
-        View().AutomatischWiegenAction()->trigger();
-        EXPECT_FALSE(View().PrevAction()->isEnabled());
-    }
-    // The automatic run started place APlatz (from its timer).
-    bool Dosing(int APlatz) {
-        return QTest::qWaitFor(
-            [&] { return View().Run().AwaitsFinish() && View().Run().Daten().Lagerort == APlatz; });
-    }
-};
-
-TEST_F(WaageBigBagAutomatikTest, DosesTheReadyPlacesOneAfterTheOtherAndEndsAtTheOrderList) {
-    StartAutomatik();
-    ASSERT_TRUE(Dosing(0));
-    EXPECT_DOUBLE_EQ(Waage().SSDB_PLS_RCV().Sollwert, 600.0);
-    Finish(0, 600.0, 3.0);
-    EXPECT_TRUE(View().AutomatikModus());
-    EXPECT_FALSE(View().PrevAction()->isEnabled()) << "\"Zurück\" stays off between places";
-    ASSERT_TRUE(Dosing(2));
-    EXPECT_DOUBLE_EQ(Waage().SSDB_PLS_RCV().Sollwert, 150.0);
-    Finish(2, 150.0, 3.0);
-    EXPECT_FALSE(View().AutomatikModus());
-    EXPECT_EQ(m_form->Step(), 0) << "no position left: the order list";
-    const QJsonArray saves = Saves();
-    ASSERT_EQ(saves.size(), 2);
-    EXPECT_EQ(vykRequestParam(saves.at(0), "PapIdNr"), "50051");
-    EXPECT_EQ(vykRequestParam(saves.at(1), "PapIdNr"), "50052");
-}
-
-TEST_F(WaageBigBagAutomatikTest, StopsAboveTheBandAtTheBreakAndAtARefusedStart) {
-    StartAutomatik();
-    ASSERT_TRUE(Dosing(0));
-    Finish(0, 700.0, 3.0);  // far above the band of 600 kg
-    EXPECT_FALSE(View().AutomatikModus()) << "above the band";
-    EXPECT_TRUE(View().PrevAction()->isEnabled());
-    QTest::qWait(2 * TBigBagAutomatik::kWarteMs);
-    EXPECT_TRUE(View().Run().Idle()) << "place 2 is not started";
-
-    // The break while place 2 doses ends the run once that place is confirmed.
-    View().AutomatischWiegenAction()->trigger();
-    ASSERT_TRUE(Dosing(2));
-    View().AutomatischWiegenBreakAction()->trigger();
-    EXPECT_TRUE(View().AutomatikModus()) << "the running place is still awaited";
-    EXPECT_FALSE(View().PrevAction()->isEnabled());
-    Finish(2, 10.0, 3.0);
-    EXPECT_FALSE(View().AutomatikModus());
-    EXPECT_TRUE(View().PrevAction()->isEnabled());
-    EXPECT_EQ(Saves().size(), 2);
-
-    // A refused start ends the run with the refusal shown.
-    m_seen.clear();
-    m_sim.AddFault(QJsonObject{{"command", "DormakPaPosLockUnlock"},
-                               {"kind", "error"},
-                               {"code", "L01"},
-                               {"text", "Position ist gesperrt"}});
-    View().AutomatischWiegenAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().AutomatikModus(); }));
-    EXPECT_NE(Text(m_seen).find("Die Position konnte nicht gesperrt werden."), std::string::npos)
-        << Text(m_seen);
-    EXPECT_TRUE(View().Run().Idle());
-    EXPECT_FALSE(Waage().DosingActive());
-    EXPECT_TRUE(View().PrevAction()->isEnabled());
-}
-
 }  // namespace
 
 namespace {
@@ -835,6 +670,581 @@ TEST_F(WaageBigBagDosingPlcTest, APlcThatNeverFinishesCanBeCancelledFromTheView)
     EXPECT_FALSE(NoteOpen());
     EXPECT_EQ(m_form->Step(), 1);
     EXPECT_TRUE(View().PrevAction()->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The weighings the stand-in server holds for a position.
+QStringList Gewogen(const AppServerSim& ASim, int APapIdNr) {
+    QStringList mengen;
+    for (const QJsonValue& row : ASim.State(QStringLiteral("weighings"))) {
+        const QJsonObject w = row.toObject();
+        if (w.value(QStringLiteral("papd_pap_idnr")).toInt() == APapIdNr) {
+            mengen << QString::number(w.value(QStringLiteral("papd_menge")).toDouble());
+        }
+    }
+    return mengen;
+}
+
+TEST_F(WaageBigBagDosingPlcTest, AnOfflineLineLeavesNoPlaceButtonAndAStartLocksNothing) {
+    StartAtOrderWithPlc();
+    ASSERT_TRUE(m_plc.Fault(QStringLiteral("lifebit-frozen"), true)["ok"].toBool());
+    m_tick += 11000;  // the PLC's life bit stood still for 11 s; nothing else changes
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Waage().Online(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !View().Platz(0).actMethode1->isEnabled(); }, 500))
+        << "at the online notice, without waiting for a data change";
+    EXPECT_FALSE(View().Platz(0).actMethode2->isEnabled());
+
+    const int locks = RequestCount(QStringLiteral("DormakPaPosLockUnlock"));
+    View().DoLagerortMethode1(0);  // a start that reaches the view all the same
+    EXPECT_EQ(Text(m_seen), "Die BigBag-Anlage ist nicht erreichbar. Es wird nicht dosiert.");
+    EXPECT_EQ(RequestCount(QStringLiteral("DormakPaPosLockUnlock")), locks) << "nothing locked";
+    EXPECT_FALSE(NoteOpen());
+    EXPECT_TRUE(View().Run().Idle());
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
+}
+
+TEST_F(WaageBigBagViewPlcTest, ClearingAPlaceShowsAtOnceAlsoAfterAPlcRestart) {
+    StartWithPlc();
+    Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Snd(0).Status() == 2; }, 20000));
+    // The restarted PLC has lost the place: its mirrors are empty already.
+    const int port = m_plc.Port();
+    m_plc.Stop();
+    ASSERT_TRUE(m_plc.Start(port)) << m_plc.Error().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Snd(0).Mirror_ArtikelNr().isEmpty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().Platz(0).actMethode2->isEnabled(); }, 20000));
+    EXPECT_EQ(View().Platz(0).lblArtikelNr->text(), QStringLiteral("R1006"));
+
+    View().Platz(0).actMethode2->trigger();
+    EXPECT_TRUE(View().Platz(0).lblArtikelNr->text().isEmpty());
+    EXPECT_EQ(View().Platz(0).lblCharge->text(), QStringLiteral("LZR-ID: 0 LBS-ID: 0"));
+    EXPECT_TRUE(View().Platz(0).actMethode1->isEnabled()) << "free again for an assignment";
+}
+
+TEST_F(WaageBigBagDosingPlcTest, TheAutomaticRunDosesThreePlacesOfTheLineAndBooksEach) {
+    // Order 5910 needs three articles that hang on places 0, 2 and 3.
+    ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(QVariantMap{
+        {"articles", QVariantList{BigBagArticle("R9010", "Maisstärke", 20, 80, 5, 1)}},
+        {"stock",
+         QVariantList{StockRow(910, 9100010, "R9010", 18, "today+50", 500).toVariantMap()}},
+        {"orders", QVariantList{QVariantMap{
+                       {"pak_idnr", 5910},
+                       {"pak_nr", "PA-5910"},
+                       {"bereich", "1"},
+                       {"pak_artnr", "P2005"},
+                       {"pak_datum", "today"},
+                       {"pak_menge", 240},
+                       {"pr__wt_ok", true},
+                       {"res_abf", true},
+                       {"res_misch", true},
+                       {"positions", QVariantList{QVariantMap{{"pap_idnr", 59101},
+                                                              {"pap_pos", 10},
+                                                              {"kind", "BB"},
+                                                              {"pap_artnr", "R1006"},
+                                                              {"menge_wiegung", 100}},
+                                                  QVariantMap{{"pap_idnr", 59102},
+                                                              {"pap_pos", 20},
+                                                              {"kind", "BB"},
+                                                              {"pap_artnr", "R1007"},
+                                                              {"menge_wiegung", 80}},
+                                                  QVariantMap{{"pap_idnr", 59103},
+                                                              {"pap_pos", 30},
+                                                              {"kind", "BB"},
+                                                              {"pap_artnr", "R9010"},
+                                                              {"menge_wiegung", 60}}}}}}}})));
+    Start({{"BigBag", "TestOhneAnlage", "0"}, {"BigBag", "OpcUaEndpoint", m_plc.Url()}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().Online(); }, 20000));
+    OpenBelegung();
+    EXPECT_EQ(View().StatusAnlageLabel()->text(), QStringLiteral("0")) << "read from the line";
+    Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+    Assign(2, {PlatzCode(17), ReferenzCode(1000060)});
+    Assign(3, {PlatzCode(18), ReferenzCode(9100010)});
+    ASSERT_EQ(Text(m_seen), "");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Snd(0).Status() == 2 && Snd(2).Status() == 2 && Snd(3).Status() == 2; },
+        20000));
+    View().PrevAction()->trigger();
+    ASSERT_TRUE(m_modul->PaKopfListe()->dsPak()->Locate("pak_idnr", {5910}));
+    static_cast<TProduktionenView*>(m_form->View(TStepView::Produktionen))->NextAction()->trigger();
+    ASSERT_EQ(m_form->CurrentView(), &View());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().Platz(3).actMethode1->isEnabled(); }));
+
+    View().AutomatischWiegenAction()->trigger();
+    if (QTest::qWaitFor(
+            [&] { return View().Run().AwaitsFinish() && View().Run().Daten().Lagerort == 2; },
+            30000)) {
+        Bild(QStringLiteral("2-automatik"));
+    }
+    // Each place is dosed by the line, saved, ended with command 9; the next
+    // starts once the line reports itself idle again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->Step() == 0; }, 90000)) << Text(m_seen);
+    EXPECT_EQ(Text(m_seen), "ACHTUNG! Allergene!") << "R1006 is an allergen; nothing else";
+    EXPECT_EQ(Gewogen(m_sim, 59101), QStringList{"100.25"});
+    EXPECT_EQ(Gewogen(m_sim, 59102), QStringList{"80.25"});
+    EXPECT_EQ(Gewogen(m_sim, 59103), QStringList{"60.25"});
+    EXPECT_FALSE(View().AutomatikModus());
+    EXPECT_FALSE(NoteOpen());
+}
+
+// The faults of a run on the line, each on the station of WaageBigBagDosingPlcTest
+// (place 0: R1006, reference 1000050; order 5005, 600 kg open).
+class WaageBigBagLineFaultTest;
+
+struct TLineFault {
+    const char* name;
+    // Before the start; the run is held at 123.4 kg when hold is set.
+    std::function<void(WaageBigBagLineFaultTest&)> before;
+    bool hold = false;
+    // While the held run doses.
+    std::function<void(WaageBigBagLineFaultTest&)> during;
+    bool leerfahren = false;  // the run empties place 0 instead of dosing the order
+    // What is booked: the order's weighings on the server.
+    QStringList gewogen;
+    std::string message;  // part of what the operator is shown
+    double notizKg;       // the dose in the working note; 0: the note is cleared
+    std::string log;      // part of the BigBag log
+    // Checks and the operator's next steps after the fault.
+    std::function<void(WaageBigBagLineFaultTest&)> after;
+};
+
+class WaageBigBagLineFaultTest : public WaageBigBagDosingPlcTest,
+                                 public testing::WithParamInterface<TLineFault> {
+public:
+    void RunFault(const char* ACmd, const QString& AKey, const QJsonValue& AValue) {
+        ASSERT_TRUE(m_plc.Command({{"cmd", ACmd}, {AKey, AValue}})["ok"].toBool());
+    }
+    void ServerFault(const char* ACommand, const char* AKind) {
+        m_sim.AddFault(QJsonObject{{"command", ACommand}, {"kind", AKind}});
+    }
+    double NotizKg() const { return m_modul->MerkInfos().ReadBigBagDosis().Gewicht; }
+    std::string Log() const { return m_modul->LogFileLines().join('\n').toStdString(); }
+    static QString SndNode(const char* AField) {
+        return QStringLiteral("ns=3;s=\"SSDB_PLS_SND\".\"%1\"").arg(QLatin1String(AField));
+    }
+    PlcSimProcess& Plc() { return m_plc; }
+    AppServerSim& Sim() { return m_sim; }
+    using WaageBigBagDosingPlcTest::Deliver;
+    using WaageBigBagDosingPlcTest::m_form;
+    using WaageBigBagDosingPlcTest::m_seen;
+    using WaageBigBagDosingPlcTest::NoteOpen;
+    using WaageBigBagDosingPlcTest::View;
+    using WaageBigBagDosingPlcTest::Waage;
+};
+
+TEST_P(WaageBigBagLineFaultTest, EndsWithTheDoseOnRecordAndTheViewFree) {
+    const TLineFault& f = GetParam();
+    StartAtOrderWithPlc();
+    if (f.before) {
+        ASSERT_NO_FATAL_FAILURE(f.before(*this));
+    }
+    if (f.hold) {
+        RunFault("run-fault", QStringLiteral("hold"), true);
+    }
+    if (f.leerfahren) {
+        View().PrevAction()->trigger();
+        static_cast<TProduktionenView*>(m_form->View(TStepView::Produktionen))
+            ->actSonderfunctions2->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return View().Platz(0).actMethode1->isEnabled(); }));
+        View().Platz(0).actMethode1->trigger();
+        ASSERT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(m_seen);
+    } else {
+        StartDose();
+    }
+    if (f.hold) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().SSDB_PLS_SND().Status() == 1; }, 20000));
+        m_plc.Set(SndNode("Istgewicht_Dosierung"), 123.4);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return Waage().SSDB_PLS_SND().Istgewicht_Dosierung() > 123; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return View().WaageLabel()->text() == QStringLiteral("123,400 KG"); }));
+        Bild(QStringLiteral("1-dosierung"));
+    }
+    if (f.during) {
+        ASSERT_NO_FATAL_FAILURE(f.during(*this));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().Run().AwaitsFinish(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().MessageWaiting(); }, 10000));
+    Bild(QStringLiteral("9-danach"));
+    EXPECT_EQ(Gewogen(m_sim, 50051), f.gewogen);
+    EXPECT_NE(Text(m_seen).find(f.message), std::string::npos) << Text(m_seen);
+    EXPECT_EQ(NoteOpen(), f.notizKg > 0);
+    EXPECT_DOUBLE_EQ(NotizKg(), f.notizKg);
+    EXPECT_NE(Log().find(f.log), std::string::npos) << Log();
+    if (f.after) {
+        ASSERT_NO_FATAL_FAILURE(f.after(*this));
+    }
+}
+
+void ExpectViewFree(WaageBigBagLineFaultTest& T) {
+    EXPECT_TRUE(T.View().Run().Idle());
+    EXPECT_TRUE(T.View().PrevAction()->isEnabled());
+    EXPECT_EQ(T.m_form->Step(), 1);
+}
+
+const TLineFault kLineFaults[] = {
+    {"SaveLost",
+     [](WaageBigBagLineFaultTest& T) { T.ServerFault("DormakSavePpsPosDetail", "drop"); },
+     false,
+     nullptr,
+     false,
+     {},
+     "Nicht gespeichert: 600,250 KG aus BigBag 1 (LZR-ID 1000050).",
+     600.25,
+     "Wiegung nicht gespeichert Menge: 600,250 Platz: 0 LzrIdNr: 1000050 LbsIdNr: 50 PaIdNr: "
+     "5005 PapIdNr: 50051",
+     [](WaageBigBagLineFaultTest& T) {
+         // Still the dose's screen: the repeat saves it, once.
+         EXPECT_EQ(T.m_form->Step(), 2);
+         EXPECT_FALSE(T.View().PrevAction()->isEnabled());
+         EXPECT_FALSE(T.View().Platz(0).actMethode1->isEnabled()) << "no new dose of it";
+         EXPECT_NE(T.View().HinweisLabel()->text().indexOf(QStringLiteral("600,250 KG")), -1);
+         EXPECT_FALSE(T.Waage().DosingActive()) << "the line's run is ended";
+         ASSERT_TRUE(T.View().PrintAction()->isEnabled());
+         T.View().PrintAction()->trigger();
+         EXPECT_EQ(Gewogen(T.Sim(), 50051), QStringList{"600.25"});
+         EXPECT_FALSE(T.NoteOpen());
+         EXPECT_NE(T.Log().find("Wiegung nachgeholt Menge: 600,250"), std::string::npos);
+         ExpectViewFree(T);
+     }},
+    {"SaveLostAndGivenUp",
+     [](WaageBigBagLineFaultTest& T) { T.ServerFault("DormakSavePpsPosDetail", "drop"); },
+     false,
+     nullptr,
+     false,
+     {},
+     "Nicht gespeichert: 600,250 KG aus BigBag 1 (LZR-ID 1000050).",
+     600.25,
+     "Wiegung nicht gespeichert Menge: 600,250",
+     [](WaageBigBagLineFaultTest& T) {
+         // "Wiegung abbrechen": the dose stays in the note for the booking by hand.
+         T.m_seen.clear();
+         ASSERT_TRUE(T.View().WiegungAbbrechenAction()->isEnabled());
+         T.View().WiegungAbbrechenAction()->trigger();
+         EXPECT_EQ(Text(T.m_seen),
+                   "Die Wiegung wurde nicht gespeichert: 600,250 KG aus BigBag 1 (LZR-ID "
+                   "1000050).\r\nEs muss eventuell manuell gebucht werden bei PA-ID: 5005");
+         EXPECT_TRUE(Gewogen(T.Sim(), 50051).isEmpty());
+         EXPECT_DOUBLE_EQ(T.NotizKg(), 600.25);
+         EXPECT_NE(T.Log().find("Wiegung verworfen, manuell buchen Menge: 600,250"),
+                   std::string::npos);
+         const QJsonArray locks = T.Sim().Requests(QStringLiteral("DormakPaPosLockUnlock"));
+         EXPECT_EQ(vykRequestParam(locks.last(), "Sperre"), "False") << "the position is free";
+         ExpectViewFree(T);
+     }},
+    {"SaveAnswerLostAfterTheServerStoredIt",
+     [](WaageBigBagLineFaultTest& T) { T.ServerFault("DormakSavePpsPosDetail", "cut"); },
+     false,
+     nullptr,
+     false,
+     {"600.25"},
+     "",
+     0.0,
+     "",
+     [](WaageBigBagLineFaultTest& T) {
+         EXPECT_EQ(T.Sim().Requests(QStringLiteral("DormakSavePpsPosDetail")).size(), 1)
+             << "recognised among the weighings, not sent again";
+         ExpectViewFree(T);
+     }},
+    {"RunDroppedAfter250Kg",
+     [](WaageBigBagLineFaultTest& T) {
+         T.RunFault("run-fault", QStringLiteral("dropAfterKg"), 250);
+     },
+     false,
+     nullptr,
+     false,
+     {},
+     "Es wurden 250,000 KG dosiert (zuletzt gelesenes Gewicht) und nicht gebucht.",
+     250.0,
+     "Dosierung verloren, nicht gebucht Menge: 250,000",
+     [](WaageBigBagLineFaultTest& T) {
+         ExpectViewFree(T);
+         EXPECT_TRUE(QTest::qWaitFor([&] { return T.View().Platz(0).actMethode1->isEnabled(); }));
+         // The order list asks for the booking by hand, with the dose.
+         MessageTapper tapper(20, {TStepView::Produktionen}, [&T] { return T.m_form.get(); });
+         tapper.Start();
+         T.View().PrevAction()->trigger();
+         static_cast<TProduktionenView*>(T.m_form->View(TStepView::Produktionen))->Timer1Timer();
+         ASSERT_TRUE(QTest::qWaitFor([&] { return !tapper.Messages().isEmpty(); }, 10000));
+         EXPECT_EQ(tapper.Messages().first(),
+                   QStringLiteral("Es muss eventuell manuell gebucht werden bei PA-ID: 5005\r\n"
+                                  "Menge: 250,000 KG aus BigBag 1 (LZR-ID 1000050)"));
+         tapper.Stop();
+         EXPECT_FALSE(T.NoteOpen());
+     }},
+    {"LineRestarted",
+     nullptr,
+     true,
+     [](WaageBigBagLineFaultTest& T) {
+         const int port = T.Plc().Port();
+         T.Plc().Stop();
+         ASSERT_TRUE(T.Plc().Start(port)) << T.Plc().Error().toStdString();
+     },
+     false,
+     {},
+     "Es wurden 123,400 KG dosiert",
+     123.4,
+     "Dosierung verloren, nicht gebucht Menge: 123,400",
+     ExpectViewFree},
+    {"EndOfRunRefused",
+     [](WaageBigBagLineFaultTest& T) {
+         T.RunFault("run-fault", QStringLiteral("refuseEnd"), true);
+     },
+     false,
+     nullptr,
+     false,
+     {"600.25"},
+     "Die Anlage hat das Ende der Dosierung nicht angenommen; es wird erneut gesendet.",
+     0.0,
+     "Ende der Dosierung nicht angenommen",
+     [](WaageBigBagLineFaultTest& T) {
+         EXPECT_TRUE(T.Waage().EndeOffen());
+         EXPECT_NE(T.View().HinweisLabel()->text().indexOf(QStringLiteral("hält die Dosierung")),
+                   -1);
+         EXPECT_FALSE(T.View().AutomatischWiegenAction()->isEnabled());
+         T.RunFault("run-fault", QStringLiteral("refuseEnd"), false);
+         EXPECT_TRUE(
+             QTest::qWaitFor([&] { return T.View().HinweisLabel()->text().isEmpty(); }, 10000));
+         EXPECT_FALSE(T.Waage().EndeOffen());
+         EXPECT_TRUE(
+             QTest::qWaitFor([&] { return T.Waage().SSDB_PLS_SND().Status() == 0; }, 10000));
+         EXPECT_TRUE(T.View().PrevAction()->isEnabled());
+     }},
+    {"StatusWindowStep3",
+     nullptr,
+     true,
+     [](WaageBigBagLineFaultTest& T) { T.Waage().DoDosierung_Step3(); },
+     false,
+     {},
+     "\"Dosierung Step 3\"",
+     123.4,
+     "Dosierung verloren, nicht gebucht Menge: 123,400",
+     [](WaageBigBagLineFaultTest& T) {
+         ExpectViewFree(T);
+         // A finished status that comes later books nothing.
+         T.Plc().Set(WaageBigBagLineFaultTest::SndNode("Status"), 11);
+         QTest::qWait(2500);
+         EXPECT_TRUE(Gewogen(T.Sim(), 50051).isEmpty());
+     }},
+    {"PlaceClearedBeforeTheFinishedNotice",
+     nullptr,
+     true,
+     [](WaageBigBagLineFaultTest& T) {
+         // Running empty: the line reports the place empty before the run's end.
+         T.Plc().Set(QStringLiteral("ns=3;s=\"SSDB_PLS_SND\".\"Lagerorte\"[0].\"Status\""), 3);
+         ASSERT_TRUE(QTest::qWaitFor(
+             [&] { return T.Waage().SSDB_PLS_RCV().Lagerort(0).LzrIdNr == 0; }, 10000));
+         T.RunFault("run-fault", QStringLiteral("hold"), false);
+     },
+     true,
+     {},
+     "",
+     0.0,
+     "DoLagerortClear 0",
+     [](WaageBigBagLineFaultTest& T) {
+         const QJsonArray abgaenge = T.Sim().Requests(QStringLiteral("ArtikelManuellerAbgang"));
+         ASSERT_EQ(abgaenge.size(), 1);
+         EXPECT_EQ(vykRequestParam(abgaenge.at(0), "LzrIdnr"), "1000050")
+             << "booked against the batch of the run's start";
+         const QJsonArray korrektur = T.Sim().Requests(QStringLiteral("LagerbestandKorrigieren"));
+         ASSERT_EQ(korrektur.size(), 1);
+         EXPECT_EQ(vykRequestParam(korrektur.at(0), "LzrIdnr"), "1000050");
+         EXPECT_EQ(T.m_form->Step(), 0);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, WaageBigBagLineFaultTest, testing::ValuesIn(kLineFaults),
+                         [](const testing::TestParamInfo<TLineFault>& AInfo) {
+                             return std::string(AInfo.param.name);
+                         });
+
+}  // namespace
+
+namespace {
+
+// Places 0 (R1006) and 2 (R1007) of the stand-in PLC hold the articles of order
+// 5005's two open positions; places 1 and 3 are empty.
+class WaageBigBagAutomatikTest : public WaageBigBagDosingPlcTest {
+protected:
+    void StartAutomatik() {
+        Start({{"BigBag", "TestOhneAnlage", "0"}, {"BigBag", "OpcUaEndpoint", m_plc.Url()}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().Online(); }, 20000));
+        OpenBelegung();
+        Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+        Assign(2, {PlatzCode(17), ReferenzCode(1000060)});
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return Snd(0).Status() == 2 && Snd(2).Status() == 2; }, 20000));
+        View().PrevAction()->trigger();
+        OpenOrder();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return View().Platz(2).actMethode1->isEnabled(); }));
+        ASSERT_TRUE(View().Platz(0).actMethode1->isEnabled());
+        ASSERT_FALSE(View().Platz(1).actMethode1->isEnabled());
+        View().AutomatischWiegenAction()->trigger();
+        EXPECT_FALSE(View().PrevAction()->isEnabled());
+    }
+    // The automatic run started place APlatz (from its timer).
+    bool Dosing(int APlatz) {
+        return QTest::qWaitFor(
+            [&] { return View().Run().AwaitsFinish() && View().Run().Daten().Lagerort == APlatz; },
+            20000);
+    }
+    void RunFault(const QString& AKey, const QJsonValue& AValue) {
+        ASSERT_TRUE(m_plc.Command({{"cmd", "run-fault"}, {AKey, AValue}})["ok"].toBool());
+    }
+};
+
+TEST_F(WaageBigBagAutomatikTest, StopsAboveTheBandAtTheBreakAndAtARefusedStart) {
+    // The line doses 100 kg past the 600 kg set-point: far above the band.
+    ASSERT_NO_FATAL_FAILURE(RunFault(QStringLiteral("afterRunKg"), 100));
+    ASSERT_NO_FATAL_FAILURE(StartAutomatik());
+    ASSERT_TRUE(Dosing(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().AutomatikModus(); }, 30000))
+        << "above the band";
+    EXPECT_EQ(Gewogen(m_sim, 50051), QStringList{"700"});
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
+    QTest::qWait(2500);
+    EXPECT_TRUE(View().Run().Idle()) << "place 2 is not started";
+
+    // The break while place 2 doses ends the run once that place is confirmed;
+    // the dose is cancelled on the line at 10 kg.
+    ASSERT_NO_FATAL_FAILURE(RunFault(QStringLiteral("hold"), true));
+    View().AutomatischWiegenAction()->trigger();
+    ASSERT_TRUE(Dosing(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().FbDosierung2(); }, 20000));
+    m_plc.Set(QStringLiteral("ns=3;s=\"SSDB_PLS_SND\".\"Istgewicht_Dosierung\""), 10);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Waage().SSDB_PLS_SND().Istgewicht_Dosierung() == 10.0; }, 10000));
+    View().AutomatischWiegenBreakAction()->trigger();
+    EXPECT_TRUE(View().AutomatikModus()) << "the running place is still awaited";
+    EXPECT_FALSE(View().PrevAction()->isEnabled());
+    View().WiegungAbbrechenAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().AutomatikModus(); }, 20000));
+    EXPECT_EQ(Gewogen(m_sim, 50052), QStringList{"10"});
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(RunFault(QStringLiteral("hold"), false));
+
+    // A refused start ends the run with the refusal shown.
+    m_seen.clear();
+    m_sim.AddFault(QJsonObject{{"command", "DormakPaPosLockUnlock"},
+                               {"kind", "error"},
+                               {"code", "L01"},
+                               {"text", "Position ist gesperrt"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().AutomatischWiegenAction()->isEnabled(); }));
+    View().AutomatischWiegenAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().AutomatikModus(); }, 20000));
+    EXPECT_NE(Text(m_seen).find("Die Position konnte nicht gesperrt werden."), std::string::npos)
+        << Text(m_seen);
+    EXPECT_TRUE(View().Run().Idle());
+    EXPECT_FALSE(Waage().DosingActive());
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
+    EXPECT_EQ(Gewogen(m_sim, 50052), QStringList{"10"}) << "nothing more was dosed";
+}
+
+}  // namespace
+
+namespace {
+
+// Filling by hand and running empty start from the order list's special
+// functions on place 0 (R1006, reference 1000050, stock line 50 on BB1); the
+// stand-in PLC doses each set-point and 0.25 kg of after-run.
+class WaageBigBagVonHandTest : public WaageBigBagDosingPlcTest {
+protected:
+    TProduktionenView& StartAtOrderList() {
+        Start({{"BigBag", "TestOhneAnlage", "0"},
+               {"BigBag", "OpcUaEndpoint", m_plc.Url()},
+               {"BigBag", "ManuellZielLagerplatzB", "21"},
+               {"BigBag", "ManuellZielLagerplatzC", "31"}});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Waage().Online(); }, 20000));
+        OpenBelegung();
+        Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Snd(0).Status() == 2; }, 20000));
+        View().PrevAction()->trigger();
+        return *static_cast<TProduktionenView*>(m_form->View(TStepView::Produktionen));
+    }
+    // Starts place 0 and waits until its dose is booked and the view is left.
+    void DoseAndBook() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return View().Platz(0).actMethode1->isEnabled(); }));
+        View().Platz(0).actMethode1->trigger();
+        ASSERT_EQ(View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(m_seen);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return View().Run().Idle(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !View().MessageWaiting(); }, 10000));
+    }
+    QStringList RequestsOf(const char* ACommand, qsizetype AFrom = 0) const {
+        QStringList result;
+        const QJsonArray all = m_sim.Requests(QString::fromLatin1(ACommand));
+        for (qsizetype i = AFrom; i < all.size(); ++i) {
+            result << vykRequestParamNames(all.at(i)).join(',') + QLatin1Char('=') +
+                          vykRequestParamValues(all.at(i)).join(',');
+        }
+        return result;
+    }
+};
+
+TEST_F(WaageBigBagVonHandTest, FillingByHandAndRunningEmptyBookWhatTheLineDosed) {
+    TProduktionenView& orders = StartAtOrderList();
+
+    // Filling 20 kg by hand to the B place.
+    orders.actSonderfunctions1->trigger();
+    ASSERT_EQ(m_modul->BigBagModus(), TvykBigBagModus::bbmManuelAbfuellen);
+    WhenModalShows<TLagerplatzAuswahlForm>([](TLagerplatzAuswahlForm& F) { F.btnBPlatz->click(); });
+    WhenInputFormShows([](TInputForm& AForm) {
+        AForm.edtGewicht->SetValue(20);
+        AForm.Confirm();
+    });
+    const qsizetype umbuchungen = RequestsOf("ArtikelUmbuchung").size();
+    ASSERT_NO_FATAL_FAILURE(DoseAndBook());
+    EXPECT_DOUBLE_EQ(Waage().SSDB_PLS_RCV().Sollwert, 0.0) << "the run is reset";
+    EXPECT_EQ(RequestsOf("ArtikelUmbuchung", umbuchungen),
+              QStringList{"LzrIdnr,LbsIdnr,Menge,LoIdNrUmbuchen,LpIdNrUmbuchen,LoIdNr,LpIdNr,"
+                          "Bestandsgenau,Mode=1000050,50,20.25,0,21,1,15,True,Update"});
+    EXPECT_EQ(Text(m_seen), "");
+    EXPECT_FALSE(NoteOpen());
+    EXPECT_EQ(m_form->Step(), 0) << "back to the order list";
+
+    // To the C place: R1006 has no place in the C storage location, so the
+    // configured one.
+    orders.actSonderfunctions1->trigger();
+    WhenModalShows<TLagerplatzAuswahlForm>([](TLagerplatzAuswahlForm& F) { F.btnCPlatz->click(); });
+    WhenInputFormShows([](TInputForm& AForm) {
+        AForm.edtGewicht->SetValue(10);
+        AForm.Confirm();
+    });
+    ASSERT_NO_FATAL_FAILURE(DoseAndBook());
+    const QStringList c = RequestsOf("ArtikelUmbuchung", umbuchungen + 1);
+    ASSERT_EQ(c.size(), 1);
+    EXPECT_TRUE(c.first().endsWith(QStringLiteral("=1000050,50,10.25,0,31,1,15,True,Update")))
+        << c.first().toStdString();
+    EXPECT_EQ(Text(m_seen), "");
+
+    // Running empty: set-point 9999, more than the 969.5 kg left, so the
+    // overdose is corrected first. The withdrawal fails: the note keeps the
+    // dose, the run ends on the line and the operator learns what failed.
+    m_seen.clear();
+    orders.actSonderfunctions2->trigger();
+    ASSERT_EQ(m_modul->BigBagModus(), TvykBigBagModus::bbmLeerfahren);
+    m_sim.AddFault(QJsonObject{{"command", "ArtikelManuellerAbgang"},
+                               {"kind", "error"},
+                               {"code", "S04"},
+                               {"text", "Abgang abgelehnt"}});
+    const QStringList before = Commands();
+    ASSERT_NO_FATAL_FAILURE(DoseAndBook());
+    const QStringList sent = Commands().mid(before.size());
+    const qsizetype korrektur = sent.indexOf(QStringLiteral("LagerbestandKorrigieren"));
+    ASSERT_GE(korrektur, 0) << sent.join(',').toStdString();
+    EXPECT_GT(sent.indexOf(QStringLiteral("ArtikelManuellerAbgang")), korrektur);
+    EXPECT_EQ(
+        vykRequestParam(m_sim.Requests(QStringLiteral("LagerbestandKorrigieren")).last(), "Menge"),
+        "9029.75");
+    EXPECT_EQ(RequestsOf("ArtikelManuellerAbgang").size(), 1);
+    EXPECT_TRUE(NoteOpen()) << "the order list reports the unbooked run";
+    EXPECT_DOUBLE_EQ(m_modul->MerkInfos().ReadBigBagDosis().Gewicht, 9999.25);
+    EXPECT_FALSE(Waage().DosingActive()) << "the material is dosed: step 3 went out";
+    EXPECT_NE(Text(m_seen).find("Die Abbuchung ist fehlgeschlagen (9.999,250 KG)"),
+              std::string::npos)
+        << Text(m_seen);
+    EXPECT_EQ(m_form->Step(), 0);
 }
 
 }  // namespace

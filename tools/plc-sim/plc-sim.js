@@ -25,6 +25,14 @@
 //   {"cmd":"set","node":"<node id>","value":<value>}   sets a variable as the PLC would
 //   {"cmd":"get","node":"<node id>"}                   value and data type of a variable
 //   {"cmd":"drop-run"}      the PLC loses a running dose and falls back to idle (status 0)
+//   {"cmd":"run-fault","hold":true|false}
+//       a running dose stops where it is (status stays 1) until released
+//   {"cmd":"run-fault","dropAfterKg":N}
+//       the next dose is lost (status 0) once N kg went out; null: none
+//   {"cmd":"run-fault","refuseEnd":true|false}
+//       the end of a run (command 9) is answered with BadUserAccessDenied
+//   {"cmd":"run-fault","afterRunKg":N}
+//       what the next doses add after their set-point (default 0.25)
 //   {"cmd":"quit"}
 "use strict";
 
@@ -187,6 +195,8 @@ class Plc {
         this.bad = new Set();
         this.faults = new Set();
         this.dosing = null; // { target, afterRun } while a run doses
+        // Faults of the dosing run itself (see "run-fault").
+        this.runFaults = { hold: false, dropAfterKg: null, refuseEnd: false, afterRunKg: 0.25 };
         this.tare = 42.5;
     }
 
@@ -236,6 +246,7 @@ class Plc {
     onWrite(id, entry, variant) {
         if (this.faults.has("refuse-writes")) return StatusCodes.BadUserAccessDenied;
         if (variant.dataType !== entry.type) return StatusCodes.BadTypeMismatch;
+        if (this.refusesEnd(id, variant)) return StatusCodes.BadUserAccessDenied;
         entry.value = variant.value;
         this.log(`write ${id} = ${JSON.stringify(variant.value)}`);
         this.react(id);
@@ -273,7 +284,7 @@ class Plc {
         } else if (command === 1 && this.get(ok)) {
             this.set(ok, false);
             this.set(status, 1);
-            this.dosing = { target, afterRun: 0.25 };
+            this.dosing = { target, afterRun: this.runFaults.afterRunKg };
         } else if (command === 7) {
             if (this.dosing) this.set(status, 13);
             this.dosing = null;
@@ -285,12 +296,24 @@ class Plc {
         }
     }
 
+    refusesEnd(id, variant) {
+        return this.runFaults.refuseEnd && id === plcId("SSDB_PLS_RCV", "Command") && variant.value === 9;
+    }
+
     // One scan of the PLC program (every 100 ms): the dosing run's progress.
     scan() {
-        if (!this.dosing || this.faults.has("never-finish")) return;
+        if (!this.dosing || this.faults.has("never-finish") || this.runFaults.hold) return;
         const actualId = plcId("SSDB_PLS_SND", "Istgewicht_Dosierung");
         const step = Math.max(this.dosing.target / 10, 0.1);
         const actual = Math.min(this.get(actualId) + step, this.dosing.target);
+        const dropAt = this.runFaults.dropAfterKg;
+        if (dropAt !== null && actual >= dropAt) {
+            this.set(actualId, dropAt);
+            this.set(plcId("SSDB_PLS_SND", "Bruttogewicht"), this.tare + dropAt);
+            this.runFaults.dropAfterKg = null;
+            this.dropRun();
+            return;
+        }
         this.set(actualId, actual);
         this.set(plcId("SSDB_PLS_SND", "Bruttogewicht"), this.tare + actual);
         if (actual >= this.dosing.target) {
@@ -370,6 +393,14 @@ function handleCommand(plc, server, line) {
         case "drop-run":
             plc.dropRun();
             return reply;
+        case "run-fault":
+            if ("hold" in request) plc.runFaults.hold = Boolean(request.hold);
+            if ("dropAfterKg" in request) {
+                plc.runFaults.dropAfterKg = request.dropAfterKg === null ? null : Number(request.dropAfterKg);
+            }
+            if ("refuseEnd" in request) plc.runFaults.refuseEnd = Boolean(request.refuseEnd);
+            if ("afterRunKg" in request) plc.runFaults.afterRunKg = Number(request.afterRunKg);
+            return { ...reply, ...plc.runFaults };
         case "quit":
             return reply;
         default:

@@ -11,6 +11,7 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -327,9 +328,19 @@ void TBigBagStatusForm::SetLagerortClick(int AIndex) {
 }
 
 void TBigBagStatusForm::ClearLagerortClick(int AIndex) {
-    if (FWaageBigBag) {
-        // The component writes its own log line for the clearing.
-        FWaageBigBag->DoLagerortClear(AIndex);
+    if (!FWaageBigBag) {
+        return;
+    }
+    // The component writes its own log line for the clearing.
+    const TvykFunctionResult result = FWaageBigBag->DoLagerortClear(AIndex);
+    if (!result.Success) {
+        Log(QStringLiteral("Clear Lagerort %1 -> %2").arg(AIndex).arg(result.Info));
+        // Not modal: the line's cycle and the views go on while it is shown.
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("BigBag-Info"),
+                                    result.Info, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
     }
 }
 

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -124,6 +127,40 @@ TEST_F(BigBagStatusFormTest, ClosingAndReopeningKeepsOneRegistration) {
     m_waage.WriteTestGewichtIst(2.5);
     Deliver();
     EXPECT_EQ(m_form->edtIstWertRead->text(), QStringLiteral("2,5"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BigBagStatusFormTest, ClearLagerortOfThePlaceThatDosesIsRefusedWithAMessage) {
+    Open();
+    const auto& platz1 = m_form->Platz(1);
+    platz1.edtArtikelNr->setText(QStringLiteral("R1006"));
+    platz1.edtChargenNr->setText(QStringLiteral("1000050"));
+    platz1.btnSetLagerort->click();
+    Deliver();
+    ASSERT_TRUE(m_waage.DoDosierung_Step1(1, 50.0, 40.0, 0.5, 80, 20).Success);
+    m_log.clear();
+
+    platz1.btnClearLagerort->click();
+    Deliver();
+    const QString text = QStringLiteral(
+        "Lagerort 1 wird gerade dosiert und kann erst nach dem Ende der Dosierung geleert "
+        "werden.");
+    auto* box = m_form->findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->isModal()) << "the line's cycle and the views go on";
+    EXPECT_EQ(box->text(), text);
+    if (const QString dir = qEnvironmentVariable("VYK_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QTest::qWait(200);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(dir +
+                                                             QStringLiteral("/statusform.png"));
+    }
+    EXPECT_EQ(m_waage.SSDB_PLS_RCV().Lagerort(1).LzrIdNr, 1000050) << "the place is kept";
+    EXPECT_EQ(Log(), "BigBag-Info: Clear Lagerort 1 -> " + text.toStdString());
+    box->close();
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ protected:
     }
     void PrepareEnvironment(TKalvioModulEnvironment& AEnvironment) override {
         AEnvironment.BigBag.TickCount = [this] { return m_tick; };
+        AEnvironment.SteadyClockMs = [this] { return m_steadyMs; };
     }
     void TearDown() override {
         m_form.reset();
@@ -146,6 +147,8 @@ protected:
 
     std::unique_ptr<TPesoraMainForm> m_form;
     std::uint32_t m_tick = 5000;
+    // The clock that tells how long a save without an answer may still arrive.
+    std::int64_t m_steadyMs = 0;
     QStringList m_seen;
     bool m_tapped = false;
 };
@@ -825,6 +828,8 @@ public:
         return QStringLiteral("ns=3;s=\"SSDB_PLS_SND\".\"%1\"").arg(QLatin1String(AField));
     }
     PlcSimProcess& Plc() { return m_plc; }
+    // Past the time in which a save without an answer may still be stored.
+    void PassTheAnswerWindow() { m_steadyMs += 10 * 60 * 1000; }
     AppServerSim& Sim() { return m_sim; }
     using WaageBigBagDosingPlcTest::Deliver;
     using WaageBigBagDosingPlcTest::m_form;
@@ -903,6 +908,20 @@ const TLineFault kLineFaults[] = {
          EXPECT_NE(T.View().HinweisLabel()->text().indexOf(QStringLiteral("600,250 KG")), -1);
          EXPECT_FALSE(T.Waage().DosingActive()) << "the line's run is ended";
          ASSERT_TRUE(T.View().PrintAction()->isEnabled());
+         // At once the server may still store the lost save: the operator is
+         // asked to wait and nothing is sent.
+         const QString save = QStringLiteral("DormakSavePpsPosDetail");
+         const qsizetype sent = T.Sim().Requests(save).size();
+         T.View().PrintAction()->trigger();
+         EXPECT_NE(T.View().MessageLabel()->text().indexOf(
+                       QStringLiteral("Der Server hat noch nicht geantwortet")),
+                   -1);
+         EXPECT_EQ(T.Sim().Requests(save).size(), sent);
+         EXPECT_TRUE(Gewogen(T.Sim(), 50051).isEmpty());
+         EXPECT_EQ(T.m_form->Step(), 2);
+         ASSERT_TRUE(T.View().PrintAction()->isEnabled()) << "the dose stays on record";
+
+         T.PassTheAnswerWindow();
          T.View().PrintAction()->trigger();
          EXPECT_EQ(Gewogen(T.Sim(), 50051), QStringList{"600.25"});
          EXPECT_FALSE(T.NoteOpen());

@@ -1,24 +1,12 @@
 #include "platform/inifile/MemIniFile.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QSaveFile>
 #include <QStringDecoder>
-#include <QTemporaryFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <condition_variable>
-#include <cstdio>
-#include <cstring>
-#include <deque>
-#include <mutex>
-#include <string>
-#include <thread>
 #include <utility>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -39,75 +27,6 @@ QString DecodeFileText(const QByteArray& bytes) {
     }
     return text;
 }
-
-constexpr QFileDevice::Permissions kNewFilePermissions =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-    QFileDevice::ReadOther;
-
-// Flushes written files to the disk (the file, then its folder for the rename),
-// one after the other on a thread of its own, for writers that must not wait
-// for a slow disk. Touches no Qt object, so it may run until the process ends.
-class TBackgroundSync {
-public:
-    static TBackgroundSync& Instance() {
-        static TBackgroundSync instance;
-        return instance;
-    }
-    ~TBackgroundSync() {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_one();
-        m_thread.join();  // every file handed over is flushed first
-    }
-    TBackgroundSync(const TBackgroundSync&) = delete;
-    TBackgroundSync& operator=(const TBackgroundSync&) = delete;
-
-    void Add(std::string path) {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_paths.push_back(std::move(path));
-        }
-        m_wake.notify_one();
-    }
-
-private:
-    TBackgroundSync() : m_thread([this] { Run(); }) {}
-
-    void Run() {
-        for (;;) {
-            std::string path;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stopping || !m_paths.empty(); });
-                if (m_paths.empty()) {
-                    return;
-                }
-                path = std::move(m_paths.front());
-                m_paths.pop_front();
-            }
-            Sync(path, O_RDONLY);
-            const std::size_t slash = path.rfind('/');
-            Sync(slash == std::string::npos ? std::string(".") : path.substr(0, slash),
-                 O_RDONLY | O_DIRECTORY);
-        }
-    }
-
-    static void Sync(const std::string& path, int flags) {
-        const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::string> m_paths;
-    bool m_stopping = false;
-    std::thread m_thread;
-};
 
 }  // namespace
 
@@ -313,24 +232,11 @@ void MemIniFile::EraseSection(const QString& section) {
 }
 
 bool MemIniFile::UpdateFile() {
-    // Written beside the file and renamed over it: a reader finds the old or the
-    // new file, never a part of one.
-    const QFileInfo info(m_fileName);
-    const QString target = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
-    QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
-    const QByteArray bytes = ToText().toUtf8();
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
+    QSaveFile file(m_fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(ToText().toUtf8()) < 0 || !file.commit()) {
         m_error = file.errorString();
         return false;
     }
-    file.setPermissions(info.exists() ? info.permissions() : kNewFilePermissions);
-    if (::rename(QFile::encodeName(file.fileName()).constData(),
-                 QFile::encodeName(target).constData()) != 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    file.setAutoRemove(false);  // it is the file now
-    TBackgroundSync::Instance().Add(QFile::encodeName(target).toStdString());
     m_error.clear();
     return true;
 }

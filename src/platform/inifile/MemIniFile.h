@@ -39,10 +39,7 @@ public:
     void EraseSection(const QString& section);
 
     // Writes the whole file atomically (UTF-8, no byte-order mark). On failure the
-    // file on disk is unchanged and ErrorString says why. The new content is in
-    // the file when this returns (an end of the program loses nothing); its flush
-    // to the disk runs on a background thread, so a slow disk never holds the
-    // caller (the screen).
+    // file on disk is unchanged and ErrorString says why.
     bool UpdateFile();
     const QString& ErrorString() const { return m_error; }
 

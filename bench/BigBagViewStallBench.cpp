@@ -16,6 +16,7 @@
 // of a real screen: xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb
 // bench_bigbag_view_stall.
 
+#include "MainThreadGap.h"
 #include "appserver/AppServerAuth.h"
 #include "appserver/AppServerFunctions.h"
 #include "bigbag/WaageBigBag.h"
@@ -110,21 +111,7 @@ private:
     QElapsedTimer m_seen;
 };
 
-// Pumps the main thread's events for durationMs and returns the longest gap
-// between two ticks of a 10 ms timer, in ms.
-qint64 LongestGap(int durationMs) {
-    QElapsedTimer sinceTick;
-    qint64 longest = 0;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(10);
-    QObject::connect(&probe, &QTimer::timeout,
-                     [&] { longest = std::max(longest, sinceTick.restart()); });
-    sinceTick.start();
-    probe.start();
-    QTest::qWait(durationMs);
-    return std::max(longest, sinceTick.elapsed());
-}
+constexpr int kTickMs = 10;
 
 QString PlatzCode(int lpIdNr) {
     return QStringLiteral("95%1").arg(lpIdNr, 8, 10, QLatin1Char('0'));
@@ -151,12 +138,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    int faultMs = 15000;
-    const QStringList args = app.arguments();
-    const int at = args.indexOf(QStringLiteral("--fault-seconds"));
-    if (at > 0 && at + 1 < args.size()) {
-        faultMs = args.at(at + 1).toInt() * 1000;
-    }
+    const int faultMs = vykSecondsOptionMs(QStringLiteral("--fault-seconds"), 15000);
 
     AppServerProcess server;
     PlcSimProcess plc;
@@ -219,11 +201,11 @@ int main(int argc, char** argv) {
     WaitFor([&] { return waage.FbDosierung2(); }, 20000, "the dose did not start");
 
     std::printf("longest main-thread gap (ms) during a dose, 10 ms timer\n");
-    const qint64 answering = LongestGap(5000);
+    const qint64 answering = vykLongestMainThreadGap(5000, kTickMs);
     std::printf("  PLC answering                     %6lld\n", static_cast<long long>(answering));
 
     Require(plc.Pause(), "the PLC could not be stopped");
-    const qint64 stopped = LongestGap(faultMs);
+    const qint64 stopped = vykLongestMainThreadGap(faultMs, kTickMs);
     plc.Resume();
     std::printf("  PLC stopped %2d s                  %6lld\n", faultMs / 1000,
                 static_cast<long long>(stopped));
@@ -231,9 +213,9 @@ int main(int argc, char** argv) {
 
     const int port = plc.Port();
     plc.Stop();
-    const qint64 killed = LongestGap(5000);
+    const qint64 killed = vykLongestMainThreadGap(5000, kTickMs);
     Require(plc.Start(port), "the PLC did not start again");
-    const qint64 restarted = LongestGap(faultMs);
+    const qint64 restarted = vykLongestMainThreadGap(faultMs, kTickMs);
     std::printf("  PLC killed                        %6lld\n", static_cast<long long>(killed));
     std::printf("  PLC started again                 %6lld\n", static_cast<long long>(restarted));
     return 0;

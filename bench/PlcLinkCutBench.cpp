@@ -4,6 +4,7 @@
 //
 //   bench_plc_link_cut [--cut-seconds N]
 
+#include "MainThreadGap.h"
 #include "bigbag/WaageBigBag.h"
 #include "platform/inifile/MemIniFile.h"
 #include "support/PlcSimProcess.h"
@@ -17,12 +18,7 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int cutMs = 30000;
-    const QStringList args = app.arguments();
-    const int at = args.indexOf(QStringLiteral("--cut-seconds"));
-    if (at > 0 && at + 1 < args.size()) {
-        cutMs = args.at(at + 1).toInt() * 1000;
-    }
+    const int cutMs = vykSecondsOptionMs(QStringLiteral("--cut-seconds"), 30000);
     PlcSimProcess sim({QStringLiteral("--max-sessions"), QStringLiteral("10")});
     if (!sim.Start()) {
         std::fprintf(stderr, "plc-sim: %s\n", qPrintable(sim.Error()));

@@ -7,6 +7,7 @@
 //
 //   bench_plc_stall [--stalled-seconds N]
 
+#include "MainThreadGap.h"
 #include "bigbag/WaageBigBag.h"
 #include "platform/inifile/MemIniFile.h"
 #include "support/PlcSimProcess.h"
@@ -22,22 +23,10 @@
 
 namespace {
 
-// Pumps the main thread's events for durationMs and returns the longest gap
-// between two ticks of a 2 ms timer, in ms.
+// The longest gap between two ticks of a 2 ms timer while events are pumped
+// for durationMs.
 qint64 LongestGap(int durationMs) {
-    QElapsedTimer sinceTick;
-    qint64 longest = 0;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(2);
-    QObject::connect(&probe, &QTimer::timeout,
-                     [&] { longest = std::max(longest, sinceTick.restart()); });
-    QEventLoop loop;
-    QTimer::singleShot(durationMs, &loop, &QEventLoop::quit);
-    sinceTick.start();
-    probe.start();
-    loop.exec();
-    return std::max(longest, sinceTick.elapsed());
+    return vykLongestMainThreadGap(durationMs, 2);
 }
 
 struct Figures {
@@ -76,12 +65,7 @@ Figures Measure(bool clientOnMainThread, int stalledMs) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int stalledMs = 15000;
-    const QStringList args = app.arguments();
-    const int at = args.indexOf(QStringLiteral("--stalled-seconds"));
-    if (at > 0 && at + 1 < args.size()) {
-        stalledMs = args.at(at + 1).toInt() * 1000;
-    }
+    const int stalledMs = vykSecondsOptionMs(QStringLiteral("--stalled-seconds"), 15000);
     std::printf("longest main-thread gap (ms)   PLC answering   PLC stalled %d s\n",
                 stalledMs / 1000);
     for (const bool onMainThread : {true, false}) {

@@ -12,6 +12,14 @@ const QString kSection = QStringLiteral("BigBag");
 constexpr int kMinTimeoutMs = 50;
 // Longer waits would hold the one-second PLC cycle past its next tick.
 constexpr int kMaxTimeoutMs = 1000;
+// The cycle's read each second keeps the session alive; the session of a broken
+// link is carried over to the next channel, and one that cannot be is freed on
+// the PLC after this time, the time after which the line counts as offline.
+constexpr double kSessionTimeoutMs = 10000;
+// One connection attempt per cycle at most (on the client's worker, never
+// holding the screen): a line whose link is healthy again reads within two
+// cycles.
+constexpr int kReconnectIntervalMs = 1000;
 
 int Clamped(int value) {
     return std::clamp(value, kMinTimeoutMs, kMaxTimeoutMs);
@@ -38,6 +46,9 @@ TvykUaClientSettings TvykBigBagOpcUaSettings::ClientSettings(const QString& url)
     client.ApplicationName = QStringLiteral("vykBigBagWaage OPC-Client");
     client.ConnectTimeoutMs = ConnectTimeoutMs;
     client.ServiceTimeoutMs = ServiceTimeoutMs;
+    client.RequestedSessionTimeoutMs = kSessionTimeoutMs;
+    client.ReconnectIntervalMs = kReconnectIntervalMs;
+    client.ReconnectMaxIntervalMs = kReconnectIntervalMs;
     if (Security.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0) {
         client.Security = TvykUaSecurityMode::NoneAnonymous;
     }

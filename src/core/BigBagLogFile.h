@@ -12,9 +12,10 @@
 
 // The daily log file of the BigBag station: "<folder>/yyyy-MM-dd.log", one line
 // per entry, "hh:mm:ss <text>". Each entry is appended to the file of its own day,
-// so a second run of the day and a run past midnight keep every line. A line that
-// cannot be written stays pending and is written, to its own day's file, with the
-// next entry that succeeds. UTF-8, one "\n" per line.
+// so a second run of the day and a run past midnight keep every line. Each line
+// reaches the file whole or not at all (a full disk never leaves a torn line); a
+// line that cannot be written stays pending and is written once, to its own day's
+// file, with the next entry that succeeds. UTF-8, one "\n" per line.
 class TBigBagLogFile {
 public:
     using Clock = std::function<QDateTime()>;
@@ -23,7 +24,8 @@ public:
     // the system clock.
     explicit TBigBagLogFile(QString folder, Clock clock = {});
 
-    // Adds the entry; fails (and traces why) when it could not be written yet.
+    // Adds the entry; fails (and traces why, in German) when it could not be
+    // written yet.
     TvykFunctionResult Write(const QString& info);
 
     // Every line of this run, written or not.

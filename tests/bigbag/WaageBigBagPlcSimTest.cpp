@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -118,6 +119,30 @@ TEST(WaageBigBagPlcSim, APlcStartedAfterTheTerminalIsConnectedWithoutARestart) {
     const bool first = sim.Get(lifebit)["value"].toBool();
     EXPECT_TRUE(QTest::qWaitFor([&] { return sim.Get(lifebit)["value"].toBool() != first; }, 5000))
         << "the terminal's life bit reaches the PLC";
+}
+
+// A link cut every 2 s for 30 s against a PLC that keeps ten sessions, like a
+// small real one: once the link is healthy the line reads again at once, since
+// the cuts left no sessions behind on the PLC.
+TEST(WaageBigBagPlcSim, ALinkCutAgainAndAgainLeavesNoSessionsAndReadsAgainOnceHealthy) {
+    PlcSimProcess sim({QStringLiteral("--max-sessions"), QStringLiteral("10")});
+    ASSERT_TRUE(sim.Start()) << sim.Error().toStdString();
+    Line line(sim.Url());
+    const TvykSSDB_PLS_SND& snd = line.waage->SSDB_PLS_SND();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snd.Bruttogewicht() == 42.5; }, 10000));
+    QElapsedTimer cutting;
+    cutting.start();
+    while (cutting.elapsed() < 30000) {
+        ASSERT_TRUE(sim.Fault(QStringLiteral("drop-connection"), true)["ok"].toBool());
+        QTest::qWait(500);
+        ASSERT_TRUE(sim.Fault(QStringLiteral("drop-connection"), false)["ok"].toBool());
+        QTest::qWait(1500);
+    }
+    ASSERT_TRUE(
+        sim.Set(QStringLiteral("ns=3;s=\"SSDB_PLS_SND\".\"Bruttogewicht\""), 77.5)["ok"].toBool());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return snd.Bruttogewicht() == 77.5; }, 10000))
+        << "the line reads again";
+    EXPECT_EQ(sim.Command({{"cmd", "sessions"}})["count"].toInt(), 1);
 }
 
 class AbortListener : public QObject {

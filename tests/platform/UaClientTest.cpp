@@ -215,6 +215,7 @@ TEST_F(UaClientAgainstPlcSim, ReportsALostServerAndReconnectsWhenItIsBack) {
     QThread::msleep(150);
     const auto back = ua.Read({{TestNode("Int32")}}, TvykUaTimestampsToReturn::Both);
     EXPECT_TRUE(back.Service.IsGood()) << back.Service.Text().toStdString();
+    EXPECT_EQ(ua.SessionsCreated(), 2u) << "the restarted server refused the old session";
 }
 
 TEST_F(UaClientAgainstPlcSim, RecoversFromDroppedConnections) {
@@ -225,6 +226,29 @@ TEST_F(UaClientAgainstPlcSim, RecoversFromDroppedConnections) {
     ASSERT_TRUE(sim->Fault(QStringLiteral("drop-connection"), false)["ok"].toBool());
     QThread::msleep(150);
     EXPECT_TRUE(ua.Read({{TestNode("Int32")}}, TvykUaTimestampsToReturn::Both).Service.IsGood());
+}
+
+// A server that keeps three sessions at most, and a link cut five times: the
+// client's one session is carried over to each new channel, and closed at the end.
+TEST_F(UaClientAgainstPlcSim, CarriesItsSessionOverALinkThatIsCutAgainAndAgain) {
+    StartSim({QStringLiteral("--max-sessions"), QStringLiteral("3")});
+    auto& ua = Connected();
+    const auto sessions = [this] { return sim->Command({{"cmd", "sessions"}})["count"].toInt(-1); };
+    for (int cut = 0; cut < 5; ++cut) {
+        ASSERT_TRUE(sim->Fault(QStringLiteral("drop-connection"), true)["ok"].toBool());
+        QThread::msleep(300);
+        EXPECT_FALSE(
+            ua.Read({{TestNode("Int32")}}, TvykUaTimestampsToReturn::Both).Service.IsGood());
+        ASSERT_TRUE(sim->Fault(QStringLiteral("drop-connection"), false)["ok"].toBool());
+        QThread::msleep(150);
+        const auto read = ua.Read({{TestNode("Int32")}}, TvykUaTimestampsToReturn::Both);
+        ASSERT_TRUE(read.Service.IsGood()) << cut << ": " << read.Service.Text().toStdString();
+    }
+    EXPECT_EQ(ua.SessionsCreated(), 1u);
+    EXPECT_EQ(ua.SessionsCarriedOver(), 5u);
+    EXPECT_EQ(sessions(), 1);
+    ua.Disconnect();
+    EXPECT_EQ(sessions(), 0) << "the session is closed, not left to its time-out";
 }
 
 int UnusedPort() {

@@ -7,6 +7,9 @@
 // Options:
 //   --port N             listen on port N (default: a free port)
 //   --token-lifetime MS  longest secure-channel token lifetime (server minimum 2500)
+//   --max-sessions N     sessions the server keeps at once (default 10, like a
+//                        small PLC); a CreateSession beyond them is refused with
+//                        BadTooManySessions
 //   --quiet              no diagnostics on stderr
 //   --pki DIR            certificate store (default: plc-sim-pki in the temporary folder)
 //   --no-control         do not read the control channel (for runs without stdin)
@@ -33,6 +36,7 @@
 //       the end of a run (command 9) is answered with BadUserAccessDenied
 //   {"cmd":"run-fault","afterRunKg":N}
 //       what the next doses add after their set-point (default 0.25)
+//   {"cmd":"sessions"}      {"count": sessions the server holds, "created": made since start}
 //   {"cmd":"quit"}
 "use strict";
 
@@ -55,12 +59,13 @@ const PLACES = 4;
 const FAULTS = ["lifebit-frozen", "never-ack", "never-finish", "refuse-writes", "drop-connection"];
 
 function parseArgs(argv) {
-    const options = { port: 0, tokenLifetime: 600000, quiet: false, control: true,
+    const options = { port: 0, tokenLifetime: 600000, maxSessions: 10, quiet: false, control: true,
         pki: path.join(os.tmpdir(), "plc-sim-pki") };
     for (let i = 0; i < argv.length; ++i) {
         const arg = argv[i];
         if (arg === "--port") options.port = Number(argv[++i]);
         else if (arg === "--token-lifetime") options.tokenLifetime = Number(argv[++i]);
+        else if (arg === "--max-sessions") options.maxSessions = Number(argv[++i]);
         else if (arg === "--quiet") options.quiet = true;
         else if (arg === "--pki") options.pki = argv[++i];
         else if (arg === "--no-control") options.control = false;
@@ -339,6 +344,9 @@ class Plc {
     }
 }
 
+// Sessions created since the start, for a test that counts reconnections.
+let sessionsCreated = 0;
+
 // The client sockets, seen at TCP level, so that a fault can cut them.
 const clientSockets = new Set();
 
@@ -401,6 +409,8 @@ function handleCommand(plc, server, line) {
             if ("refuseEnd" in request) plc.runFaults.refuseEnd = Boolean(request.refuseEnd);
             if ("afterRunKg" in request) plc.runFaults.afterRunKg = Number(request.afterRunKg);
             return { ...reply, ...plc.runFaults };
+        case "sessions":
+            return { ...reply, count: server.currentSessionCount, created: sessionsCreated };
         case "quit":
             return reply;
         default:
@@ -432,6 +442,7 @@ async function main() {
         securityPolicies: [SecurityPolicy.None],
         allowAnonymous: true,
         defaultSecureTokenLifetime: options.tokenLifetime,
+        serverCapabilities: { maxSessions: options.maxSessions },
         buildInfo: { productName: "vyk plc-sim", manufacturerName: "vyk" },
     });
     await server.initialize();
@@ -467,6 +478,7 @@ async function main() {
 
     await server.start();
     trackSockets(server);
+    server.on("create_session", () => ++sessionsCreated);
     setInterval(() => plc.toggleLifebit(), 1000);
     setInterval(() => {
         plc.scan();

@@ -5,18 +5,30 @@
 
 namespace {
 
-// Service results after which the session or channel is gone on the server side.
-bool MeansConnectionLost(TvykUaStatusCode code) {
-    static constexpr std::array<TvykUaStatusCode, 7> kLost{
-        0x80220000u,  // BadSecureChannelIdInvalid
+template <std::size_t N>
+bool IsOneOf(TvykUaStatusCode code, const std::array<TvykUaStatusCode, N>& codes) {
+    return std::find(codes.begin(), codes.end(), code & 0xFFFF0000u) != codes.end();
+}
+
+// Service results after which the session is gone on the server side.
+bool MeansSessionGone(TvykUaStatusCode code) {
+    static constexpr std::array<TvykUaStatusCode, 3> kGone{
         0x80250000u,  // BadSessionIdInvalid
         0x80260000u,  // BadSessionClosed
         0x80270000u,  // BadSessionNotActivated
+    };
+    return IsOneOf(code, kGone);
+}
+
+// Service results after which the channel is gone on the server side.
+bool MeansChannelGone(TvykUaStatusCode code) {
+    static constexpr std::array<TvykUaStatusCode, 4> kGone{
+        0x80220000u,  // BadSecureChannelIdInvalid
         0x807F0000u,  // BadTcpSecureChannelUnknown
         0x80860000u,  // BadSecureChannelClosed
         0x80870000u,  // BadSecureChannelTokenUnknown
     };
-    return std::find(kLost.begin(), kLost.end(), code & 0xFFFF0000u) != kLost.end();
+    return IsOneOf(code, kGone);
 }
 
 }  // namespace
@@ -52,10 +64,10 @@ TvykUaResult TvykUaClient::Connect() {
                                                 "enabled, and the client offers no other"));
     }
     const QDeadlineTimer deadline(m_settings.ConnectTimeoutMs);
-    m_authenticationToken = TvykUaNodeId();
     TvykUaResult result = m_channel.Open(*endpoint, m_settings.RequestedLifetimeMs, deadline);
     if (result.IsGood()) {
-        result = OpenSession(*endpoint, deadline);
+        result = m_sessionHeld ? CarryOverSession(*endpoint, deadline)
+                               : OpenSession(*endpoint, deadline);
     }
     if (!result.IsGood()) {
         m_channel.Abort();
@@ -74,6 +86,7 @@ TvykUaResult TvykUaClient::Connect() {
 TvykUaResult TvykUaClient::OpenSession(const TvykUaEndpoint& endpoint, QDeadlineTimer deadline) {
     UaServices::CreateSessionRequest create;
     create.Header = NextHeader(deadline);
+    create.Header.AuthenticationToken = TvykUaNodeId();
     create.ApplicationName = m_settings.ApplicationName;
     create.ApplicationUri = QStringLiteral("urn:vyk:") + m_settings.ApplicationName;
     create.EndpointUrl = endpoint.Url;
@@ -90,36 +103,89 @@ TvykUaResult TvykUaClient::OpenSession(const TvykUaEndpoint& endpoint, QDeadline
     if (!result.IsGood()) {
         return result;
     }
-    if (!session.OffersAnonymous) {
-        return TvykUaResult::Bad(UaStatus::BadIdentityTokenRejected,
-                                 QStringLiteral("The server offers no anonymous session without "
-                                                "security"));
-    }
+    ++m_sessionsCreated;
     m_authenticationToken = session.AuthenticationToken;
-    result = m_channel.Call(
-        UaServices::EncodeActivateSessionRequest(NextHeader(deadline), session.AnonymousPolicyId),
+    m_anonymousPolicyId = session.AnonymousPolicyId;
+    result = session.OffersAnonymous
+                 ? ActivateSession(deadline)
+                 : TvykUaResult::Bad(UaStatus::BadIdentityTokenRejected,
+                                     QStringLiteral("The server offers no anonymous session "
+                                                    "without security"));
+    if (result.IsGood()) {
+        m_sessionHeld = true;
+        return result;
+    }
+    // A session that never became active cannot be carried over; it is closed
+    // while the channel still allows it, so it does not wait for its time-out.
+    if (m_channel.IsOpen()) {
+        CloseSession(deadline);
+    }
+    ForgetSession();
+    return result;
+}
+
+// The session of a lost channel is activated on the new one. When the server
+// refuses it (it timed out, the server restarted), a session it may still hold
+// is closed and a new one is created; when the link breaks again meanwhile, the
+// session is kept for the next attempt.
+TvykUaResult TvykUaClient::CarryOverSession(const TvykUaEndpoint& endpoint,
+                                            QDeadlineTimer deadline) {
+    const TvykUaResult activated = ActivateSession(deadline);
+    if (activated.IsGood()) {
+        ++m_sessionsCarriedOver;
+        return activated;
+    }
+    if (!m_channel.IsOpen()) {
+        return activated;
+    }
+    if (!MeansSessionGone(activated.Status)) {
+        CloseSession(deadline);
+    }
+    ForgetSession();
+    return OpenSession(endpoint, deadline);
+}
+
+TvykUaResult TvykUaClient::ActivateSession(QDeadlineTimer deadline) {
+    QByteArray response;
+    const TvykUaResult result = m_channel.Call(
+        UaServices::EncodeActivateSessionRequest(NextHeader(deadline), m_anonymousPolicyId),
         deadline, &response);
     if (!result.IsGood()) {
         return result;
     }
-    TvykUaBinaryReader activateReader(response);
-    return UaServices::DecodeActivateSessionResponse(activateReader);
+    TvykUaBinaryReader reader(response);
+    return UaServices::DecodeActivateSessionResponse(reader);
+}
+
+// Best effort: the session and its subscriptions end on the server now.
+void TvykUaClient::CloseSession(QDeadlineTimer deadline) {
+    QByteArray response;
+    m_channel.Call(UaServices::EncodeCloseSessionRequest(NextHeader(deadline)), deadline,
+                   &response);
+}
+
+void TvykUaClient::ForgetSession() {
+    m_sessionHeld = false;
+    m_authenticationToken = TvykUaNodeId();
+    m_anonymousPolicyId.clear();
 }
 
 void TvykUaClient::Disconnect() {
     m_wanted = false;
     const QDeadlineTimer deadline(m_settings.ServiceTimeoutMs);
     if (IsConnected()) {
-        QByteArray response;
-        m_channel.Call(UaServices::EncodeCloseSessionRequest(NextHeader(deadline)), deadline,
-                       &response);
+        CloseSession(deadline);
     }
+    ForgetSession();
     m_sessionActive = false;
     m_channel.Close(deadline);
     m_sinceFailure.invalidate();
 }
 
-void TvykUaClient::ConnectionLost() {
+void TvykUaClient::ConnectionLost(TvykUaStatusCode reason) {
+    if (MeansSessionGone(reason)) {
+        ForgetSession();
+    }
     m_sessionActive = false;
     m_channel.Abort();
     m_reconnectPauseMs = m_settings.ReconnectIntervalMs;
@@ -146,7 +212,7 @@ TvykUaResult TvykUaClient::CallService(const QByteArray& request, QDeadlineTimer
                                        QByteArray* response) {
     const TvykUaResult result = m_channel.Call(request, deadline, response);
     if (!m_channel.IsOpen()) {
-        ConnectionLost();
+        ConnectionLost(result.Status);
     }
     return result;
 }
@@ -171,8 +237,8 @@ TvykUaReadResult TvykUaClient::Read(const std::vector<TvykUaReadValueId>& nodes,
         TvykUaBinaryReader reader(response);
         read.Service = UaServices::DecodeReadResponse(reader, &read.Values);
     }
-    if (MeansConnectionLost(read.Service.Status)) {
-        ConnectionLost();
+    if (MeansSessionGone(read.Service.Status) || MeansChannelGone(read.Service.Status)) {
+        ConnectionLost(read.Service.Status);
     }
     return read;
 }
@@ -206,8 +272,8 @@ TvykUaWriteResult TvykUaClient::Write(const TvykUaNodeId& node, std::uint32_t at
             write.Status = results.front();
         }
     }
-    if (MeansConnectionLost(write.Service.Status)) {
-        ConnectionLost();
+    if (MeansSessionGone(write.Service.Status) || MeansChannelGone(write.Service.Status)) {
+        ConnectionLost(write.Service.Status);
     }
     return write;
 }

@@ -30,6 +30,8 @@ struct TvykUaClientSettings {
     int ReconnectIntervalMs = 1000;
     int ReconnectMaxIntervalMs = 8000;
     std::uint32_t RequestedLifetimeMs = 600000;
+    // How long the server keeps the session without a request; a session whose
+    // link broke is carried over to the next channel within this time.
     double RequestedSessionTimeoutMs = 60000;
 };
 
@@ -65,7 +67,10 @@ public:
 };
 
 // The opc.tcp client: one secure channel and one session, blocking calls bounded
-// by the settings' time-outs.
+// by the settings' time-outs. A broken link loses the channel, not the session:
+// the next channel activates the same session again, and a new one is created
+// only when the server refuses it, so a link that breaks often never fills the
+// server's session table.
 class TvykUaClient final : public IvykUaClient {
 public:
     explicit TvykUaClient(TvykUaClientSettings settings, TvykUaTransportLimits limits = {});
@@ -84,20 +89,37 @@ public:
     TvykUaWriteResult Write(const TvykUaNodeId& node, std::uint32_t attributeId,
                             const TvykUaVariant& value) override;
 
+    // While connected-on and not connected: connects again once the pause after
+    // the last failure has passed (what a Read or Write does first).
+    TvykUaResult ReconnectIfDue() { return EnsureConnected(); }
+
     // Number of channel renewals so far (for diagnostics and tests).
     std::uint32_t ChannelRenewCount() const { return m_channel.RenewCount(); }
+    // Sessions created, and sessions carried over to a new channel, so far.
+    std::uint32_t SessionsCreated() const { return m_sessionsCreated; }
+    std::uint32_t SessionsCarriedOver() const { return m_sessionsCarriedOver; }
 
 private:
     TvykUaResult OpenSession(const TvykUaEndpoint& endpoint, QDeadlineTimer deadline);
+    TvykUaResult CarryOverSession(const TvykUaEndpoint& endpoint, QDeadlineTimer deadline);
+    TvykUaResult ActivateSession(QDeadlineTimer deadline);
+    void CloseSession(QDeadlineTimer deadline);
+    void ForgetSession();
     TvykUaResult EnsureConnected();
     TvykUaResult CallService(const QByteArray& request, QDeadlineTimer deadline,
                              QByteArray* response);
-    void ConnectionLost();
+    // The channel is given up; the session too when reason says it is gone.
+    void ConnectionLost(TvykUaStatusCode reason);
     UaServices::RequestHeader NextHeader(QDeadlineTimer deadline);
 
     TvykUaClientSettings m_settings;
     TvykUaSecureChannel m_channel;
+    // The session held, also while its channel is lost (m_sessionHeld).
     TvykUaNodeId m_authenticationToken;
+    QString m_anonymousPolicyId;
+    bool m_sessionHeld = false;
+    std::uint32_t m_sessionsCreated = 0;
+    std::uint32_t m_sessionsCarriedOver = 0;
     bool m_wanted = false;
     bool m_sessionActive = false;
     QElapsedTimer m_sinceFailure;

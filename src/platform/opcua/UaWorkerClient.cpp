@@ -120,11 +120,13 @@ Result TvykUaWorkerClient::Call(std::function<Result(TvykUaClient&)> work, int b
 }
 
 TvykUaResult TvykUaWorkerClient::Connect() {
+    m_wanted = true;
     return Call<TvykUaResult>([](TvykUaClient& client) { return client.Connect(); },
                               m_settings.ConnectTimeoutMs + kHandOverMs, NoAnswer());
 }
 
 void TvykUaWorkerClient::Disconnect() {
+    m_wanted = false;
     m_connected = false;
     Post([this] { m_client->Disconnect(); });
 }
@@ -134,18 +136,39 @@ int TvykUaWorkerClient::ServiceBoundMs() const {
     return m_settings.ConnectTimeoutMs + m_settings.ServiceTimeoutMs + kHandOverMs;
 }
 
+void TvykUaWorkerClient::ReconnectInBackground() {
+    if (m_reconnecting.exchange(true)) {
+        return;
+    }
+    Post([this] {
+        m_client->ReconnectIfDue();
+        m_reconnecting = false;
+    });
+}
+
+template <typename Result>
+Result TvykUaWorkerClient::Service(std::function<Result(TvykUaClient&)> work) {
+    if (m_wanted && !m_connected) {
+        ReconnectInBackground();
+        Result result;
+        result.Service =
+            TvykUaResult::Bad(UaStatus::BadServerNotConnected,
+                              QStringLiteral("Not connected to %1; connecting in the background")
+                                  .arg(m_settings.EndpointUrl));
+        return result;
+    }
+    return Call<Result>(std::move(work), ServiceBoundMs(), NoServiceAnswer<Result>());
+}
+
 TvykUaReadResult TvykUaWorkerClient::Read(const std::vector<TvykUaReadValueId>& nodes,
                                           TvykUaTimestampsToReturn timestamps) {
-    return Call<TvykUaReadResult>(
-        [nodes, timestamps](TvykUaClient& client) { return client.Read(nodes, timestamps); },
-        ServiceBoundMs(), NoServiceAnswer<TvykUaReadResult>());
+    return Service<TvykUaReadResult>(
+        [nodes, timestamps](TvykUaClient& client) { return client.Read(nodes, timestamps); });
 }
 
 TvykUaWriteResult TvykUaWorkerClient::Write(const TvykUaNodeId& node, std::uint32_t attributeId,
                                             const TvykUaVariant& value) {
-    return Call<TvykUaWriteResult>(
-        [node, attributeId, value](TvykUaClient& client) {
-            return client.Write(node, attributeId, value);
-        },
-        ServiceBoundMs(), NoServiceAnswer<TvykUaWriteResult>());
+    return Service<TvykUaWriteResult>([node, attributeId, value](TvykUaClient& client) {
+        return client.Write(node, attributeId, value);
+    });
 }

@@ -19,7 +19,10 @@
 // input waits until the answer is in: no operator action starts in the middle
 // of a call. The worker's own time-outs bound every job; the wait on the
 // calling thread is bounded as well, in case the worker is still busy with an
-// earlier job that was given up.
+// earlier job that was given up. While the connection is lost, a Read or Write
+// does not wait for a new one: it fails at once and leaves the worker to
+// connect again in the background, so a PLC that cannot be reached never holds
+// the calling thread (nor the operator's input) for a connection attempt.
 class TvykUaWorkerClient final : public IvykUaClient {
 public:
     explicit TvykUaWorkerClient(TvykUaClientSettings settings, TvykUaTransportLimits limits = {});
@@ -42,6 +45,9 @@ public:
 private:
     template <typename Result>
     Result Call(std::function<Result(TvykUaClient&)> work, int boundMs, Result givenUp);
+    template <typename Result>
+    Result Service(std::function<Result(TvykUaClient&)> work);
+    void ReconnectInBackground();
     int ServiceBoundMs() const;
     void Post(std::function<void()> job);
     void RunWorker();
@@ -52,6 +58,10 @@ private:
     // Lives on the calling thread; the worker's answers are posted to it.
     std::unique_ptr<QObject> m_receiver;
     std::atomic<bool> m_connected{false};
+    // Connected-on (between Connect and Disconnect); calling thread only.
+    bool m_wanted = false;
+    // A background connection attempt is queued or running.
+    std::atomic<bool> m_reconnecting{false};
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -6,7 +6,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <memory>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -121,5 +129,135 @@ TEST_F(BigBagLogFileTest, LinesThatCouldNotBeWrittenFollowWithTheNextEntry) {
     EXPECT_EQ(FileLines(File("2026-03-14")), QStringList({"07:05:09 eins"}));
     EXPECT_EQ(FileLines(File("2026-03-15")), QStringList({"06:00:00 zwei", "06:00:01 drei"}));
 }
+
+// A medium that runs full while the log writes to it: a small tmpfs filled up
+// by a second file (needs root), or a limit on the size of the process's files.
+class FullMedium {
+public:
+    virtual ~FullMedium() = default;
+    // Empty when the medium is ready; otherwise why it cannot be made here.
+    virtual QString Unavailable() const = 0;
+    virtual QString Folder() const = 0;
+    virtual void Fill() = 0;
+    virtual void MakeRoom() = 0;
+    // The German reason the log must report while the medium is full.
+    virtual QString Reason() const = 0;
+};
+
+class FullTmpfs final : public FullMedium {
+public:
+    FullTmpfs() {
+        if (::geteuid() != 0) {
+            m_unavailable = QStringLiteral("mounting a tmpfs needs root");
+        } else if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
+                           "size=64k") != 0) {
+            m_unavailable = QStringLiteral("tmpfs cannot be mounted here");
+        } else {
+            m_mounted = true;
+        }
+    }
+    ~FullTmpfs() override {
+        if (m_mounted) {
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+        }
+    }
+    QString Unavailable() const override { return m_unavailable; }
+    QString Folder() const override { return m_dir.filePath(QStringLiteral("log")); }
+    void Fill() override {
+        QFile filler(Filler());
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(512, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+    void MakeRoom() override { ASSERT_TRUE(QFile::remove(Filler())); }
+    QString Reason() const override { return QStringLiteral("Kein Speicherplatz auf dem Gerät"); }
+
+private:
+    QString Filler() const { return m_dir.filePath(QStringLiteral("filler")); }
+    QTemporaryDir m_dir;
+    QString m_unavailable;
+    bool m_mounted = false;
+};
+
+class FileSizeLimit final : public FullMedium {
+public:
+    FileSizeLimit() {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);  // a refused write, not an end
+    }
+    ~FileSizeLimit() override {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+    QString Unavailable() const override { return QString(); }
+    QString Folder() const override { return m_dir.filePath(QStringLiteral("log")); }
+    // Room for a few more lines of the one log file in the folder.
+    void Fill() override {
+        const QStringList logs = QDir(Folder()).entryList(QDir::Files);
+        ASSERT_EQ(logs.size(), 1);
+        const qint64 size = QFileInfo(QDir(Folder()).filePath(logs.front())).size();
+        rlimit limit = m_saved;
+        limit.rlim_cur = static_cast<rlim_t>(size + 1000);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    void MakeRoom() override { ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &m_saved), 0); }
+    QString Reason() const override { return QStringLiteral("Die Datei ist zu groß"); }
+
+private:
+    QTemporaryDir m_dir;
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = SIG_DFL;
+};
+
+class BigBagLogFullMediumTest : public BigBagLogFileTest,
+                                public testing::WithParamInterface<const char*> {
+protected:
+    std::unique_ptr<FullMedium> MakeMedium() const {
+        if (QLatin1String(GetParam()) == QLatin1String("tmpfs")) {
+            return std::make_unique<FullTmpfs>();
+        }
+        return std::make_unique<FileSizeLimit>();
+    }
+    // Lines long enough that one of them crosses the point where the medium is full.
+    static QString Entry(int number) {
+        return QStringLiteral("Eintrag %1 ").arg(number, 3, 10, QLatin1Char('0')) +
+               QString(90, QLatin1Char('-'));
+    }
+};
+
+TEST_P(BigBagLogFullMediumTest, EachLineIsWrittenOnceOrNotAtAll) {
+    const std::unique_ptr<FullMedium> medium = MakeMedium();
+    if (!medium->Unavailable().isEmpty()) {
+        GTEST_SKIP() << medium->Unavailable().toStdString();
+    }
+    TBigBagLogFile log(medium->Folder(), Clock());
+    ASSERT_TRUE(log.Write(Entry(0)).Success);
+    medium->Fill();
+
+    int number = 1;
+    TvykFunctionResult result;
+    for (; number < 500; ++number) {
+        result = log.Write(Entry(number));
+        if (!result.Success) {
+            break;
+        }
+    }
+    ASSERT_FALSE(result.Success) << "the medium never ran full";
+    EXPECT_TRUE(result.Info.contains(medium->Reason())) << result.Info.toStdString();
+    EXPECT_FALSE(log.Write(Entry(++number)).Success);  // a second batch while full
+    EXPECT_EQ(log.PendingCount(), 2);
+
+    medium->MakeRoom();
+    ASSERT_TRUE(log.Write(Entry(++number)).Success);
+    QStringList expected;
+    for (int i = 0; i <= number; ++i) {
+        expected << QStringLiteral("07:05:09 ") + Entry(i);
+    }
+    EXPECT_EQ(FileLines(log.FileNameFor(m_now.date())), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, BigBagLogFullMediumTest,
+                         testing::Values("tmpfs", "file-size-limit"));
 
 }  // namespace

@@ -82,6 +82,9 @@ Result TvykUaWorkerClient::Call(std::function<Result(TvykUaClient&)> work, int b
     QObject* receiver = m_receiver.get();
     Post([this, job, receiver, work = std::move(work)] {
         Result result = work(*m_client);
+        // Known before the caller has the answer: a caller that goes on at once
+        // must not take a fresh connection for a lost one.
+        m_connected = m_client->IsConnected();
         {
             const std::lock_guard lock(job->mutex);
             job->result = std::move(result);

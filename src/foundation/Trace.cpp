@@ -1,6 +1,7 @@
 #include "foundation/Trace.h"
 
 #include "foundation/SiProtocol.h"
+#include "foundation/SystemErrorText.h"
 
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/spdlog.h>
@@ -123,29 +124,6 @@ void EndCutLastLine(int fd) {
     }
 }
 
-// Why a file could not be created, for the operator.
-QString GermanFileError(int error) {
-    switch (error) {
-        case EACCES:
-        case EPERM:
-            return QStringLiteral("keine Schreibberechtigung");
-        case ENOENT:
-            return QStringLiteral("der Ordner fehlt und kann nicht angelegt werden");
-        case ENOTDIR:
-        case EEXIST:
-            return QStringLiteral("ein Teil des Pfads ist kein Ordner");
-        case EROFS:
-            return QStringLiteral("das Laufwerk ist schreibgeschützt");
-        case ENOSPC:
-        case EDQUOT:
-            return QStringLiteral("kein Platz auf dem Laufwerk");
-        case EISDIR:
-            return QStringLiteral("an Stelle der Datei steht ein Ordner");
-        default:
-            return QStringLiteral("Systemfehler %1").arg(error);
-    }
-}
-
 }  // namespace
 
 TvykTraceChannel::TvykTraceChannel(std::shared_ptr<spdlog::logger> logger, std::uint32_t colour)
@@ -233,7 +211,7 @@ TvykFunctionResult TvykTrace::Setup(const TvykTraceSettings& settings) {
     QDir().mkpath(settings.TraceFolder);
     const int fd = OpenPrivateFile(Utf8(path));
     if (fd < 0) {
-        return failed(GermanFileError(errno));
+        return failed(vykSystemErrorText(errno));
     }
     EndCutLastLine(fd);
     ::close(fd);

@@ -161,7 +161,7 @@ TEST(Trace, AFolderThatCannotBeUsedIsReportedWithItsReason) {
     const TvykFunctionResult result = TvykTrace::Setup(
         {QStringLiteral("vykKeinOrdner"), blocker + QStringLiteral("/trace"), QString()});
     EXPECT_FALSE(result.Success);
-    EXPECT_EQ(result.Info, QStringLiteral("ein Teil des Pfads ist kein Ordner"));
+    EXPECT_EQ(result.Info, QStringLiteral("Ist kein Verzeichnis"));
     TvykTrace::Main().LogMessage(QStringLiteral("geht weiter"));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     TvykTrace::Shutdown();

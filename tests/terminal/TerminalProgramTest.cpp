@@ -228,8 +228,8 @@ TEST_F(TerminalProgramTest, AnUnusableTraceFolderIsSaidAtStartAndTheProgramRunsO
     EXPECT_TRUE(logInOffered);
     const QString expected =
         QStringLiteral(
-            "Das Ablaufprotokoll kann nicht im Ordner \"%1\" angelegt werden (ein Teil "
-            "des Pfads ist kein Ordner). Das Programm läuft ohne Protokolldatei weiter; "
+            "Das Ablaufprotokoll kann nicht im Ordner \"%1\" angelegt werden (Ist kein "
+            "Verzeichnis). Das Programm läuft ohne Protokolldatei weiter; "
             "Absturzberichte werden in \"%2\" abgelegt.")
             .arg(options.TraceFolder, QDir::tempPath());
     EXPECT_EQ(shown, expected);

@@ -66,7 +66,7 @@ TvykAppServerCmdResult ResultOf(TvykRequestResult request) {
     TvykAppServerCmdResult result;
     if (!request.Success) {
         result.SetError(request.ErrorCode, request.ErrorText);
-        result.FNotCarriedOut = request.NothingSent || request.ErrorCode == QLatin1String("E01");
+        result.FNotCarriedOut = request.ErrorCode == QLatin1String("E01");  // nothing was sent
         return result;
     }
     if (request.InvalidUtf8) {

@@ -309,10 +309,6 @@ TvykRequestResult Execute(CURL* handle, PreparedRequest& request) {
     if (code != CURLE_OK) {
         result.ErrorCode = kUnknownError;
         result.ErrorText = TransportFailureText(code);
-        // Commands that change data always take a fresh connection, so the
-        // library never sent them on an older one before this failure.
-        result.NothingSent = code == CURLE_COULDNT_RESOLVE_HOST ||
-                             code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_CONNECT;
         TvykTrace::Main().LogError(QStringLiteral("HTTP transport: ") +
                                    QString::fromUtf8(request.errorBuffer[0] != '\0'
                                                          ? request.errorBuffer

@@ -71,9 +71,6 @@ struct TvykRequestResult {
     QByteArray RawBytes;
     // The answer's bytes were no valid UTF-8; Content() is empty then.
     bool InvalidUtf8 = false;
-    // No connection to the server came about (name not resolved, connection
-    // refused): the request surely never reached it.
-    bool NothingSent = false;
 
     void Init() { *this = TvykRequestResult{}; }
     // Splits "CODE|text"; a text without "|" gets the code "???".

@@ -36,20 +36,6 @@ protected:
         return params;
     }
 
-    // A command that changes data: position 50012 of order 5001 locked.
-    TvykAppServerCmdParams Lock(const QString& host) const {
-        TvykAppServerCmdParams lock;
-        lock.InitVykUserMode();
-        lock.Host = host;
-        lock.Token = TvykAppServerAuth::MakeVykUserToken(1, "M01", "ZERIRA").Token;
-        lock.Cmd = "DormakPaPosLockUnlock";
-        lock.ParamList.Add("PakIdNr", std::int32_t{5001});
-        lock.ParamList.Add("PapIdNr", std::int32_t{50012});
-        lock.ParamList.Add("WaagenName", QStringLiteral("B"));
-        lock.ParamList.Add("Sperre", true);
-        return lock;
-    }
-
     TvykAppServerCmdParams Login(const QString& host, const QString& password) const {
         TvykAppServerCmdParams params;
         params.InitVykUserMode();
@@ -199,26 +185,18 @@ TEST_F(CommandLayerTest, AnAsynchronousCommandRefusedBeforeSendingIsNotCarriedOu
     EXPECT_TRUE(received->FNotCarriedOut);
 }
 
-// A server that cannot be reached never got the command: it is surely not carried
-// out, and a save may be sent again at once.
-TEST_F(CommandLayerTest, ACommandToAServerThatCannotBeReachedIsNotCarriedOut) {
-    // Nothing listens on port 1 of this machine: the connection is refused.
-    const TvykAppServerCmdResult refused =
-        TvykAppServerFunctions::vykAppServerCMD(Lock(QStringLiteral("http://127.0.0.1:1")));
-    EXPECT_FALSE(refused.FSuccess);
-    EXPECT_TRUE(refused.FNotCarriedOut);
-
-    m_sim.AddFault({{"command", "DormakPaPosLockUnlock"}, {"kind", "drop"}});
-    const TvykAppServerCmdResult dropped =
-        TvykAppServerFunctions::vykAppServerCMD(Lock(m_sim.HttpUrl()));
-    EXPECT_FALSE(dropped.FSuccess);
-    EXPECT_FALSE(dropped.FNotCarriedOut) << "it reached the server";
-}
-
 // The HTTP library repeats a request whose reused connection closes without an
 // answer; a command that changes data must reach the server only once.
 TEST_F(CommandLayerTest, AChangingCommandWhoseAnswerIsLostIsSentOnce) {
-    const TvykAppServerCmdParams lock = Lock(m_sim.HttpUrl());
+    TvykAppServerCmdParams lock;
+    lock.InitVykUserMode();
+    lock.Host = m_sim.HttpUrl();
+    lock.Token = TvykAppServerAuth::MakeVykUserToken(1, "M01", "ZERIRA").Token;
+    lock.Cmd = "DormakPaPosLockUnlock";
+    lock.ParamList.Add("PakIdNr", std::int32_t{5001});
+    lock.ParamList.Add("PapIdNr", std::int32_t{50012});
+    lock.ParamList.Add("WaagenName", QStringLiteral("B"));
+    lock.ParamList.Add("Sperre", true);
     ASSERT_TRUE(TvykAppServerFunctions::vykAppServerCMD(UserList()).FSuccess);  // a live connection
     m_sim.AddFault({{"command", "DormakPaPosLockUnlock"}, {"kind", "cut"}});
     const TvykAppServerCmdResult result = TvykAppServerFunctions::vykAppServerCMD(lock);

@@ -2,6 +2,7 @@
 
 #include "core/BigBagButtonRules.h"
 #include "core/ConstTypes.h"
+#include "core/MerkInfos.h"
 
 #include <optional>
 
@@ -33,6 +34,11 @@ struct TBigBagRunDaten {
     double Gewicht = 0.0;
     double Tara = 0.0;
     double Korrektur = 0.0;
+
+    // The dose as the working note keeps it until it is booked.
+    TMerkInfos::TBigBagDosis Dosis(double AGewicht, double ATara) const {
+        return {Lagerort, LzrIdNr, LbsIdNr, PapIdNr, AGewicht, ATara};
+    }
 };
 
 class TBigBagRun {

@@ -382,15 +382,7 @@ void TWaageBigBagView::DoWiegungFinished(QObject* /*ASender*/,
 }
 
 TvykFunctionResult TWaageBigBagView::NotiereDosis(double AGewicht, double ATara) {
-    const TBigBagRunDaten& daten = m_run.Daten();
-    TMerkInfos::TBigBagDosis dosis;
-    dosis.Lagerort = daten.Lagerort;
-    dosis.LzrIdNr = daten.LzrIdNr;
-    dosis.LbsIdNr = daten.LbsIdNr;
-    dosis.PapIdNr = daten.PapIdNr;
-    dosis.Gewicht = AGewicht;
-    dosis.Tara = ATara;
-    return WiegeModul()->MerkInfos().WriteBigBagDosis(dosis);
+    return WiegeModul()->MerkInfos().WriteBigBagDosis(m_run.Daten().Dosis(AGewicht, ATara));
 }
 
 QString TWaageBigBagView::DosisText(double AGewicht) const {

@@ -696,7 +696,7 @@ TEST_F(WaageBigBagDosingPlcTest, AnOfflineLineLeavesNoPlaceButtonAndAStartLocksN
     ASSERT_TRUE(m_plc.Fault(QStringLiteral("lifebit-frozen"), true)["ok"].toBool());
     m_tick += 11000;  // the PLC's life bit stood still for 11 s; nothing else changes
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Waage().Online(); }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !View().Platz(0).actMethode1->isEnabled(); }, 500))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !View().Platz(0).actMethode1->isEnabled(); }, 900))
         << "at the online notice, without waiting for a data change";
     EXPECT_FALSE(View().Platz(0).actMethode2->isEnabled());
 

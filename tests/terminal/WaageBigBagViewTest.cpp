@@ -694,8 +694,14 @@ QStringList Gewogen(const AppServerSim& ASim, int APapIdNr) {
 TEST_F(WaageBigBagDosingPlcTest, AnOfflineLineLeavesNoPlaceButtonAndAStartLocksNothing) {
     StartAtOrderWithPlc();
     ASSERT_TRUE(m_plc.Fault(QStringLiteral("lifebit-frozen"), true)["ok"].toBool());
-    m_tick += 11000;  // the PLC's life bit stood still for 11 s; nothing else changes
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Waage().Online(); }, 5000));
+    // The PLC's life bit stands still while the clock goes on; a last toggle read
+    // just after the fault was set must not stop the clock.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            m_tick += 1000;
+            return !Waage().Online();
+        },
+        5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !View().Platz(0).actMethode1->isEnabled(); }, 900))
         << "at the online notice, without waiting for a data change";
     EXPECT_FALSE(View().Platz(0).actMethode2->isEnabled());

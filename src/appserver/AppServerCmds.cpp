@@ -66,7 +66,8 @@ TvykAppServerCmdResult ResultOf(TvykRequestResult request) {
     TvykAppServerCmdResult result;
     if (!request.Success) {
         result.SetError(request.ErrorCode, request.ErrorText);
-        result.FNotCarriedOut = request.ErrorCode == QLatin1String("E01");  // nothing was sent
+        result.FNotCarriedOut = request.ErrorCode == QLatin1String("E01");  // a bad address
+        result.FNotSent = request.NothingSent;
         return result;
     }
     if (request.InvalidUtf8) {

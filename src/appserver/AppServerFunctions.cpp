@@ -301,6 +301,55 @@ QString TransportFailureText(CURLcode code) {
     }
 }
 
+// Whether the transfer got as far as a connection over which a request can go:
+// the TCP connection, and for HTTPS its secure session.
+bool ConnectionMade(CURL* handle) {
+    curl_off_t connectedUs = 0;
+    curl_off_t securedUs = 0;
+    const char* scheme = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connectedUs) != CURLE_OK ||
+        curl_easy_getinfo(handle, CURLINFO_APPCONNECT_TIME_T, &securedUs) != CURLE_OK ||
+        curl_easy_getinfo(handle, CURLINFO_SCHEME, &scheme) != CURLE_OK) {
+        return true;  // unknown: the request may have gone out
+    }
+    const bool secure = scheme != nullptr && qstricmp(scheme, "https") == 0;
+    return connectedUs > 0 && (!secure || securedUs > 0);
+}
+
+// Whether a failed request surely never reached the server: the failure lies in
+// making the connection or its secure session, and no byte of a request went out
+// in this transfer (the library may have sent it on a kept connection before it
+// tried a new one). A time-out counts only while the connection was being made;
+// one after sending may have left the command carried out.
+bool NothingSent(CURL* handle, CURLcode code) {
+    long requestBytes = 0;
+    if (curl_easy_getinfo(handle, CURLINFO_REQUEST_SIZE, &requestBytes) != CURLE_OK ||
+        requestBytes != 0) {
+        return false;
+    }
+    switch (code) {
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return true;
+        case CURLE_OPERATION_TIMEDOUT:
+            return !ConnectionMade(handle);
+        default:
+            return false;
+    }
+}
+
 // Runs a prepared request; a transport failure gives "???" and a German reason,
 // an HTTP error its status as code and its reason phrase as text.
 TvykRequestResult Execute(CURL* handle, PreparedRequest& request) {
@@ -309,6 +358,7 @@ TvykRequestResult Execute(CURL* handle, PreparedRequest& request) {
     if (code != CURLE_OK) {
         result.ErrorCode = kUnknownError;
         result.ErrorText = TransportFailureText(code);
+        result.NothingSent = NothingSent(handle, code);
         TvykTrace::Main().LogError(QStringLiteral("HTTP transport: ") +
                                    QString::fromUtf8(request.errorBuffer[0] != '\0'
                                                          ? request.errorBuffer

@@ -161,6 +161,7 @@ void TvykAppServerCmdParams::InitVykUserMode() {
 void TvykAppServerCmdResult::SetSuccess() {
     FSuccess = true;
     FNotCarriedOut = false;
+    FNotSent = false;
     FErrorCode.clear();
     FErrorText.clear();
     FContentParamList.Clear();
@@ -169,6 +170,7 @@ void TvykAppServerCmdResult::SetSuccess() {
 void TvykAppServerCmdResult::SetError(const QString& AErrorCode, const QString& AErrorText) {
     FSuccess = false;
     FNotCarriedOut = false;
+    FNotSent = false;
     FErrorCode = AErrorCode;
     FErrorText = AErrorText;
     FContentParamList.Clear();

@@ -102,10 +102,15 @@ struct TvykAppServerCmdResult {
     QString FErrorCode;
     TvykCmdParamList FContentParamList;  // the answer's plain result values
     // The command is known not to have been carried out: the server refused it
-    // with an error answer, or it was never sent. Any other failure (no answer,
-    // an HTTP error, an unreadable answer) leaves open whether the server carried
-    // it out.
+    // with an error answer, or it was refused here before sending (a bad address,
+    // a value that must not be sent). Any other failure (no answer, an HTTP error,
+    // an unreadable answer) leaves open whether the server carried it out.
     bool FNotCarriedOut = false;
+    // The command never reached the server: no connection to it came about (name
+    // not resolved, connection refused, no secure session). It is not carried out
+    // either, but FNotCarriedOut stays false: callers read that as the server's
+    // refusal, and this is none.
+    bool FNotSent = false;
 
     void SetSuccess();
     void SetError(const QString& AErrorCode, const QString& AErrorText);

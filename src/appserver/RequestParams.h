@@ -71,6 +71,10 @@ struct TvykRequestResult {
     QByteArray RawBytes;
     // The answer's bytes were no valid UTF-8; Content() is empty then.
     bool InvalidUtf8 = false;
+    // The request surely never reached the server: no connection (or no secure
+    // session) came about before the failure. Any other failure may have
+    // reached it.
+    bool NothingSent = false;
 
     void Init() { *this = TvykRequestResult{}; }
     // Splits "CODE|text"; a text without "|" gets the code "???".

@@ -52,8 +52,7 @@ bool TAppServerDataList::DoAppServerCmd(const QString& ACmd, TvykASCmdType ACmdT
         return false;
     }
     AResult = TvykAppServerFunctions::vykAppServerCMD(MakeCmdParams(ACmd, ACmdType, AParams));
-    FLastError = AResult.FSuccess ? QString() : AResult.ErrorCodeText();
-    FLastNotCarriedOut = !AResult.FSuccess && AResult.FNotCarriedOut;
+    NoteOutcome(AResult);
     return AResult.FSuccess;
 }
 
@@ -81,9 +80,16 @@ QString TAppServerDataList::LastErrorText() const {
     return FLastError.startsWith(kTransport) ? FLastError.mid(kTransport.size()) : FLastError;
 }
 
+void TAppServerDataList::NoteOutcome(const TvykAppServerCmdResult& AResult) {
+    FLastError = AResult.FSuccess ? QString() : AResult.ErrorCodeText();
+    FLastNotCarriedOut = !AResult.FSuccess && AResult.FNotCarriedOut;
+    FLastNotSent = !AResult.FSuccess && AResult.FNotSent;
+}
+
 bool TAppServerDataList::NotSent(const QString& AReason) {
     FLastError = AReason;
     FLastNotCarriedOut = true;
+    FLastNotSent = false;
     Trace().LogError(AReason);
     return false;
 }
@@ -91,6 +97,7 @@ bool TAppServerDataList::NotSent(const QString& AReason) {
 void TAppServerDataList::FailWith(const QString& AReason) {
     FLastError = AReason;
     FLastNotCarriedOut = false;
+    FLastNotSent = false;
     Trace().LogError(AReason);
 }
 
@@ -114,8 +121,7 @@ bool TAppServerDataList::DoAppServerCmdToDataSet(const QString& ACmd, TvykASCmdT
     }
     const TvykAppServerCmdResult result = TvykAppServerFunctions::vykAppServerCMDToDataSet(
         MakeCmdParams(ACmd, ACmdType, AParams), ADataset);
-    FLastError = result.FSuccess ? QString() : result.ErrorCodeText();
-    FLastNotCarriedOut = !result.FSuccess && result.FNotCarriedOut;
+    NoteOutcome(result);
     return result.FSuccess;
 }
 

@@ -53,6 +53,10 @@ public:
     // failure (no answer, an HTTP error, an unreadable answer) it is open whether
     // the server carried it out.
     bool LastNotCarriedOut() const { return FLastNotCarriedOut; }
+    // The last failed command never reached the server (no connection came
+    // about): it is not carried out, and nothing of it is left open.
+    // LastNotCarriedOut() stays false for it, as it is no refusal.
+    bool LastNotSent() const { return FLastNotSent; }
 
     // The channel of the lists' method-entry traces ("Pesora").
     static const TvykTraceChannel& Trace();
@@ -81,9 +85,12 @@ protected:
 private:
     // False (with the reason in LastError) when no server address is set.
     bool HasHost();
+    // Notes why the command failed (nothing after a success).
+    void NoteOutcome(const TvykAppServerCmdResult& AResult);
     TvykAppServerCmdParams MakeCmdParams(const QString& ACmd, TvykASCmdType ACmdType,
                                          const TvykCmdParamList& AParams) const;
 
     QString FLastError;
     bool FLastNotCarriedOut = false;
+    bool FLastNotSent = false;
 };

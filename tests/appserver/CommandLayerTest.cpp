@@ -3,11 +3,13 @@
 #include "platform/inifile/MemIniFile.h"
 #include "platform/memtable/MemTable.h"
 #include "support/AppServerSim.h"
+#include "support/TcpPorts.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QProcess>
 
 namespace {
@@ -34,6 +36,20 @@ protected:
         params.ParamList.Add("AppName", QStringLiteral("ZERIRA"));
         params.ParamList.Add("UserGroup", QString());
         return params;
+    }
+
+    // A command that changes data: position 50012 of order 5001 locked.
+    TvykAppServerCmdParams Lock(const QString& host) const {
+        TvykAppServerCmdParams lock;
+        lock.InitVykUserMode();
+        lock.Host = host;
+        lock.Token = TvykAppServerAuth::MakeVykUserToken(1, "M01", "ZERIRA").Token;
+        lock.Cmd = "DormakPaPosLockUnlock";
+        lock.ParamList.Add("PakIdNr", std::int32_t{5001});
+        lock.ParamList.Add("PapIdNr", std::int32_t{50012});
+        lock.ParamList.Add("WaagenName", QStringLiteral("B"));
+        lock.ParamList.Add("Sperre", true);
+        return lock;
     }
 
     TvykAppServerCmdParams Login(const QString& host, const QString& password) const {
@@ -185,18 +201,70 @@ TEST_F(CommandLayerTest, AnAsynchronousCommandRefusedBeforeSendingIsNotCarriedOu
     EXPECT_TRUE(received->FNotCarriedOut);
 }
 
+// A failed command tells apart: never sent (no connection came about), refused
+// by the server, and sent but its answer lost. Only the first may be sent again
+// at once; only the second is the server's refusal.
+TEST_F(CommandLayerTest, AFailedCommandTellsNotSentRefusedAndAnswerLostApart) {
+    // Takes connections and never answers: the TLS handshake cannot end, a plain
+    // request stays unanswered.
+    const SilentPort silent;
+    ASSERT_NE(silent.Port(), 0);
+    const QString silentHost = QStringLiteral("127.0.0.1:%1").arg(silent.Port());
+    enum class Outcome { NotSent, Refused, AnswerLost };
+    struct Case {
+        const char* name;
+        QString host;
+        QJsonObject fault;
+        Outcome outcome;
+    };
+    const QJsonObject lockCommand{{"command", "DormakPaPosLockUnlock"}};
+    auto fault = [&lockCommand](QJsonObject fields) {
+        fields.insert("command", lockCommand["command"]);
+        return fields;
+    };
+    for (const Case& c : {
+             // Nothing listens on port 1 of this machine.
+             Case{"connection refused", "http://127.0.0.1:1", {}, Outcome::NotSent},
+             Case{"name not resolved", "http://appserver.invalid", {}, Outcome::NotSent},
+             Case{"certificate not trusted", m_sim.HttpsUrl(), {}, Outcome::NotSent},
+             Case{"TLS handshake timed out", "https://" + silentHost, {}, Outcome::NotSent},
+             Case{"server error answer", m_sim.HttpUrl(),
+                  fault({{"kind", "error"}, {"code", "W09"}, {"text", "nein"}}), Outcome::Refused},
+             Case{"connection closed after receipt", m_sim.HttpUrl(), fault({{"kind", "drop"}}),
+                  Outcome::AnswerLost},
+             Case{"timed out after sending", m_sim.HttpUrl(),
+                  fault({{"kind", "hang"}, {"seconds", 3}}), Outcome::AnswerLost},
+             Case{"plain request unanswered", "http://" + silentHost, {}, Outcome::AnswerLost},
+         }) {
+        m_sim.Reset();
+        if (!c.fault.isEmpty()) {
+            m_sim.AddFault(c.fault);
+        }
+        TvykAppServerCmdParams lock = Lock(c.host);
+        lock.Timeout = 1000;
+        const TvykAppServerCmdResult result = TvykAppServerFunctions::vykAppServerCMD(lock);
+        EXPECT_FALSE(result.FSuccess) << c.name;
+        EXPECT_EQ(result.FNotSent, c.outcome == Outcome::NotSent) << c.name;
+        EXPECT_EQ(result.FNotCarriedOut, c.outcome == Outcome::Refused) << c.name;
+        if (c.outcome == Outcome::NotSent) {
+            EXPECT_TRUE(m_sim.Requests("DormakPaPosLockUnlock").isEmpty()) << c.name;
+        }
+    }
+
+    // The same for a command with a completion handler.
+    std::optional<TvykAppServerCmdResult> received;
+    TvykAppServerFunctions::vykAppServerCmdAsync(
+        Lock(QStringLiteral("http://127.0.0.1:1")),
+        [&](const TvykAppServerCmdResult& result) { received = result; }, true);
+    ASSERT_TRUE(vykWaitFor([&] { return received.has_value(); }));
+    EXPECT_TRUE(received->FNotSent);
+    EXPECT_FALSE(received->FNotCarriedOut);
+}
+
 // The HTTP library repeats a request whose reused connection closes without an
 // answer; a command that changes data must reach the server only once.
 TEST_F(CommandLayerTest, AChangingCommandWhoseAnswerIsLostIsSentOnce) {
-    TvykAppServerCmdParams lock;
-    lock.InitVykUserMode();
-    lock.Host = m_sim.HttpUrl();
-    lock.Token = TvykAppServerAuth::MakeVykUserToken(1, "M01", "ZERIRA").Token;
-    lock.Cmd = "DormakPaPosLockUnlock";
-    lock.ParamList.Add("PakIdNr", std::int32_t{5001});
-    lock.ParamList.Add("PapIdNr", std::int32_t{50012});
-    lock.ParamList.Add("WaagenName", QStringLiteral("B"));
-    lock.ParamList.Add("Sperre", true);
+    const TvykAppServerCmdParams lock = Lock(m_sim.HttpUrl());
     ASSERT_TRUE(TvykAppServerFunctions::vykAppServerCMD(UserList()).FSuccess);  // a live connection
     m_sim.AddFault({{"command", "DormakPaPosLockUnlock"}, {"kind", "cut"}});
     const TvykAppServerCmdResult result = TvykAppServerFunctions::vykAppServerCMD(lock);

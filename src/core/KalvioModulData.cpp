@@ -45,6 +45,13 @@ QString WithReason(const QString& text, const TAppServerDataList& list) {
     return list.LastError().isEmpty() ? text : text + QStringLiteral("\n") + list.LastErrorText();
 }
 
+// A save whose command never reached the server.
+QString KeineVerbindungBeimSpeichern(const TAppServerDataList& list) {
+    return KontrollRules::MsgKeineVerbindung(
+        QStringLiteral("Die Wiegung wurde nicht gespeichert; bitte erneut bestätigen"),
+        list.LastErrorText());
+}
+
 // "etwa 12 Sekunden": a wait in whole seconds, rounded up, at least one.
 QString EtwaSekunden(std::int64_t AMs) {
     const qint64 sekunden = std::max<qint64>(1, (AMs + 999) / 1000);
@@ -152,6 +159,10 @@ TSpeichernWiegungResult TKalvioModul::SpeichernWiegung(double AGewicht, double A
         // The position's records before the save: an attempt without a usable
         // answer is recognised against them.
         if (!details.Load(versuch.PakIdNr)) {
+            if (details.LastNotSent()) {
+                result.Info = KeineVerbindungBeimSpeichern(details);
+                return result;
+            }
             result.Info = WithReason(QStringLiteral("Die Wiegung wurde nicht gespeichert: die "
                                                     "bisherigen Wiegungen des Auftrags konnten "
                                                     "nicht geladen werden."),
@@ -166,6 +177,10 @@ TSpeichernWiegungResult TKalvioModul::SpeichernWiegung(double AGewicht, double A
     if (pos.SpeichernWiegung(AGewicht, ATara, AKorrektur, lbs.LzrIdNr(), lbs.LbsIdNr(),
                              lbs.LpIdNr(), m_config->Mandant, papdIdNr)) {
         return NachDemSpeichern(versuch, papdIdNr, false);
+    }
+    if (pos.LastNotSent()) {
+        result.Info = KeineVerbindungBeimSpeichern(pos);  // nothing is open: confirm again
+        return result;
     }
     if (pos.LastNotCarriedOut()) {
         result.Info =

@@ -17,6 +17,7 @@ namespace {
 
 using KontrollRules::MsgBuchungFehlgeschlagen;
 using KontrollRules::MsgBuchungUngewiss;
+using KontrollRules::MsgKeineVerbindung;
 using KontrollRules::MsgKontrolleNichtGespeichert;
 using KontrollRules::MsgKontrolleUngewiss;
 
@@ -54,6 +55,12 @@ TKontrollResult TKalvioModul::Lagerbuchen(int APakIdNr, bool AZugang) {
         return Ergebnis(TKontrollAusgang::kaGespeichert, QString(), status);
     }
     const QString grund = kopf.LastErrorText();
+    if (kopf.LastNotSent()) {
+        return Ergebnis(TKontrollAusgang::kaNichtGespeichert,
+                        MsgKeineVerbindung(QStringLiteral("Der Lagerbestand wurde nicht gebucht; "
+                                                          "bitte erneut versuchen"),
+                                           grund));
+    }
     const bool abgelehnt = kopf.LastNotCarriedOut();
     // Also a refusal is checked: an earlier posting may have posted the order
     // ("bereits gebucht").
@@ -138,6 +145,12 @@ TKontrollResult TKalvioModul::SendeKontrolle(const TOffeneKontrolle& AKontrolle,
         return Ergebnis(TKontrollAusgang::kaGespeichert, QString(), status);
     }
     const QString grund = pos.LastErrorText();
+    if (pos.LastNotSent()) {
+        return Ergebnis(TKontrollAusgang::kaNichtGespeichert,
+                        MsgKeineVerbindung(QStringLiteral("Die Kontrolle wurde nicht gespeichert; "
+                                                          "bitte erneut bestätigen"),
+                                           grund));
+    }
     if (pos.LastNotCarriedOut()) {
         return Ergebnis(TKontrollAusgang::kaNichtGespeichert, MsgKontrolleNichtGespeichert(grund));
     }

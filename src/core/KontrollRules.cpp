@@ -214,6 +214,10 @@ QString MsgWiegungenFehlen() {
     return QStringLiteral("Es fehlen Wiegungen! Produktion befindet sich wieder bei den Waagen!");
 }
 
+QString MsgKeineVerbindung(const QString& AFolge, const QString& AGrund) {
+    return MitGrund(QStringLiteral("Keine Verbindung zum Server: %1.").arg(AFolge), AGrund);
+}
+
 QString MsgKontrolleNichtGespeichert(const QString& AGrund) {
     return MitGrund(QStringLiteral("Die Kontrolle konnte nicht gespeichert werden!"), AGrund);
 }

@@ -102,6 +102,10 @@ bool ReferenzVorhanden(const TvykMemTable& ABestand, std::int32_t ALzrIdNr);
 // After a control the server reports the order back at the scales.
 QString MsgWiegungenFehlen();
 
+// A command that never reached the server: nothing of it is open, and it may be
+// sent again at once. AFolge says what did not happen and what to do ("die
+// Wiegung wurde nicht gespeichert; bitte erneut bestätigen").
+QString MsgKeineVerbindung(const QString& AFolge, const QString& AGrund);
 // The control of a weighing or container that the server did not take.
 QString MsgKontrolleNichtGespeichert(const QString& AGrund);
 // A control whose answer was lost and that the server's records cannot show

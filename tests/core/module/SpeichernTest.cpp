@@ -5,7 +5,10 @@
 #include "core/PaKopfListe.h"
 #include "core/PaPosDetailListe.h"
 #include "core/PaPosListe.h"
+#include "support/TcpPorts.h"
 #include "support/WaitFor.h"
+
+#include <QUrl>
 
 namespace {
 
@@ -593,6 +596,85 @@ TEST_F(SpeichernTest, AnUncheckableSaveBlocksSavingUntilTheCheckSucceeds) {
     ASSERT_EQ(stored.size(), 1);
     EXPECT_DOUBLE_EQ(stored[0][QStringLiteral("papd_menge")].toDouble(), 12.5);
     EXPECT_EQ(retry.PapdIdNr, stored[0][QStringLiteral("papd_idnr")].toInt());
+}
+
+// The module talks to the stand-in server through a port that the test can close,
+// as a server that goes down does.
+class UnreachableServerTest : public SpeichernTest {
+protected:
+    std::vector<Setting> BaseSettings() const override {
+        return {{"Main", "Server", QStringLiteral("http://127.0.0.1:%1").arg(m_relay.Port())}};
+    }
+
+    TcpRelay m_relay{static_cast<std::uint16_t>(QUrl(m_sim.HttpUrl()).port())};
+};
+
+// A save that never reached the server leaves nothing open and says why; the
+// next confirm, the server back, sends it at once and books it once. Whether the
+// port closed between the check before the save and the save (a kept connection
+// still serves the check) or the server was gone before it.
+TEST_F(UnreachableServerTest, ASaveThatWasNotSentLeavesNothingOpen) {
+    ASSERT_NE(m_relay.Port(), 0);
+    struct Case {
+        const char* name;
+        bool connectionsKept;
+    };
+    for (const Case& c : {Case{"port closed", true}, Case{"server gone", false}}) {
+        m_sim.Reset();
+        SelectOrder(5001);
+        TvykPaPosListe& pos = *m_modul->PaPosListe();
+        ASSERT_TRUE(pos.SucheArtikel("R1001", "100001000001", 3)) << c.name;
+        ASSERT_TRUE(m_modul->LbsListe()->Load(1000001, m_modul->Config().LoIdNrAbgang, 0,
+                                              pos.dsPap(), false))
+            << c.name;
+        ASSERT_TRUE(c.connectionsKept ? m_relay.Close() : m_relay.Cut()) << c.name;
+        const TSpeichernWiegungResult refused = m_modul->SpeichernWiegung(1.25, 0.5, 0.0);
+        EXPECT_EQ(refused.Status, Status::wssNichtGespeichert) << c.name;
+        EXPECT_TRUE(refused.Info.startsWith(
+            QStringLiteral("Keine Verbindung zum Server: Die Wiegung wurde nicht gespeichert; "
+                           "bitte erneut bestätigen.\r\nKeine Verbindung zum Server.")))
+            << c.name << ": " << refused.Info.toStdString();
+        EXPECT_FALSE(m_modul->SpeicherungUngewiss()) << c.name;
+        EXPECT_EQ(Count("GetPaPosListeDetail_Dormak"), c.connectionsKept ? 1 : 0) << c.name;
+        EXPECT_EQ(Count("DormakSavePpsPosDetail"), 0) << c.name;
+
+        ASSERT_TRUE(m_relay.Open()) << c.name;
+        const TSpeichernWiegungResult again = m_modul->SpeichernWiegung(1.25, 0.5, 0.0);
+        EXPECT_TRUE(again.Saved()) << c.name << ": " << again.Info.toStdString();
+        EXPECT_EQ(Count("DormakSavePpsPosDetail"), 1) << c.name;
+        EXPECT_EQ(WeighingsOf(m_sim, 50011).size(), 1) << c.name;
+    }
+}
+
+// A control and a stock posting that never reached the server are not saved,
+// nothing of them is unknown, and they go through at once once the server is back.
+TEST_F(UnreachableServerTest, AControlAndAPostingThatWereNotSentLeaveNothingUnknown) {
+    ASSERT_NE(m_relay.Port(), 0);
+    SelectOrder(5004, TViewModus::vmKontolle);
+    ASSERT_TRUE(m_modul->PaPosDetailListe()->Load(5004));
+    const int papdIdNr = static_cast<int>(
+        m_modul->PaPosDetailListe()->dsPapdBC()->FieldByName("papd_idnr").AsInteger());
+    ASSERT_TRUE(m_relay.Close());
+
+    const TKontrollResult kontrolle = m_modul->SpeichernKontrolleBC(5004, papdIdNr);
+    EXPECT_EQ(kontrolle.Ausgang, TKontrollAusgang::kaNichtGespeichert);
+    EXPECT_TRUE(kontrolle.Info.startsWith(
+        QStringLiteral("Keine Verbindung zum Server: Die Kontrolle wurde nicht gespeichert")))
+        << kontrolle.Info.toStdString();
+    EXPECT_FALSE(m_modul->KontrolleUngewiss());
+    const TKontrollResult buchung = m_modul->DoLagerbuchen(5004);
+    EXPECT_EQ(buchung.Ausgang, TKontrollAusgang::kaNichtGespeichert);
+    EXPECT_TRUE(buchung.Info.startsWith(
+        QStringLiteral("Keine Verbindung zum Server: Der Lagerbestand wurde nicht gebucht")))
+        << buchung.Info.toStdString();
+    EXPECT_FALSE(m_modul->LagerbuchungUngewiss(5004));
+    EXPECT_EQ(Count("DormakSavePpsPosKontrolle") + Count("DormakDoLagerbuchen"), 0);
+
+    ASSERT_TRUE(m_relay.Open());
+    EXPECT_TRUE(m_modul->SpeichernKontrolleBC(5004, papdIdNr).Success());
+    EXPECT_TRUE(m_modul->DoLagerbuchen(5004).Success());
+    EXPECT_EQ(Count("DormakDoLagerbuchen"), 1);
+    EXPECT_FALSE(m_sim.State("postings").isEmpty());
 }
 
 // Order 5004 is weighed and waits for its control.

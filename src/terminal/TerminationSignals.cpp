@@ -55,16 +55,27 @@ TTerminationSignals::TTerminationSignals(QObject* AParent) : QObject(AParent) {
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-        sigaction(kSignals[i], &action, &m_previous[i]);
+        sigaction(kSignals[i], nullptr, &m_previous[i]);
+        m_caught[i] = !StaysIgnored(kSignals[i], m_previous[i]);
+        if (m_caught[i]) {
+            sigaction(kSignals[i], &action, nullptr);
+        }
     }
 }
 
 TTerminationSignals::~TTerminationSignals() {
-    if (m_notifier) {
-        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        if (m_caught[i]) {
             sigaction(kSignals[i], &m_previous[i], nullptr);
         }
     }
+}
+
+bool TTerminationSignals::StaysIgnored(int ASignal, const struct sigaction& AInherited) {
+    // A start under nohup or as a background job ignores SIGHUP or SIGINT on
+    // purpose: the program must outlive its terminal. SIGTERM always ends it.
+    return ASignal != SIGTERM && (AInherited.sa_flags & SA_SIGINFO) == 0 &&
+           AInherited.sa_handler == SIG_IGN;
 }
 
 QString TTerminationSignals::SignalName(int ASignal) {

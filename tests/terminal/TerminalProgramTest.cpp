@@ -241,62 +241,105 @@ TEST_F(TerminalProgramTest, AnUnusableTraceFolderIsSaidAtStartAndTheProgramRunsO
 }
 
 // The program itself, as the plant runs it, ends on SIGTERM at its log-in with
-// exit code 0 and a whole trace.
+// exit code 0 and a whole trace. Started under nohup or as a background job
+// (SIGHUP and SIGINT ignored on entry), it outlives those signals and still ends
+// on SIGTERM.
 TEST_F(TerminalProgramTest, TheProgramEndsOnSigtermWithAWholeTrace) {
-    const QString folder = m_dir.filePath(QStringLiteral("programm"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString program = QDir(folder).filePath(QStringLiteral(VYK_PROGRAM_NAME));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VYK_PROGRAM_FILE), program));
-    ASSERT_TRUE(QFile::copy(Options().IniFileName, program + QStringLiteral(".ini")));
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.start(program, {});
-    ASSERT_TRUE(process.waitForStarted());
-    const QString traceFolder = QDir(folder).filePath(QStringLiteral("trace"));
-    // The log-in dialog is up once the user list has been loaded.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return m_sim.Requests(QStringLiteral("GetvykUserList")).size() > 0; }, 20000));
-    QTest::qWait(300);
-    process.terminate();  // SIGTERM
-    ASSERT_TRUE(process.waitForFinished(20000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
-    const QByteArray trace = TraceText(traceFolder);
-    ASSERT_TRUE(trace.endsWith('\n')) << trace.right(300).toStdString();
-    EXPECT_TRUE(trace.contains("Programmende angefordert durch SIGTERM"));
-    EXPECT_TRUE(trace.trimmed().endsWith("[Main] info: Programmende"))
-        << trace.right(300).toStdString();
+    struct Case {
+        const char* name;
+        bool ignoredOnEntry;
+    };
+    for (const Case& c :
+         {Case{"as the plant runs it", false}, Case{"under nohup, as a background job", true}}) {
+        m_sim.Reset();
+        const QString folder =
+            m_dir.filePath(QString::fromLatin1(c.ignoredOnEntry ? "nohup" : "plain"));
+        ASSERT_TRUE(QDir().mkpath(folder)) << c.name;
+        const QString program = QDir(folder).filePath(QStringLiteral(VYK_PROGRAM_NAME));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VYK_PROGRAM_FILE), program)) << c.name;
+        ASSERT_TRUE(QFile::copy(Options().IniFileName, program + QStringLiteral(".ini"))) << c.name;
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        if (c.ignoredOnEntry) {
+            // An ignored signal stays ignored across exec, as nohup relies on.
+            process.setChildProcessModifier([] {
+                ::signal(SIGHUP, SIG_IGN);
+                ::signal(SIGINT, SIG_IGN);
+            });
+        }
+        process.start(program, {});
+        ASSERT_TRUE(process.waitForStarted()) << c.name;
+        const QString traceFolder = QDir(folder).filePath(QStringLiteral("trace"));
+        // The log-in dialog is up once the user list has been loaded.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return m_sim.Requests(QStringLiteral("GetvykUserList")).size() > 0; }, 20000))
+            << c.name;
+        QTest::qWait(300);
+        if (c.ignoredOnEntry) {
+            // Caught by mistake, they would end the program or be traced as coming
+            // during its end.
+            ::kill(static_cast<pid_t>(process.processId()), SIGHUP);
+            ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        }
+        process.terminate();  // SIGTERM
+        ASSERT_TRUE(process.waitForFinished(20000)) << c.name;
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_EQ(process.exitCode(), 0) << c.name;
+        const QByteArray trace = TraceText(traceFolder);
+        ASSERT_TRUE(trace.endsWith('\n')) << c.name << ": " << trace.right(300).toStdString();
+        EXPECT_TRUE(trace.contains("Programmende angefordert durch SIGTERM")) << c.name;
+        // All three are pending together: a caught one would be traced whichever
+        // handler runs first.
+        EXPECT_FALSE(trace.contains("SIGHUP")) << c.name;
+        EXPECT_FALSE(trace.contains("SIGINT")) << c.name;
+        EXPECT_TRUE(trace.trimmed().endsWith("[Main] info: Programmende"))
+            << c.name << ": " << trace.right(300).toStdString();
+    }
 }
 
+void NoteNothing(int) {}
+
 // Each termination signal reaches the main loop once; afterwards the handling
-// that was there before is back.
-TEST(TerminationSignals, EachArrivesOnTheMainLoopAndTheFormerHandlingReturns) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction before[3]{};
+// that was there before is back. SIGINT and SIGHUP that were ignored before stay
+// ignored; SIGTERM is always caught.
+TEST(TerminationSignals, EachArrivesOnTheMainLoopUnlessIgnoredAndTheFormerHandlingReturns) {
+    struct Case {
+        const char* name;
+        void (*before)(int);
+        QList<int> arriving;
+    };
     const int kinds[] = {SIGTERM, SIGINT, SIGHUP};
-    for (int i = 0; i < 3; ++i) {
-        sigaction(kinds[i], &ignore, &before[i]);
-    }
-    {
-        TTerminationSignals termination;
-        QList<int> arrived;
-        QObject::connect(&termination, &TTerminationSignals::Requested,
-                         [&](int ASignal) { arrived << ASignal; });
-        for (int kind : kinds) {
-            std::raise(kind);
+    for (const Case& c : {Case{"handled before", &NoteNothing, {SIGTERM, SIGINT, SIGHUP}},
+                          Case{"ignored before", SIG_IGN, {SIGTERM}}}) {
+        struct sigaction entry {};
+        entry.sa_handler = c.before;
+        sigemptyset(&entry.sa_mask);
+        struct sigaction saved[3]{};
+        for (int i = 0; i < 3; ++i) {
+            sigaction(kinds[i], &entry, &saved[i]);
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return arrived.size() == 3; }, 2000));
-        EXPECT_EQ(arrived, QList<int>({SIGTERM, SIGINT, SIGHUP}));
-        EXPECT_EQ(TTerminationSignals::SignalName(SIGHUP), QStringLiteral("SIGHUP"));
+        {
+            TTerminationSignals termination;
+            QList<int> arrived;
+            QObject::connect(&termination, &TTerminationSignals::Requested,
+                             [&](int ASignal) { arrived << ASignal; });
+            // Each handler has run when raise returns: the pipe holds them all
+            // before the main loop reads it once.
+            for (int kind : kinds) {
+                std::raise(kind);
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !arrived.isEmpty(); }, 2000)) << c.name;
+            EXPECT_EQ(arrived, c.arriving) << c.name;
+        }
+        for (int i = 0; i < 3; ++i) {
+            struct sigaction now {};
+            sigaction(kinds[i], &saved[i], &now);
+            EXPECT_EQ(now.sa_handler, c.before) << c.name << ": " << kinds[i];
+        }
     }
-    for (int i = 0; i < 3; ++i) {
-        struct sigaction now {};
-        sigaction(kinds[i], &before[i], &now);
-        EXPECT_EQ(now.sa_handler, SIG_IGN) << kinds[i];
-    }
+    EXPECT_EQ(TTerminationSignals::SignalName(SIGHUP), QStringLiteral("SIGHUP"));
 }
 
 TEST(QtTranslations, QtsOwnButtonsSpeakGermanAndMissingFilesAreNoError) {

@@ -1209,6 +1209,61 @@ TEST_F(WaageBigBagAutomatikTest, StopsAboveTheBandAtTheBreakAndAtARefusedStart) 
     EXPECT_EQ(Gewogen(m_sim, 50052), QStringList{"10"}) << "nothing more was dosed";
 }
 
+TEST_F(WaageBigBagAutomatikTest, ALineRestartedDuringTheRunLeavesTheDoseToBeSaidAtTheNextStart) {
+    ASSERT_NO_FATAL_FAILURE(RunFault(QStringLiteral("hold"), true));
+    ASSERT_NO_FATAL_FAILURE(StartAutomatik());
+    ASSERT_TRUE(Dosing(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().FbDosierung2(); }, 20000));
+    m_plc.Set(QStringLiteral("ns=3;s=\"SSDB_PLS_SND\".\"Istgewicht_Dosierung\""), 50);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Waage().SSDB_PLS_SND().Istgewicht_Dosierung() == 50.0; }, 10000));
+    Bild(QStringLiteral("automatik-1-dosiert"));
+
+    // The line stops and starts again: the run is gone on the line.
+    const int port = m_plc.Port();
+    m_plc.Stop();
+    QTest::qWait(1500);
+    Bild(QStringLiteral("automatik-2-gestoppt"));
+    ASSERT_TRUE(m_plc.Start(port)) << m_plc.Error().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().AutomatikModus(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().MessageWaiting(); }, 10000));
+    EXPECT_NE(Text(m_seen).find("Es wurden 50,000 KG dosiert"), std::string::npos) << Text(m_seen);
+    EXPECT_TRUE(View().Run().Idle());
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
+    EXPECT_DOUBLE_EQ(m_modul->MerkInfos().ReadBigBagDosis().Gewicht, 50.0);
+    EXPECT_TRUE(Gewogen(m_sim, 50051).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().Online(); }, 20000));
+    Bild(QStringLiteral("automatik-3-wieder-online"));
+
+    // The restarted line holds no BigBag: none can be started.
+    EXPECT_FALSE(View().Platz(0).actMethode1->isEnabled());
+    EXPECT_FALSE(View().Platz(2).actMethode1->isEnabled());
+
+    // Once the BigBag is assigned again, the next automatic run first says the
+    // dose on record, then doses.
+    View().PrevAction()->trigger();
+    OpenBelegung();
+    Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Snd(0).Status() == 2; }, 20000));
+    View().PrevAction()->trigger();
+    OpenOrder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().Platz(0).actMethode1->isEnabled(); }));
+    EXPECT_TRUE(NoteOpen()) << "the order list has not said it yet";
+    m_seen.clear();
+    View().AutomatischWiegenAction()->trigger();
+    ASSERT_TRUE(Dosing(0)) << Text(m_seen);
+    ASSERT_FALSE(m_seen.isEmpty());
+    EXPECT_EQ(m_seen.first(),
+              QStringLiteral("Es muss eventuell manuell gebucht werden bei PA-ID: 5005\r\n"
+                             "Menge: 50,000 KG aus BigBag 1 (LZR-ID 1000050)"));
+    Bild(QStringLiteral("automatik-4-neu"));
+    View().AutomatischWiegenBreakAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().AutomatikModus(); }, 30000));
+    EXPECT_EQ(Gewogen(m_sim, 50051), QStringList{"600.25"});
+    EXPECT_FALSE(NoteOpen());
+    Bild(QStringLiteral("automatik-5-ende"));
+}
+
 }  // namespace
 
 namespace {

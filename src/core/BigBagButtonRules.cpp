@@ -86,6 +86,15 @@ TBigBagKnoepfe BigBagKnoepfe(const TBigBagAnlagenLage& ALage, TBigBagKnoepfe ABi
     return ABisher;
 }
 
+std::array<bool, kBigBagPlaetze> BigBagFreiePlaetze(const TBigBagAnlagenLage& ALage) {
+    const TBigBagKnoepfe knoepfe = BigBagKnoepfe(ALage, TBigBagKnoepfe{});
+    std::array<bool, kBigBagPlaetze> frei{};
+    for (int platz = 0; platz < kBigBagPlaetze; ++platz) {
+        frei[platz] = knoepfe.Haupt[platz].Enabled;
+    }
+    return frei;
+}
+
 QString BigBagHauptCaption(TvykBigBagModus AModus, int APlatz) {
     const QString nummer = QString::number(APlatz + 1);
     switch (AModus) {

@@ -60,6 +60,10 @@ struct TBigBagKnoepfe {
 // filling by hand or running empty) is taken from ABisher.
 TBigBagKnoepfe BigBagKnoepfe(const TBigBagAnlagenLage& ALage, TBigBagKnoepfe ABisher);
 
+// The places a run may start from now (their main button is enabled), read
+// from the line's and the view's state rather than from any control.
+std::array<bool, kBigBagPlaetze> BigBagFreiePlaetze(const TBigBagAnlagenLage& ALage);
+
 // Captions of the place buttons of place APlatz (0 to 3) in a sub-mode; the
 // second caption is empty where the sub-mode hides the second button.
 QString BigBagHauptCaption(TvykBigBagModus AModus, int APlatz);

@@ -1,10 +1,53 @@
 #include "core/BigBagRun.h"
 
+#include "core/BigBagDosisSpeicher.h"
+#include "core/KalvioModul.h"
+#include "core/ScanRules.h"
+#include "core/StepRules.h"
+
+const QString kBigBagUngewissText = QStringLiteral(
+    "Es ist nicht bekannt, ob die Wiegung gespeichert wurde. Vor dem manuellen Buchen "
+    "müssen die Wiegungen des Auftrags geprüft werden.");
+
+std::optional<QString> NimmBigBagNotiz(TMerkInfos& ANotiz) {
+    int pakIdNr = 0;
+    int vorgang = 0;
+    if (!ANotiz.ReadBigBagInfo(pakIdNr, vorgang)) {
+        return std::nullopt;
+    }
+    std::optional<QString> text = BigBagNoteMessage(pakIdNr, vorgang);
+    const TMerkInfos::TBigBagDosis dosis = ANotiz.ReadBigBagDosis();
+    if (text && dosis.Gewicht > 0) {
+        *text += QStringLiteral("\r\nMenge: %1 KG aus BigBag %2 (LZR-ID %3)")
+                     .arg(FormatMenge(dosis.Gewicht))
+                     .arg(dosis.Lagerort + 1)
+                     .arg(dosis.LzrIdNr);
+    }
+    // A note left while the weighing was being saved: the save may have got
+    // through although nothing came back.
+    const bool ungewiss =
+        dosis.Ungewiss || dosis.Schritt == static_cast<int>(TBigBagDosisSchritt::Speichern);
+    if (text && ungewiss) {
+        *text += QStringLiteral("\r\n") + kBigBagUngewissText;
+    }
+    ANotiz.WriteClearBigBagInfos();
+    return text;
+}
+
+std::optional<QString> TBigBagRun::NimmVorherigeDosis() {
+    if (m_phase != TBigBagRunPhase::Idle || m_notiz == nullptr) {
+        return std::nullopt;
+    }
+    m_schritt = TBigBagDosisSchritt::Keiner;
+    return NimmBigBagNotiz(*m_notiz);
+}
+
 bool TBigBagRun::Begin(TvykBigBagModus AModus, int ALagerort) {
     if (m_phase != TBigBagRunPhase::Idle) {
         return false;
     }
     m_phase = TBigBagRunPhase::Starting;
+    m_schritt = TBigBagDosisSchritt::Keiner;
     m_daten = TBigBagRunDaten{};
     m_daten.Modus = AModus;
     m_daten.Lagerort = ALagerort;
@@ -12,24 +55,50 @@ bool TBigBagRun::Begin(TvykBigBagModus AModus, int ALagerort) {
 }
 
 void TBigBagRun::SetPosition(int APakIdNr, int APapIdNr) {
+    if (m_phase != TBigBagRunPhase::Starting) {
+        return;  // a dose under way keeps its own record
+    }
     m_daten.PakIdNr = APakIdNr;
     m_daten.PapIdNr = APapIdNr;
 }
 
-void TBigBagRun::SetCharge(int ALzrIdNr, int ALbsIdNr) {
+void TBigBagRun::SetCharge(int ALzrIdNr, int ALbsIdNr, int ALpIdNr) {
+    if (m_phase != TBigBagRunPhase::Starting) {
+        return;
+    }
     m_daten.LzrIdNr = ALzrIdNr;
     m_daten.LbsIdNr = ALbsIdNr;
+    m_daten.LpIdNr = ALpIdNr;
+}
+
+TvykFunctionResult TBigBagRun::NotiereStart() {
+    if (m_phase != TBigBagRunPhase::Starting) {
+        return TvykFunctionResult::Failed(QStringLiteral("Es wird keine Dosierung gestartet."));
+    }
+    m_schritt = TBigBagDosisSchritt::Gestartet;
+    if (m_notiz == nullptr) {
+        return TvykFunctionResult::Ok();
+    }
+    return m_notiz->WriteBigBagLauf(
+        m_daten.PakIdNr, static_cast<int>(m_daten.Modus),
+        {m_daten.Lagerort, m_daten.LzrIdNr, m_daten.LbsIdNr, m_daten.LpIdNr, m_daten.PapIdNr, 0.0,
+         0.0, 0.0, static_cast<int>(m_schritt), false});
 }
 
 void TBigBagRun::Refused() {
-    if (m_phase == TBigBagRunPhase::Starting) {
-        m_phase = TBigBagRunPhase::Idle;
+    if (m_phase != TBigBagRunPhase::Starting) {
+        return;
+    }
+    m_phase = TBigBagRunPhase::Idle;
+    if (m_schritt != TBigBagDosisSchritt::Keiner) {
+        Loesche();  // only the start's own note: nothing went out
     }
 }
 
 void TBigBagRun::Started() {
     if (m_phase == TBigBagRunPhase::Starting) {
         m_phase = TBigBagRunPhase::AwaitingFinish;
+        Notiere(TBigBagDosisSchritt::Genommen);
     }
 }
 
@@ -41,26 +110,61 @@ bool TBigBagRun::TakeFinish(int ALagerort) {
     return true;
 }
 
-bool TBigBagRun::Aborted() {
+void TBigBagRun::Dosiert(double AGewicht, double ATara, double AKorrektur) {
+    if (m_phase != TBigBagRunPhase::Confirming) {
+        return;
+    }
+    m_daten.Gewicht = AGewicht;
+    m_daten.Tara = ATara;
+    m_daten.Korrektur = AKorrektur;
+    Notiere(TBigBagDosisSchritt::Dosiert);
+}
+
+bool TBigBagRun::Aborted(double AGewicht, double ATara) {
     if (m_phase != TBigBagRunPhase::Starting && m_phase != TBigBagRunPhase::AwaitingFinish) {
         return false;
     }
     m_phase = TBigBagRunPhase::Idle;
+    if (AGewicht > 0) {
+        m_daten.Gewicht = AGewicht;
+        m_daten.Tara = ATara;
+        Notiere(TBigBagDosisSchritt::ManuellBuchen);
+    } else if (m_schritt != TBigBagDosisSchritt::Keiner) {
+        Loesche();
+    }
     return true;
+}
+
+TSpeichernWiegungResult TBigBagRun::Speichere(IBigBagDosisSpeicher& ASpeicher) {
+    if (m_phase != TBigBagRunPhase::Confirming) {
+        TSpeichernWiegungResult keine;
+        keine.Info = QStringLiteral("Es ist keine Wiegung zu speichern.");
+        return keine;
+    }
+    // On record before the save: a save that never comes back leaves the dose
+    // in the note, marked as possibly stored.
+    Notiere(TBigBagDosisSchritt::Speichern);
+    TSpeichernWiegungResult result = ASpeicher.Speichern(m_daten);
+    if (result.Saved()) {
+        Loesche();
+    } else {
+        m_phase = TBigBagRunPhase::Unsaved;
+        Notiere(TBigBagDosisSchritt::Gehalten, ASpeicher.Ungewiss());
+    }
+    return result;
 }
 
 void TBigBagRun::Ended() {
     if (m_phase == TBigBagRunPhase::Confirming) {
         m_phase = TBigBagRunPhase::Idle;
+        Loesche();
     }
 }
 
-void TBigBagRun::SaveFailed(double AGewicht, double ATara, double AKorrektur) {
+void TBigBagRun::EndedUnbooked() {
     if (m_phase == TBigBagRunPhase::Confirming) {
-        m_phase = TBigBagRunPhase::Unsaved;
-        m_daten.Gewicht = AGewicht;
-        m_daten.Tara = ATara;
-        m_daten.Korrektur = AKorrektur;
+        m_phase = TBigBagRunPhase::Idle;
+        Notiere(TBigBagDosisSchritt::ManuellBuchen);
     }
 }
 
@@ -72,12 +176,46 @@ bool TBigBagRun::TakeRepeat() {
     return true;
 }
 
-bool TBigBagRun::GiveUp() {
+TBigBagAufgabe TBigBagRun::GiveUp(IBigBagDosisSpeicher& ASpeicher,
+                                  TSpeichernWiegungResult& AGefunden) {
     if (m_phase != TBigBagRunPhase::Unsaved) {
-        return false;
+        return TBigBagAufgabe::Keine;
     }
+    bool ungewiss = false;
+    if (ASpeicher.Ungewiss()) {
+        // The late save may have got through: asked before anything is said.
+        AGefunden = ASpeicher.Pruefen();
+        if (AGefunden.Saved()) {
+            m_phase = TBigBagRunPhase::Confirming;
+            Loesche();
+            return TBigBagAufgabe::Gespeichert;
+        }
+        ungewiss = AGefunden.Status == TWiegungSpeicherStatus::wssUngewiss;
+    }
+    ASpeicher.Aufgeben();
     m_phase = TBigBagRunPhase::Idle;
-    return true;
+    Notiere(TBigBagDosisSchritt::ManuellBuchen, ungewiss);
+    return ungewiss ? TBigBagAufgabe::Ungewiss : TBigBagAufgabe::NichtGespeichert;
+}
+
+void TBigBagRun::Notiere(TBigBagDosisSchritt ASchritt, bool AUngewiss) {
+    m_schritt = ASchritt;
+    if (m_notiz == nullptr) {
+        return;
+    }
+    // A failed write is traced by the note itself; the run goes on, the
+    // operator sees the dose on screen.
+    m_notiz->WriteBigBagLauf(
+        m_daten.PakIdNr, static_cast<int>(m_daten.Modus),
+        {m_daten.Lagerort, m_daten.LzrIdNr, m_daten.LbsIdNr, m_daten.LpIdNr, m_daten.PapIdNr,
+         m_daten.Gewicht, m_daten.Tara, m_daten.Korrektur, static_cast<int>(ASchritt), AUngewiss});
+}
+
+void TBigBagRun::Loesche() {
+    m_schritt = TBigBagDosisSchritt::Keiner;
+    if (m_notiz != nullptr) {
+        m_notiz->WriteClearBigBagInfos();
+    }
 }
 
 TBigBagAutomatik::TSchritt TBigBagAutomatik::Start() {

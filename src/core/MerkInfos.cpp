@@ -16,6 +16,10 @@ const QString kLbsIdNr = QStringLiteral("LbsIdNr");
 const QString kPapIdNr = QStringLiteral("PapIdNr");
 const QString kGewicht = QStringLiteral("Gewicht");
 const QString kTara = QStringLiteral("Tara");
+const QString kLpIdNr = QStringLiteral("LpIdNr");
+const QString kKorrektur = QStringLiteral("Korrektur");
+const QString kSchritt = QStringLiteral("Schritt");
+const QString kUngewiss = QStringLiteral("Ungewiss");
 
 }  // namespace
 
@@ -48,7 +52,8 @@ TvykFunctionResult TMerkInfos::WriteStartBigBagInfos(int paIdNr, int vorgang) {
 }
 
 TvykFunctionResult TMerkInfos::WriteClearBigBagInfos() {
-    for (const QString& key : {kLagerort, kLzrIdNr, kLbsIdNr, kPapIdNr, kGewicht, kTara}) {
+    for (const QString& key : {kLagerort, kLzrIdNr, kLbsIdNr, kLpIdNr, kPapIdNr, kGewicht, kTara,
+                               kKorrektur, kSchritt, kUngewiss}) {
         m_file.DeleteKey(kBigBag, key);
     }
     return WriteStartBigBagInfos(0, 0);
@@ -61,7 +66,17 @@ TvykFunctionResult TMerkInfos::WriteBigBagDosis(const TBigBagDosis& dosis) {
     m_file.WriteInteger(kBigBag, kPapIdNr, dosis.PapIdNr);
     m_file.WriteFloat(kBigBag, kGewicht, dosis.Gewicht);
     m_file.WriteFloat(kBigBag, kTara, dosis.Tara);
+    m_file.WriteInteger(kBigBag, kLpIdNr, dosis.LpIdNr);
+    m_file.WriteFloat(kBigBag, kKorrektur, dosis.Korrektur);
+    m_file.WriteInteger(kBigBag, kSchritt, dosis.Schritt);
+    m_file.WriteInteger(kBigBag, kUngewiss, dosis.Ungewiss ? 1 : 0);
     return Save();
+}
+
+TvykFunctionResult TMerkInfos::WriteBigBagLauf(int paIdNr, int vorgang, const TBigBagDosis& dosis) {
+    m_file.WriteInteger(kBigBag, kPaIdNr, paIdNr);
+    m_file.WriteInteger(kBigBag, kVorgang, vorgang);
+    return WriteBigBagDosis(dosis);
 }
 
 TMerkInfos::TBigBagDosis TMerkInfos::ReadBigBagDosis() const {
@@ -72,6 +87,10 @@ TMerkInfos::TBigBagDosis TMerkInfos::ReadBigBagDosis() const {
     dosis.PapIdNr = m_file.ReadInteger(kBigBag, kPapIdNr, 0);
     dosis.Gewicht = m_file.ReadFloat(kBigBag, kGewicht, 0.0);
     dosis.Tara = m_file.ReadFloat(kBigBag, kTara, 0.0);
+    dosis.LpIdNr = m_file.ReadInteger(kBigBag, kLpIdNr, 0);
+    dosis.Korrektur = m_file.ReadFloat(kBigBag, kKorrektur, 0.0);
+    dosis.Schritt = m_file.ReadInteger(kBigBag, kSchritt, 0);
+    dosis.Ungewiss = m_file.ReadInteger(kBigBag, kUngewiss, 0) != 0;
     return dosis;
 }
 

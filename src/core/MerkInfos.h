@@ -31,17 +31,26 @@ public:
     // Clears the run's note together with its dose.
     TvykFunctionResult WriteClearBigBagInfos();
     // The dose of the noted run, so that it is on record until it is booked:
-    // place, batch, position and, once dosed, weight and tare (keys "Lagerort",
-    // "LzrIdNr", "LbsIdNr", "PapIdNr", "Gewicht", "Tara" of section "BigBag").
+    // place, stock line, position and, once dosed, weight, tare and correction,
+    // with the step it reached (keys "Lagerort", "LzrIdNr", "LbsIdNr", "LpIdNr",
+    // "PapIdNr", "Gewicht", "Tara", "Korrektur", "Schritt", "Ungewiss" of
+    // section "BigBag").
     struct TBigBagDosis {
         int Lagerort = -1;
         int LzrIdNr = 0;
         int LbsIdNr = 0;
+        int LpIdNr = 0;
         int PapIdNr = 0;
         double Gewicht = 0.0;
         double Tara = 0.0;
+        double Korrektur = 0.0;
+        int Schritt = 0;
+        // The dose was given up while it was not known whether its save was stored.
+        bool Ungewiss = false;
     };
     TvykFunctionResult WriteBigBagDosis(const TBigBagDosis& dosis);
+    // The run's order, sub-mode and dose in one save.
+    TvykFunctionResult WriteBigBagLauf(int paIdNr, int vorgang, const TBigBagDosis& dosis);
     TBigBagDosis ReadBigBagDosis() const;
 
     // Writes the whole file now.

@@ -5,6 +5,7 @@
 #include "controls/DataSource.h"
 #include "controls/GridCursorLink.h"
 #include "controls/MemTableModel.h"
+#include "core/BigBagRun.h"
 #include "core/Config.h"
 #include "core/DatasetColumns.h"
 #include "core/KalvioModul.h"
@@ -435,22 +436,8 @@ void TProduktionenView::ShowBigBagNote() {
     if (!isVisible() || Config()->ViewModus() != TViewModus::vmBigBagWiegung) {
         return;
     }
-    int pakIdNr = 0;
-    int vorgang = 0;
-    if (!WiegeModul()->ReadMerkInfoBigBagInfo(pakIdNr, vorgang)) {
-        return;
+    // Said once: the note is cleared with it.
+    if (const std::optional<QString> text = NimmBigBagNotiz(WiegeModul()->MerkInfos())) {
+        ShowMessagePanel(*text, true);
     }
-    if (const std::optional<QString> message = BigBagNoteMessage(pakIdNr, vorgang)) {
-        // The dose the note holds, when the run got as far as weighing it.
-        const TMerkInfos::TBigBagDosis dosis = WiegeModul()->MerkInfos().ReadBigBagDosis();
-        QString text = *message;
-        if (dosis.Gewicht > 0) {
-            text += QStringLiteral("\r\nMenge: %1 KG aus BigBag %2 (LZR-ID %3)")
-                        .arg(FormatMenge(dosis.Gewicht))
-                        .arg(dosis.Lagerort + 1)
-                        .arg(dosis.LzrIdNr);
-        }
-        ShowMessagePanel(text, true);
-    }
-    WiegeModul()->WriteMerkInfoClearBigBagInfos();
 }

@@ -18,6 +18,7 @@
 #include "foundation/EAN128.h"
 #include "foundation/Trace.h"
 #include "terminal/ActionBinding.h"
+#include "terminal/BigBagModulSpeicher.h"
 #include "terminal/InputForm.h"
 
 #include <QDate>
@@ -198,7 +199,10 @@ int TWaageBigBagView::KonfigurierterLagerplatz(const TConfig& AConfig, int AInde
 
 TWaageBigBagView::TWaageBigBagView(QWidget* AOwner, TKalvioModul* AWiegeModul,
                                    TViewStepMethod AOnPreview, TViewStepMethod AOnNext)
-    : TCustomBarcodeView(AOwner, AWiegeModul, std::move(AOnPreview), std::move(AOnNext)) {
+    : TCustomBarcodeView(AOwner, AWiegeModul, std::move(AOnPreview), std::move(AOnNext)),
+      m_speicher(AWiegeModul != nullptr ? std::make_unique<TBigBagModulSpeicher>(*AWiegeModul)
+                                        : nullptr),
+      m_run(AWiegeModul != nullptr ? &AWiegeModul->MerkInfos() : nullptr) {
     setObjectName(QStringLiteral("WaageBigBagView"));
     auto* workspace = new QVBoxLayout(pnlWorkspace);
     workspace->setContentsMargins(0, 0, 0, 0);

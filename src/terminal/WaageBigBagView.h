@@ -8,12 +8,14 @@
 
 #include <array>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 
 class QGridLayout;
 class QLabel;
 class QTableView;
 class QWidget;
+class IBigBagDosisSpeicher;
 class TvykAction;
 class TvykDataSource;
 class TvykMemTableModel;
@@ -142,7 +144,7 @@ private:
     void StartLeerfahren(int AIndex);
     // Hands the set-points of place AIndex to the line after the working note
     // is written; false (with the message shown) when the line refused.
-    bool SendeSollwert(int AIndex, double ASollwert, int APakIdNr);
+    bool SendeSollwert(int AIndex, double ASollwert);
     // Ends a start that did not reach the line: message, position unlocked,
     // "Zurück" enabled, the automatic run stopped.
     void Verweigere(const QString& AText, bool AConfirm = true);
@@ -163,21 +165,19 @@ private:
     // still holds, or a dose that goes long without its finished notice.
     void UpdateHinweis();
 
-    // A dose stays on record until it is saved or the operator gives it up.
-    TvykFunctionResult NotiereDosis(double AGewicht, double ATara);
+    // A dose an earlier run left on record is said before a start notes its own.
+    void MeldeVorherigeDosis();
     QString DosisText(double AGewicht) const;
     QString UngespeichertText() const;
     // A line of the BigBag log about the current run.
     void BigBagLog(const QString& AText);
-    void NachDemSpeichern(const TSpeichernWiegungResult& AGespeichert, double AGewicht,
-                          double ATara, double AKorrektur, bool ABeendet);
-    void HalteUngespeichert(const TSpeichernWiegungResult& AGespeichert, double AGewicht,
-                            double ATara, double AKorrektur);
+    void NachDemSpeichern(const TSpeichernWiegungResult& AGespeichert, bool ABeendet);
+    void HalteUngespeichert(const TSpeichernWiegungResult& AGespeichert);
     void WiederholeSpeichern();
-    // Makes the dose's position and batch current again; the reason when not.
-    std::optional<QString> StelleDosisEin();
     void VerwirfUngespeichert();
 
+    // Saves the doses; made with the module.
+    std::unique_ptr<IBigBagDosisSpeicher> m_speicher;
     TBigBagRun m_run;
     TBigBagAutomatik m_automatik;
     QTimer m_automatikTimer;

@@ -116,6 +116,7 @@ void TWaageBigBagView::StartDosierung(int AIndex) {
         return;
     }
     const TvykBigBagModus modus = Modus();
+    MeldeVorherigeDosis();
     if (!m_run.Begin(modus, AIndex)) {
         ShowMessagePanel(QStringLiteral("Es läuft bereits eine Dosierung. Sie muss erst beendet "
                                         "werden."),
@@ -232,8 +233,8 @@ void TWaageBigBagView::StartAuftrag(int AIndex) {
     const int pakIdNr = pos->PakIdNr();
     const int papIdNr = pos->PapIdNr();
     m_run.SetPosition(pakIdNr, papIdNr);
-    // The weighing is saved with the batch the line doses from.
-    m_run.SetCharge(lzrIdNr, lbs->LbsIdNr());
+    // The weighing is saved with the stock line the line doses from.
+    m_run.SetCharge(lzrIdNr, lbs->LbsIdNr(), lbs->LpIdNr());
 
     double menge = pos->MengeOffen();
     if (FbMitMengenEingabe) {
@@ -282,7 +283,7 @@ void TWaageBigBagView::StartAuftrag(int AIndex) {
         return;
     }
     m_startMengeFV = lbs->MengeFV();
-    if (!SendeSollwert(AIndex, menge, pakIdNr)) {
+    if (!SendeSollwert(AIndex, menge)) {
         return;
     }
     // Step 2 keeps this view.
@@ -324,21 +325,19 @@ void TWaageBigBagView::StartManuellAbfuellen(int AIndex) {
         Verweigere(QStringLiteral("Die Menge muss größer als 0 sein!"));
         return;
     }
-    SendeSollwert(AIndex, menge, 0);
+    SendeSollwert(AIndex, menge);
 }
 
 void TWaageBigBagView::StartLeerfahren(int AIndex) {
-    SendeSollwert(AIndex, kLeerfahrenSollwert, 0);
+    SendeSollwert(AIndex, kLeerfahrenSollwert);
 }
 
-bool TWaageBigBagView::SendeSollwert(int AIndex, double ASollwert, int APakIdNr) {
-    TKalvioModul& modul = *WiegeModul();
+bool TWaageBigBagView::SendeSollwert(int AIndex, double ASollwert) {
     TvykWaageBigBag& waage = *WaageBigBag();
     // The note goes first: a crash before the line's answer still leaves the
     // trace of a started dose for the order list.
-    const TvykFunctionResult notiz =
-        modul.WriteMerkInfoStartBigBagInfos(APakIdNr, static_cast<int>(m_run.Daten().Modus));
-    if (!notiz.Success || !NotiereDosis(0.0, 0.0).Success) {
+    const TvykFunctionResult notiz = m_run.NotiereStart();
+    if (!notiz.Success) {
         Verweigere(QStringLiteral("Die Arbeitsnotiz konnte nicht geschrieben werden, es wird nicht "
                                   "dosiert.\r\n") +
                    notiz.Info);
@@ -348,7 +347,6 @@ bool TWaageBigBagView::SendeSollwert(int AIndex, double ASollwert, int APakIdNr)
     const TvykFunctionResult gesendet = waage.DoDosierung_Step1(
         AIndex, ASollwert, platz.GF_Umschaltung, platz.Nachlauf, platz.Grobstrom, platz.Feinstrom);
     if (!gesendet.Success) {
-        modul.WriteMerkInfoClearBigBagInfos();
         Verweigere(QStringLiteral("Die Dosierung konnte nicht gestartet werden.\r\n") +
                    gesendet.Info);
         return false;
@@ -381,8 +379,10 @@ void TWaageBigBagView::DoWiegungFinished(QObject* /*ASender*/,
     }
 }
 
-TvykFunctionResult TWaageBigBagView::NotiereDosis(double AGewicht, double ATara) {
-    return WiegeModul()->MerkInfos().WriteBigBagDosis(m_run.Daten().Dosis(AGewicht, ATara));
+void TWaageBigBagView::MeldeVorherigeDosis() {
+    if (const std::optional<QString> text = m_run.NimmVorherigeDosis()) {
+        ShowMessagePanel(*text, true);
+    }
 }
 
 QString TWaageBigBagView::DosisText(double AGewicht) const {
@@ -416,31 +416,25 @@ void TWaageBigBagView::BestaetigeAuftrag(const TvykBigBagDosingResult& AResult) 
     double diff = 0.0;
     QColor farbe;
     m_ausserBand = !(pos != nullptr && pos->CheckToleranz(gewicht, diff, farbe));
-    // On record before the save: a save that never comes back leaves the dose
-    // in the working note.
-    NotiereDosis(gewicht, AResult.Tara);
-    const TSpeichernWiegungResult gespeichert =
-        modul.SpeichernWiegung(gewicht, AResult.Tara, korrektur);
+    m_run.Dosiert(gewicht, AResult.Tara, korrektur);
+    const TSpeichernWiegungResult gespeichert = m_run.Speichere(*m_speicher);
     // The material is dosed: the run on the line ends whatever was saved.
     const bool beendet = WaageBigBag()->DoDosierung_Step3();
     if (!beendet) {
         BigBagLog(QStringLiteral("Ende der Dosierung nicht angenommen"));
     }
-    NachDemSpeichern(gespeichert, gewicht, AResult.Tara, korrektur, beendet);
+    NachDemSpeichern(gespeichert, beendet);
 }
 
 void TWaageBigBagView::NachDemSpeichern(const TSpeichernWiegungResult& AGespeichert,
-                                        double AGewicht, double ATara, double AKorrektur,
                                         bool ABeendet) {
     TKalvioModul& modul = *WiegeModul();
     TvykPaPosListe* pos = modul.PaPosListe();
     if (!AGespeichert.Saved()) {
-        HalteUngespeichert(AGespeichert, AGewicht, ATara, AKorrektur);
+        HalteUngespeichert(AGespeichert);
         return;
     }
     m_positionGesperrt = false;  // the saved weighing ends the position's lock
-    // Saved: nothing is left to book by hand, whatever else failed.
-    modul.WriteMerkInfoClearBigBagInfos();
     QStringList fehler;
     if (!AGespeichert.Success()) {
         fehler << AGespeichert.Info;
@@ -450,6 +444,7 @@ void TWaageBigBagView::NachDemSpeichern(const TSpeichernWiegungResult& AGespeich
     if (!ABeendet) {
         fehler << kEndeNichtAngenommenText;
     }
+    // Saved: nothing is left to book by hand, whatever else failed.
     m_run.Ended();
     const TBigBagAutomatik::TSchritt schritt = m_automatik.Bestaetigt(m_ausserBand);
     actPrev->setEnabled(true);
@@ -476,12 +471,11 @@ void TWaageBigBagView::NachDemSpeichern(const TSpeichernWiegungResult& AGespeich
     ZeigeAutomatikStand();
 }
 
-void TWaageBigBagView::HalteUngespeichert(const TSpeichernWiegungResult& AGespeichert,
-                                          double AGewicht, double ATara, double AKorrektur) {
+void TWaageBigBagView::HalteUngespeichert(const TSpeichernWiegungResult& AGespeichert) {
     // The dose stays on record, on screen and locked to its position until it
     // is saved or the operator gives it up for booking by hand.
-    m_run.SaveFailed(AGewicht, ATara, AKorrektur);
-    BigBagLog(QStringLiteral("Wiegung nicht gespeichert Menge: %1").arg(FormatMenge(AGewicht)));
+    BigBagLog(QStringLiteral("Wiegung nicht gespeichert Menge: %1")
+                  .arg(FormatMenge(m_run.Daten().Gewicht)));
     actPrev->setEnabled(false);
     actPrint->setEnabled(true);
     UpdateWiegungAbbrechen();
@@ -497,71 +491,52 @@ QString TWaageBigBagView::UngespeichertText() const {
 }
 
 void TWaageBigBagView::WiederholeSpeichern() {
-    TKalvioModul& modul = *WiegeModul();
     if (!m_run.TakeRepeat()) {
         return;
     }
     actPrint->setEnabled(false);
-    const TBigBagRunDaten daten = m_run.Daten();
-    const std::optional<QString> fehler = StelleDosisEin();
-    if (fehler) {
-        TSpeichernWiegungResult nichtGesendet;
-        nichtGesendet.Info = *fehler;
-        HalteUngespeichert(nichtGesendet, daten.Gewicht, daten.Tara, daten.Korrektur);
-        return;
-    }
-    // The module checks an earlier attempt whose outcome is not known before
-    // it sends the weighing again, so the repeat never books it twice.
-    const TSpeichernWiegungResult gespeichert =
-        modul.SpeichernWiegung(daten.Gewicht, daten.Tara, daten.Korrektur);
+    // The same weighing as the first attempt (its own position and stock
+    // line): an earlier save whose outcome is not known is found, not booked
+    // a second time.
+    const TSpeichernWiegungResult gespeichert = m_run.Speichere(*m_speicher);
     if (gespeichert.Saved()) {
-        BigBagLog(QStringLiteral("Wiegung nachgeholt Menge: %1").arg(FormatMenge(daten.Gewicht)));
+        BigBagLog(
+            QStringLiteral("Wiegung nachgeholt Menge: %1").arg(FormatMenge(m_run.Daten().Gewicht)));
     }
-    NachDemSpeichern(gespeichert, daten.Gewicht, daten.Tara, daten.Korrektur, true);
-}
-
-std::optional<QString> TWaageBigBagView::StelleDosisEin() {
-    TKalvioModul& modul = *WiegeModul();
-    const TBigBagRunDaten& daten = m_run.Daten();
-    TvykPaPosListe* pos = modul.PaPosListe();
-    TvykLbsListe* lbs = modul.LbsListe();
-    if (pos == nullptr || lbs == nullptr || pos->dsPap() == nullptr ||
-        !pos->dsPap()->Locate(PapColumns::pap_idnr, {daten.PapIdNr})) {
-        return QStringLiteral("Die Position der Wiegung ist nicht mehr geladen.");
-    }
-    if (lbs->LzrIdNr() != daten.LzrIdNr || lbs->LbsIdNr() != daten.LbsIdNr) {
-        const int lpIdNr = KonfigurierterLagerplatz(modul.Config(), daten.Lagerort);
-        if (!lbs->Load(daten.LzrIdNr, modul.Config().LoIdNrAbgang, lpIdNr, nullptr, false) ||
-            lbs->LzrIdNr() != daten.LzrIdNr) {
-            return QStringLiteral(
-                       "Die Charge der Wiegung (LZR-ID %1) konnte nicht geladen "
-                       "werden.\r\n")
-                       .arg(daten.LzrIdNr) +
-                   lbs->LastError();
-        }
-    }
-    return std::nullopt;
+    NachDemSpeichern(gespeichert, true);
 }
 
 void TWaageBigBagView::VerwirfUngespeichert() {
     TKalvioModul& modul = *WiegeModul();
     const TBigBagRunDaten daten = m_run.Daten();
-    if (!m_run.GiveUp()) {
+    TSpeichernWiegungResult gefunden;
+    const TBigBagAufgabe ausgang = m_run.GiveUp(*m_speicher, gefunden);
+    if (ausgang == TBigBagAufgabe::Keine) {
+        return;
+    }
+    if (ausgang == TBigBagAufgabe::Gespeichert) {
+        BigBagLog(
+            QStringLiteral("Wiegung doch gespeichert Menge: %1").arg(FormatMenge(daten.Gewicht)));
+        NachDemSpeichern(gefunden, true);
         return;
     }
     // The note stays: the order list asks for the booking by hand.
-    BigBagLog(QStringLiteral("Wiegung verworfen, manuell buchen Menge: %1")
-                  .arg(FormatMenge(daten.Gewicht)));
+    const bool ungewiss = ausgang == TBigBagAufgabe::Ungewiss;
+    BigBagLog(QStringLiteral("Wiegung verworfen, manuell buchen%1 Menge: %2")
+                  .arg(ungewiss ? QStringLiteral(" (Speicherung ungewiss)") : QString(),
+                       FormatMenge(daten.Gewicht)));
     UnlockPosition();
     actPrint->setEnabled(false);
     actPrev->setEnabled(true);
     UpdateWiegungAbbrechen();
     AutomatikOhneDosierung();
-    ShowMessagePanel(QStringLiteral("Die Wiegung wurde nicht gespeichert: ") +
-                         DosisText(daten.Gewicht) +
-                         QStringLiteral(".\r\nEs muss eventuell manuell gebucht werden bei "
-                                        "PA-ID: %1")
-                             .arg(daten.PakIdNr),
+    const QString manuell =
+        QStringLiteral("Es muss eventuell manuell gebucht werden bei PA-ID: %1").arg(daten.PakIdNr);
+    ShowMessagePanel(ungewiss ? QStringLiteral("Wiegung abgebrochen: ") + DosisText(daten.Gewicht) +
+                                    QStringLiteral(".\r\n") + kBigBagUngewissText +
+                                    QStringLiteral("\r\n") + manuell
+                              : QStringLiteral("Die Wiegung wurde nicht gespeichert: ") +
+                                    DosisText(daten.Gewicht) + QStringLiteral(".\r\n") + manuell,
                      true);
     if (TvykPaPosListe* pos = modul.PaPosListe()) {
         pos->Load(daten.PakIdNr, modul.Config().ViewModus());
@@ -580,6 +555,7 @@ void TWaageBigBagView::BucheBestand(const TvykBigBagDosingResult& AResult) {
     const double dosiert =
         TvykMathFunctions::Round(AResult.Istgewicht_Dosierung, kVergleichStellen);
     const TBestandZeile zeile = FindeBestand(lager, lzrIdNr, lbsIdNr).value_or(TBestandZeile{});
+    m_run.Dosiert(dosiert, AResult.Tara);
 
     QString fehler;
     bool gebucht = lager != nullptr;
@@ -612,15 +588,14 @@ void TWaageBigBagView::BucheBestand(const TvykBigBagDosingResult& AResult) {
     // stays when the booking failed, so the order list reports it.
     const bool beendet = waage.DoDosierung_Step3();
     if (gebucht) {
-        modul.WriteMerkInfoClearBigBagInfos();
+        m_run.Ended();
     } else {
-        NotiereDosis(dosiert, AResult.Tara);
+        m_run.EndedUnbooked();
         BigBagLog(fehler + QStringLiteral(" Menge: %1").arg(FormatMenge(dosiert)));
     }
     if (!beendet) {
         BigBagLog(QStringLiteral("Ende der Dosierung nicht angenommen"));
     }
-    m_run.Ended();
     actPrev->setEnabled(true);
     QStringList texte;
     if (!fehler.isEmpty()) {
@@ -641,11 +616,9 @@ void TWaageBigBagView::BucheBestand(const TvykBigBagDosingResult& AResult) {
 
 void TWaageBigBagView::BeendeOhneMenge() {
     // A run cancelled before anything was dosed: nothing to save or book.
-    TKalvioModul& modul = *WiegeModul();
     const bool beendet = WaageBigBag()->DoDosierung_Step3();
-    modul.WriteMerkInfoClearBigBagInfos();  // nothing went out
     UnlockPosition();
-    m_run.Ended();
+    m_run.Ended();  // nothing went out: the note is cleared
     actPrev->setEnabled(true);
     AutomatikOhneDosierung();
     QString text =
@@ -661,14 +634,13 @@ void TWaageBigBagView::BeendeOhneMenge() {
 
 void TWaageBigBagView::DoRunAborted(QObject* /*ASender*/, const QString& AReason,
                                     const TvykBigBagDosingResult& AStand) {
-    if (!m_run.Aborted()) {
+    const double dosiert = TvykMathFunctions::Round(AStand.Istgewicht_Dosierung, kVergleichStellen);
+    // Material that went out stays on record, since nothing books it.
+    if (!m_run.Aborted(dosiert, AStand.Tara)) {
         return;
     }
-    const double dosiert = TvykMathFunctions::Round(AStand.Istgewicht_Dosierung, kVergleichStellen);
     QString text = AReason;
     if (dosiert > 0) {
-        // Material went out and nothing books it: it stays on record.
-        NotiereDosis(dosiert, AStand.Tara);
         BigBagLog(QStringLiteral("Dosierung verloren, nicht gebucht Menge: %1 (%2)")
                       .arg(FormatMenge(dosiert), AReason));
         text += QStringLiteral(
@@ -677,7 +649,6 @@ void TWaageBigBagView::DoRunAborted(QObject* /*ASender*/, const QString& AReason
                     "werden.")
                     .arg(FormatMenge(dosiert));
     } else {
-        WiegeModul()->WriteMerkInfoClearBigBagInfos();
         BigBagLog(QStringLiteral("Dosierung ohne Menge beendet (%1)").arg(AReason));
     }
     UnlockPosition();
@@ -797,11 +768,7 @@ void TWaageBigBagView::NaechsterAutomatikPlatz() {
     }
     m_automatikWartetAufAnlage = false;
     m_automatikBereitFrist.stop();
-    std::array<bool, kBigBagPlaetze> frei{};
-    for (int platz = 0; platz < kBigBagPlaetze; ++platz) {
-        frei[platz] = m_plaetze[platz].actMethode1->isEnabled();
-    }
-    const std::optional<int> platz = m_automatik.Weiter(frei);
+    const std::optional<int> platz = m_automatik.Weiter(BigBagFreiePlaetze(AnlagenLage()));
     ZeigeAutomatikStand();
     if (platz) {
         DoLagerortMethode1(*platz);

@@ -895,6 +895,22 @@ void ExpectViewFree(WaageBigBagLineFaultTest& T) {
     EXPECT_EQ(T.m_form->Step(), 1);
 }
 
+// Back to the order list and its refresh: the warning of the dose on record.
+QString OrderListWarning(WaageBigBagLineFaultTest& T) {
+    MessageTapper tapper(20, {TStepView::Produktionen}, [&T] { return T.m_form.get(); });
+    tapper.Start();
+    T.View().PrevAction()->trigger();
+    static_cast<TProduktionenView*>(T.m_form->View(TStepView::Produktionen))->Timer1Timer();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tapper.Messages().isEmpty(); }, 10000));
+    tapper.Stop();
+    EXPECT_FALSE(T.NoteOpen()) << "said once";
+    return tapper.Messages().value(0);
+}
+
+const QString kDropped250 = QStringLiteral(
+    "Es muss eventuell manuell gebucht werden bei PA-ID: 5005\r\n"
+    "Menge: 250,000 KG aus BigBag 1 (LZR-ID 1000050)");
+
 const TLineFault kLineFaults[] = {
     {"SaveLost",
      [](WaageBigBagLineFaultTest& T) { T.ServerFault("DormakSavePpsPosDetail", "drop"); },
@@ -944,20 +960,30 @@ const TLineFault kLineFaults[] = {
      600.25,
      "Wiegung nicht gespeichert Menge: 600,250",
      [](WaageBigBagLineFaultTest& T) {
-         // "Wiegung abbrechen": the dose stays in the note for the booking by hand.
+         // "Wiegung abbrechen" while the lost save may still be stored: the
+         // dose stays in the note, and both the give-up and the order list say
+         // that it is not known whether it was stored.
          T.m_seen.clear();
          ASSERT_TRUE(T.View().WiegungAbbrechenAction()->isEnabled());
+         const qsizetype sent = T.Sim().Requests(QStringLiteral("DormakSavePpsPosDetail")).size();
          T.View().WiegungAbbrechenAction()->trigger();
          EXPECT_EQ(Text(T.m_seen),
-                   "Die Wiegung wurde nicht gespeichert: 600,250 KG aus BigBag 1 (LZR-ID "
-                   "1000050).\r\nEs muss eventuell manuell gebucht werden bei PA-ID: 5005");
+                   "Wiegung abgebrochen: 600,250 KG aus BigBag 1 (LZR-ID 1000050).\r\n" +
+                       kBigBagUngewissText.toStdString() +
+                       "\r\nEs muss eventuell manuell gebucht werden bei PA-ID: 5005");
+         EXPECT_EQ(T.Sim().Requests(QStringLiteral("DormakSavePpsPosDetail")).size(), sent);
          EXPECT_TRUE(Gewogen(T.Sim(), 50051).isEmpty());
          EXPECT_DOUBLE_EQ(T.NotizKg(), 600.25);
-         EXPECT_NE(T.Log().find("Wiegung verworfen, manuell buchen Menge: 600,250"),
+         EXPECT_NE(T.Log().find("Wiegung verworfen, manuell buchen (Speicherung ungewiss) Menge: "
+                                "600,250"),
                    std::string::npos);
          const QJsonArray locks = T.Sim().Requests(QStringLiteral("DormakPaPosLockUnlock"));
          EXPECT_EQ(vykRequestParam(locks.last(), "Sperre"), "False") << "the position is free";
          ExpectViewFree(T);
+         EXPECT_EQ(OrderListWarning(T),
+                   QStringLiteral("Es muss eventuell manuell gebucht werden bei PA-ID: 5005\r\n"
+                                  "Menge: 600,250 KG aus BigBag 1 (LZR-ID 1000050)\r\n") +
+                       kBigBagUngewissText);
      }},
     {"SaveAnswerLostAfterTheServerStoredIt",
      [](WaageBigBagLineFaultTest& T) { T.ServerFault("DormakSavePpsPosDetail", "cut"); },
@@ -988,15 +1014,31 @@ const TLineFault kLineFaults[] = {
          ExpectViewFree(T);
          EXPECT_TRUE(QTest::qWaitFor([&] { return T.View().Platz(0).actMethode1->isEnabled(); }));
          // The order list asks for the booking by hand, with the dose.
-         MessageTapper tapper(20, {TStepView::Produktionen}, [&T] { return T.m_form.get(); });
-         tapper.Start();
-         T.View().PrevAction()->trigger();
-         static_cast<TProduktionenView*>(T.m_form->View(TStepView::Produktionen))->Timer1Timer();
-         ASSERT_TRUE(QTest::qWaitFor([&] { return !tapper.Messages().isEmpty(); }, 10000));
-         EXPECT_EQ(tapper.Messages().first(),
-                   QStringLiteral("Es muss eventuell manuell gebucht werden bei PA-ID: 5005\r\n"
-                                  "Menge: 250,000 KG aus BigBag 1 (LZR-ID 1000050)"));
-         tapper.Stop();
+         EXPECT_EQ(OrderListWarning(T), kDropped250);
+     }},
+    {"RunDroppedThenTheNextStart",
+     [](WaageBigBagLineFaultTest& T) {
+         T.RunFault("run-fault", QStringLiteral("dropAfterKg"), 250);
+     },
+     false,
+     nullptr,
+     false,
+     {},
+     "Es wurden 250,000 KG dosiert (zuletzt gelesenes Gewicht) und nicht gebucht.",
+     250.0,
+     "Dosierung verloren, nicht gebucht Menge: 250,000",
+     [](WaageBigBagLineFaultTest& T) {
+         ASSERT_TRUE(
+             QTest::qWaitFor([&] { return T.View().Platz(0).actMethode1->isEnabled(); }, 20000));
+         // The next start in the same order says the dose on record before it
+         // notes its own, and that run's save leaves nothing of it.
+         T.m_seen.clear();
+         T.View().Platz(0).actMethode1->trigger();
+         ASSERT_FALSE(T.m_seen.isEmpty());
+         EXPECT_EQ(T.m_seen.first(), kDropped250);
+         ASSERT_EQ(T.View().Run().Phase(), TBigBagRunPhase::AwaitingFinish) << Text(T.m_seen);
+         EXPECT_DOUBLE_EQ(T.NotizKg(), 0.0) << "now the new run's note";
+         ASSERT_TRUE(QTest::qWaitFor([&] { return T.View().Run().Idle(); }, 30000));
          EXPECT_FALSE(T.NoteOpen());
      }},
     {"LineRestarted",
@@ -1165,6 +1207,61 @@ TEST_F(WaageBigBagAutomatikTest, StopsAboveTheBandAtTheBreakAndAtARefusedStart) 
     EXPECT_FALSE(Waage().DosingActive());
     EXPECT_TRUE(View().PrevAction()->isEnabled());
     EXPECT_EQ(Gewogen(m_sim, 50052), QStringList{"10"}) << "nothing more was dosed";
+}
+
+TEST_F(WaageBigBagAutomatikTest, ALineRestartedDuringTheRunLeavesTheDoseToBeSaidAtTheNextStart) {
+    ASSERT_NO_FATAL_FAILURE(RunFault(QStringLiteral("hold"), true));
+    ASSERT_NO_FATAL_FAILURE(StartAutomatik());
+    ASSERT_TRUE(Dosing(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().FbDosierung2(); }, 20000));
+    m_plc.Set(QStringLiteral("ns=3;s=\"SSDB_PLS_SND\".\"Istgewicht_Dosierung\""), 50);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Waage().SSDB_PLS_SND().Istgewicht_Dosierung() == 50.0; }, 10000));
+    Bild(QStringLiteral("automatik-1-dosiert"));
+
+    // The line stops and starts again: the run is gone on the line.
+    const int port = m_plc.Port();
+    m_plc.Stop();
+    QTest::qWait(1500);
+    Bild(QStringLiteral("automatik-2-gestoppt"));
+    ASSERT_TRUE(m_plc.Start(port)) << m_plc.Error().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().AutomatikModus(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().MessageWaiting(); }, 10000));
+    EXPECT_NE(Text(m_seen).find("Es wurden 50,000 KG dosiert"), std::string::npos) << Text(m_seen);
+    EXPECT_TRUE(View().Run().Idle());
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
+    EXPECT_DOUBLE_EQ(m_modul->MerkInfos().ReadBigBagDosis().Gewicht, 50.0);
+    EXPECT_TRUE(Gewogen(m_sim, 50051).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().Online(); }, 20000));
+    Bild(QStringLiteral("automatik-3-wieder-online"));
+
+    // The restarted line holds no BigBag: none can be started.
+    EXPECT_FALSE(View().Platz(0).actMethode1->isEnabled());
+    EXPECT_FALSE(View().Platz(2).actMethode1->isEnabled());
+
+    // Once the BigBag is assigned again, the next automatic run first says the
+    // dose on record, then doses.
+    View().PrevAction()->trigger();
+    OpenBelegung();
+    Assign(0, {PlatzCode(15), ReferenzCode(1000050)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Snd(0).Status() == 2; }, 20000));
+    View().PrevAction()->trigger();
+    OpenOrder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().Platz(0).actMethode1->isEnabled(); }));
+    EXPECT_TRUE(NoteOpen()) << "the order list has not said it yet";
+    m_seen.clear();
+    View().AutomatischWiegenAction()->trigger();
+    ASSERT_TRUE(Dosing(0)) << Text(m_seen);
+    ASSERT_FALSE(m_seen.isEmpty());
+    EXPECT_EQ(m_seen.first(),
+              QStringLiteral("Es muss eventuell manuell gebucht werden bei PA-ID: 5005\r\n"
+                             "Menge: 50,000 KG aus BigBag 1 (LZR-ID 1000050)"));
+    Bild(QStringLiteral("automatik-4-neu"));
+    View().AutomatischWiegenBreakAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().AutomatikModus(); }, 30000));
+    EXPECT_EQ(Gewogen(m_sim, 50051), QStringList{"600.25"});
+    EXPECT_FALSE(NoteOpen());
+    Bild(QStringLiteral("automatik-5-ende"));
 }
 
 }  // namespace

@@ -48,6 +48,12 @@ QVariantMap BigBagArticle(const char* AArtNr, const char* ABez, int AFeinstrom, 
                                               {"Nachlauf", ANachlauf}}}};
 }
 
+// A stock row without a date, as the server may hold one.
+QVariantMap Undatiert(QJsonObject ARow) {
+    ARow.insert(QStringLiteral("lew_datum"), QJsonValue::Null);
+    return ARow.toVariantMap();
+}
+
 // The BigBag station with the component in test mode and a tick count that
 // stands still unless a test moves it (the line counts as online meanwhile).
 class WaageBigBagViewTest : public TerminalTest {
@@ -217,6 +223,7 @@ TEST_F(WaageBigBagViewTest, RefusedScansAssignNothingAndStartOver) {
                       StockRow(902, 9000002, "R9002", 18, "today+10", 500).toVariantMap(),
                       StockRow(903, 9000003, "R9003", 18, "today+10", 500).toVariantMap(),
                       StockRow(904, 9000004, "R9004", 18, "today+10", 500).toVariantMap(),
+                      Undatiert(StockRow(905, 9000005, "R9001", 18, "today", 500)),
                   }}})));
     Start({{"BigBag", "Lagerplatz2", "16"}});
     OpenBelegung();
@@ -231,6 +238,7 @@ TEST_F(WaageBigBagViewTest, RefusedScansAssignNothingAndStartOver) {
         {3, {ReferenzCode(9000002), PlatzCode(18)}, "Feinstrom ist nicht definiert"},
         {3, {PlatzCode(18), ReferenzCode(9000003)}, "GF Umschaltung ist nicht definiert"},
         {3, {PlatzCode(18), ReferenzCode(9000004)}, "Nachlauf ist nicht definiert"},
+        {3, {PlatzCode(18), ReferenzCode(9000005)}, "LZR-ID ist abgelaufen!\r\n(kein Datum)"},
         {3,
          {PlatzCode(11), ReferenzCode(1000001)},
          "Dosierdaten konnten nicht geladen werden\r\nD05 - Keine BigBag-Daten für Artikel R1001"},
@@ -478,6 +486,14 @@ TEST_F(WaageBigBagDosingTest, ARefusedStartDosesNothingUnlocksAndFreesTheView) {
              Snd(0).SetMirror_Chargencode(QStringLiteral("9700001"));
          },
          false, nullptr, "LZR-ID ist abgelaufen!"},
+        {"undated",
+         [this] {
+             ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(QVariantMap{
+                 {"stock",
+                  QVariantList{Undatiert(StockRow(973, 9700004, "R1006", 15, "today", 100))}}})));
+             Snd(0).SetMirror_Chargencode(QStringLiteral("9700004"));
+         },
+         false, nullptr, "LZR-ID ist abgelaufen!\r\n(kein Datum)"},
         {"article not in the recipe",
          [this] {
              ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(QVariantMap{

@@ -674,6 +674,43 @@ TEST_F(WaageBigBagDosingPlcTest, APlcThatNeverAcknowledgesFreesTheViewAfterItsTi
     EXPECT_EQ(Saves().size(), 0);
 }
 
+// The stand-in keeps the 250 kg of a run it dropped until the next end of a run.
+TEST_F(WaageBigBagDosingPlcTest, AfterARunDroppedAt250KgAStartTheLineNeverTookDosedNothing) {
+    StartAtOrderWithPlc();
+    ASSERT_TRUE(m_plc.Command({{"cmd", "run-fault"}, {"dropAfterKg", 250}})["ok"].toBool());
+    StartDose();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().Run().AwaitsFinish(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().MessageWaiting(); }, 10000));
+    ASSERT_NE(Text(m_seen).find("Es wurden 250,000 KG dosiert"), std::string::npos) << Text(m_seen);
+    // The order list tells the operator to book the lost dose by hand.
+    MessageTapper tapper(20, {TStepView::Produktionen}, [this] { return m_form.get(); });
+    tapper.Start();
+    View().PrevAction()->trigger();
+    static_cast<TProduktionenView*>(m_form->View(TStepView::Produktionen))->Timer1Timer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tapper.Messages().isEmpty(); }, 10000));
+    tapper.Stop();
+    ASSERT_FALSE(NoteOpen());
+    OpenOrder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().Platz(0).actMethode1->isEnabled(); }));
+
+    ASSERT_TRUE(m_plc.Fault(QStringLiteral("never-ack"), true)["ok"].toBool());
+    const qsizetype logBefore = m_modul->LogFileLines().size();
+    StartDose();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().Run().Idle(); }, 40000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().MessageWaiting(); }, 10000));
+    EXPECT_NE(Text(m_seen).find(TvykDosingSequence::kDosierdatenTimeoutText.toStdString()),
+              std::string::npos)
+        << Text(m_seen);
+    EXPECT_EQ(Text(m_seen).find("250,000"), std::string::npos) << Text(m_seen);
+    const std::string log = m_modul->LogFileLines().mid(logBefore).join('\n').toStdString();
+    EXPECT_NE(log.find("Dosierung ohne Menge beendet"), std::string::npos) << log;
+    EXPECT_EQ(log.find("250,000"), std::string::npos)
+        << "no line of the lost run's quantity: " << log;
+    EXPECT_FALSE(NoteOpen()) << "nothing to book by hand";
+    EXPECT_EQ(Saves().size(), 0);
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
+}
+
 TEST_F(WaageBigBagDosingPlcTest, APlcThatNeverFinishesCanBeCancelledFromTheView) {
     StartAtOrderWithPlc();
     m_plc.Fault(QStringLiteral("never-finish"), true);

@@ -75,7 +75,8 @@ TEST(ScanRules, AStockLineDatedBeforeTodayOrWithoutADateIsExpired) {
         {QDate(2027, 2, 30), QStringLiteral("LZR-ID ist abgelaufen!\r\n(kein Datum)")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CheckAbgelaufen(c.lewDatum, heute), c.expected) << c.lewDatum.toString();
+        EXPECT_EQ(CheckAbgelaufen(c.lewDatum, heute), c.expected)
+            << c.lewDatum.toString().toStdString();
     }
 }
 

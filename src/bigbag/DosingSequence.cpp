@@ -87,9 +87,15 @@ TvykFunctionResult TvykDosingSequence::DoDosierung_Step1(int lagerort, double so
 }
 
 void TvykDosingSequence::DoDosierung_Step2() {
-    if (m_state == State::Waiting) {
-        Fire(ClassifyTick());
+    if (m_state != State::Waiting) {
+        return;
     }
+    const Event tick = ClassifyTick();
+    if (tick == Event::TickAcknowledged && !m_dosiert.Taken()) {
+        // From here on the line's weight is this run's, once it moves.
+        m_dosiert.Take(m_line.SSDB_PLS_SND().Istgewicht_Dosierung());
+    }
+    Fire(tick);
 }
 
 bool TvykDosingSequence::DoDosierung_Step3() {
@@ -187,9 +193,12 @@ bool TvykDosingSequence::SendDosierdaten() {
     rcv.Command = 0;
     m_wait = 0;
     m_finishedOnce = false;
+    m_dosiert.Start();
     snd.SetTara(snd.Bruttogewicht());  // the gross weight before dosing
     if (m_line.TestModus()) {
+        // The terminal plays the line, which takes the run at once.
         snd.SetDosierdaten_OK(true);
+        m_dosiert.Take(snd.Istgewicht_Dosierung());
         return true;
     }
     const bool ok = vykWriteChain(m_line, {{Rcv("Silonummer"), rcv.Silonummer},
@@ -237,9 +246,10 @@ bool TvykDosingSequence::CountWait() {
 
 bool TvykDosingSequence::ResetAfterTimeout() {
     WriteDosierReset();
-    m_line.DoBigBagLog(TvykLogType::ltFehler, kDosierdatenTimeoutText);
+    const QString& text = m_dosiert.Taken() ? kStartNichtAngenommenText : kDosierdatenTimeoutText;
+    m_line.DoBigBagLog(TvykLogType::ltFehler, text);
     if (OnAborted) {
-        OnAborted(kDosierdatenTimeoutText);
+        OnAborted(text);
     }
     return true;
 }
@@ -263,7 +273,7 @@ bool TvykDosingSequence::NotifyFinished() {
     TvykBigBagDosingResult result;
     result.Lagerort = rcv.Silonummer - 1;
     result.Status = snd.Status();
-    result.Istgewicht_Dosierung = snd.Istgewicht_Dosierung();
+    result.Istgewicht_Dosierung = m_dosiert.Final(snd.Istgewicht_Dosierung());
     result.Bruttogewicht = snd.Bruttogewicht();
     result.Tara = snd.Tara();
     result.Nachlauf = snd.Nachlauf();

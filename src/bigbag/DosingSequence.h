@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bigbag/BigBagLine.h"
+#include "bigbag/DosedWeight.h"
 #include "foundation/FunctionResult.h"
 
 #include <functional>
@@ -47,8 +48,14 @@ public:
     // Ticks without acknowledgement after which the set-points are reset.
     static constexpr int kMaxDosierdatenWait = 10;
 
+    // The line never took the run: nothing went out.
     static inline const QString kDosierdatenTimeoutText = QStringLiteral(
-        "Die Anlage hat die Dosierdaten nicht bestätigt. Die Dosierung wurde zurückgesetzt.");
+        "Die Anlage hat die Dosierdaten nicht bestätigt. Die Dosierung wurde "
+        "zurückgesetzt, es wurde nichts dosiert.");
+    // The line acknowledged the run, but command 1 never reached it.
+    static inline const QString kStartNichtAngenommenText = QStringLiteral(
+        "Die Anlage hat den Start der Dosierung nicht angenommen. Die Dosierung wurde "
+        "zurückgesetzt.");
     static inline const QString kPlcIdleText = QStringLiteral(
         "Die Anlage hat die laufende Dosierung verloren (Status 0). Die Dosierung wurde "
         "abgebrochen.");
@@ -80,6 +87,10 @@ public:
     // test mode, where the terminal plays the PLC, while the run waits).
     bool AcceptsFinished() const;
     void PlcFinished() { Fire(Event::Finished); }
+    // The PLC image's dosed weight was read anew.
+    void WeightRead() { m_dosiert.Read(m_line.SSDB_PLS_SND().Istgewicht_Dosierung()); }
+    // What the current (or last) run dosed so far, by the weights read.
+    const TvykDosedWeight& Dosiert() const { return m_dosiert; }
 
     State CurrentState() const { return m_state; }
     bool Active() const { return m_state != State::Idle; }
@@ -92,7 +103,8 @@ public:
     int FiDosierdatenWait() const { return m_wait; }
 
     // Called once per run with the dose's values, after its after-run was
-    // stored for its place.
+    // stored for its place. Its weight is 0 when the line's weight never
+    // moved after it took the run.
     std::function<void(const TvykBigBagDosingResult&)> OnFinished;
     // Called when a run ended without being finished (the set-points are reset).
     std::function<void(const QString& reason)> OnAborted;
@@ -145,4 +157,5 @@ private:
     int m_wait = 0;
     Request m_request;
     bool m_finishedOnce = false;
+    TvykDosedWeight m_dosiert;
 };

@@ -5,7 +5,6 @@
 #include "bigbag/UaNodeWriter.h"
 #include "foundation/Trace.h"
 
-#include <algorithm>
 #include <exception>
 
 namespace {
@@ -68,11 +67,12 @@ TvykWaageBigBag::TvykWaageBigBag(MemIniFile& merkInfos, TvykBigBagOpcUaSettings 
         stand.Lagerort = m_dosing.Lagerort();
         stand.Tara = m_snd.Tara();
         // Read when the notice is raised: the weights of the whole cycle that
-        // reported the loss are stored by then.
-        Notice([this, reason, stand]() mutable {
+        // reported the loss are stored by then. The run's count is taken now,
+        // before a new run could start it afresh.
+        Notice([this, reason, stand, dosiert = m_dosing.Dosiert()]() mutable {
             stand.Status = m_snd.Status();
             stand.Bruttogewicht = m_snd.Bruttogewicht();
-            stand.Istgewicht_Dosierung = std::max(m_runMaxIst, m_snd.Istgewicht_Dosierung());
+            stand.Istgewicht_Dosierung = dosiert.Highest(m_snd.Istgewicht_Dosierung());
             emit RunAborted(this, reason, stand);
         });
     };
@@ -274,7 +274,7 @@ void TvykWaageBigBag::DeliverNotices() {
 
 void TvykWaageBigBag::NotifyChangeData(QObject* sender) {
     if (sender == &m_snd) {
-        m_runMaxIst = std::max(m_runMaxIst, m_snd.Istgewicht_Dosierung());
+        m_dosing.WeightRead();
     }
     Notice([this, sender] { emit ChangeData(sender); });
 }
@@ -335,7 +335,6 @@ TvykFunctionResult TvykWaageBigBag::DoDosierung_Step1(int lagerort, double sollw
     BusyScope busy(*this);
     if (!m_dosing.Active()) {
         m_finishedPending = false;  // a finished status of an earlier run
-        m_runMaxIst = 0.0;
     }
     return m_dosing.DoDosierung_Step1(lagerort, sollwert, gfUmschaltung, nachlauf, grobStrom,
                                       feinStrom);

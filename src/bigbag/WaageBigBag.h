@@ -184,15 +184,18 @@ signals:
     // Online() changed; sender: the component.
     void ChangeOnline(QObject* sender);
     // A dose is finished: once per run, only while the PLC doses (after command
-    // 1), with the values of a complete, good read. The learned after-run is in
-    // the place and in the working notes already.
+    // 1), with the values of a complete, good read. Its dosed weight is 0 when
+    // the line's weight never moved after the line took the run (the weight of
+    // an earlier run it still showed). The learned after-run is in the place
+    // and in the working notes already.
     void Finished(QObject* sender, const TvykBigBagDosingResult& result);
     // A run ended without being finished: the PLC never acknowledged the dosing
     // data, it fell back to idle (status 0, also after a restart) while dosing,
     // or step 3 ended it from outside (the status window). The run is idle
     // again and its set-points are reset; reason is an operator text. stand
     // holds the run's place, its tare and, as Istgewicht_Dosierung, the
-    // highest dosed weight read during the run (what went out).
+    // highest weight that counted for the run (what went out): 0 when the
+    // line never took it or its weight never moved after.
     void RunAborted(QObject* sender, const QString& reason, const TvykBigBagDosingResult& stand);
     // The PLC did not mirror the assignment of place lagerort (0 to 3) within
     // a few cycles; reason is an operator text.
@@ -258,6 +261,4 @@ private:
     // which every value was good.
     bool m_finishedPending = false;
     bool m_blockGelesen = false;
-    // The highest dosed weight read since the last step 1.
-    double m_runMaxIst = 0.0;
 };

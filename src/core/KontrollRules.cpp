@@ -173,12 +173,8 @@ std::optional<QString> CheckGebinde(const TGebindeLage& ALage, const QDate& AHeu
     if (!ALage.PositionGefunden) {
         return QStringLiteral("Artikel %1 ist in Rezeptur nicht vorhanden!").arg(ALage.ArtikelNr);
     }
-    // A batch without a date cannot be shown to be still good.
-    if (!ALage.LewDatum.isValid()) {
-        return QStringLiteral("LZR-ID ist abgelaufen!\r\n(kein Datum)");
-    }
-    if (ALage.LewDatum < AHeute) {
-        return QStringLiteral("LZR-ID ist abgelaufen!\r\n") + FormatDatum(ALage.LewDatum);
+    if (const std::optional<QString> abgelaufen = CheckAbgelaufen(ALage.LewDatum, AHeute)) {
+        return abgelaufen;
     }
     // Without a batch of free stock there is no older one to use first.
     if (ALage.ChargenDatumMin.isValid() && ALage.LewDatum > ALage.ChargenDatumMin) {

@@ -65,19 +65,28 @@ std::optional<QString> CheckReferenzGefunden(const TLbsLadung& ALadung, const QS
     return text;
 }
 
+std::optional<QString> CheckAbgelaufen(const QDate& ALewDatum, const QDate& AHeute) {
+    if (!ALewDatum.isValid()) {
+        return QStringLiteral("LZR-ID ist abgelaufen!\r\n(kein Datum)");
+    }
+    if (ALewDatum < AHeute) {
+        return QStringLiteral("LZR-ID ist abgelaufen!\r\n") + FormatDatum(ALewDatum);
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> CheckScan(const TScanLage& ALage, const QDate& AHeute) {
     if (HatFixenPlatz(ALage) && ALage.ZeilenNachFilter <= 0) {
         return QStringLiteral("LZR-ID %1 nicht auf Lagerplatz %2 vorhanden!")
             .arg(ALage.LzrIdNr)
             .arg(ALage.PosLpKz);
     }
-    if (ALage.LewDatum.isValid() && ALage.LewDatum < AHeute) {
-        return QStringLiteral("LZR-ID ist abgelaufen!\r\n") + FormatDatum(ALage.LewDatum);
+    if (const std::optional<QString> abgelaufen = CheckAbgelaufen(ALage.LewDatum, AHeute)) {
+        return abgelaufen;
     }
     // Without any batch that has free stock there is no older one to prefer;
     // the stock check below then tells the operator what is wrong.
-    if (ALage.LewDatum.isValid() && ALage.ChargenDatumMin.isValid() &&
-        ALage.LewDatum > ALage.ChargenDatumMin) {
+    if (ALage.ChargenDatumMin.isValid() && ALage.LewDatum > ALage.ChargenDatumMin) {
         return QStringLiteral("Es gibt Referenzen (LZR-ID: %1) mit einem geringeren Datum!")
             .arg(ALage.CharegeDatumMinLzr);
     }

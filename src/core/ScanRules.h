@@ -58,6 +58,11 @@ struct TScanLage {
     QString LbsArtikelNr;        // article of the scanned reference
 };
 
+// The expiry check of a scanned stock line, the same for every scan that takes
+// stock: a line dated before today is refused with its date, and a line without
+// a date, which cannot be shown to be still good, is refused as well.
+std::optional<QString> CheckAbgelaufen(const QDate& ALewDatum, const QDate& AHeute);
+
 // The checks of a scanned reference, in the order the operator gets them:
 // fixed place, expiry, older batches, stock, recipe. The first refusal, or none.
 std::optional<QString> CheckScan(const TScanLage& ALage, const QDate& AHeute);

@@ -866,9 +866,8 @@ void TWaageBigBagView::Einhaengen() {
         return;
     }
     const QDate lewDatum = zeile->LewDatum;
-    if (lewDatum.isValid() && lewDatum < QDate::currentDate()) {
-        ZeigeAbbruch(QStringLiteral("LZR-ID ist abgelaufen!\r\n") +
-                     lewDatum.toString(QStringLiteral("dd.MM.yyyy")));
+    if (const std::optional<QString> abgelaufen = CheckAbgelaufen(lewDatum, QDate::currentDate())) {
+        ZeigeAbbruch(*abgelaufen);
         return;
     }
     if (lbs.ChargenDatumMin().isValid() && lewDatum > lbs.ChargenDatumMin()) {

@@ -201,15 +201,10 @@ void TWaageBigBagView::StartAuftrag(int AIndex) {
         Verweigere(QStringLiteral("LZR-ID \"%1\" nicht gefunden!").arg(lzrIdNr));
         return;
     }
-    QDate lewDatum;
-    zeilen->ForEachRecord([&](const TvykRecordRef& ARow) {
-        if (!lewDatum.isValid()) {
-            lewDatum = ARow.Value(LbsColumns::lew_datum).toDate();
-        }
-    });
-    if (lewDatum.isValid() && lewDatum < QDate::currentDate()) {
-        Verweigere(QStringLiteral("LZR-ID ist abgelaufen!\r\n") +
-                   vykGermanLocale().toString(lewDatum, QLocale::ShortFormat));
+    // The date of the batch the run books (the list stands on it after loading).
+    const QDate lewDatum = zeilen->CurrentRecord().Value(LbsColumns::lew_datum).toDate();
+    if (const std::optional<QString> abgelaufen = CheckAbgelaufen(lewDatum, QDate::currentDate())) {
+        Verweigere(*abgelaufen);
         return;
     }
     if (lbs->ChargenDatumMin().isValid() && lewDatum > lbs->ChargenDatumMin()) {

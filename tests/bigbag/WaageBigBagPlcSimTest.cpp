@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -147,8 +148,12 @@ TEST(WaageBigBagPlcSim, ALinkCutAgainAndAgainLeavesNoSessionsAndReadsAgainOnceHe
 
 class AbortListener : public QObject {
 public:
-    void OnAborted(QObject*, const QString& text) { reasons << text; }
+    void OnAborted(QObject*, const QString& text, const TvykBigBagDosingResult& stand) {
+        reasons << text;
+        kg.push_back(stand.Istgewicht_Dosierung);
+    }
     QStringList reasons;
+    std::vector<double> kg;  // what went out, per run
 };
 
 TEST(WaageBigBagPlcSim, APlcThatDropsARunningDoseEndsTheRunVisibly) {
@@ -172,6 +177,44 @@ TEST(WaageBigBagPlcSim, APlcThatDropsARunningDoseEndsTheRunVisibly) {
     EXPECT_FALSE(waage.DosingActive());
     EXPECT_EQ(sim.Get(QStringLiteral("ns=3;s=\"SSDB_PLS_RCV\".\"Silonummer\""))["value"].toInt(), 0)
         << "the lost run's set-points are reset on the PLC";
+}
+
+// The stand-in keeps the weight of a run it dropped in Istgewicht_Dosierung
+// until the next end of a run (command 9), as the line does.
+TEST(WaageBigBagPlcSim, AfterARunDroppedAt250KgTheNextRunsReportOnlyTheirOwnDose) {
+    PlcSimProcess sim;
+    ASSERT_TRUE(sim.Start()) << sim.Error().toStdString();
+    Line line(sim.Url());
+    TvykWaageBigBag& waage = *line.waage;
+    DosingView view(&waage);
+    waage.RegisterOnFinished(&view, &DosingView::OnFinished);
+    AbortListener listener;
+    waage.RegisterOnRunAborted(&listener, &AbortListener::OnAborted);
+    ASSERT_TRUE(waage.DoLagerortSet1(QStringLiteral("A-100"), 815, 0).Success);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return waage.SSDB_PLS_SND().Lagerort(0).Status() == 2; }, 10000));
+    const QString ist = QStringLiteral("ns=3;s=\"SSDB_PLS_SND\".\"Istgewicht_Dosierung\"");
+
+    ASSERT_TRUE(sim.Command({{"cmd", "run-fault"}, {"dropAfterKg", 250}})["ok"].toBool());
+    ASSERT_TRUE(waage.DoDosierung_Step1(0, 300.0, 250.0, 0.3, 80, 20).Success);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.reasons.size() == 1; }, 30000));
+    EXPECT_EQ(listener.reasons.front(), TvykDosingSequence::kPlcIdleText);
+    EXPECT_DOUBLE_EQ(listener.kg.front(), 250.0);
+    EXPECT_EQ(sim.Get(ist)["value"].toDouble(), 250.0) << "the line keeps the lost run's weight";
+
+    ASSERT_TRUE(sim.Fault(QStringLiteral("never-ack"), true)["ok"].toBool());
+    ASSERT_TRUE(waage.DoDosierung_Step1(0, 100.0, 80.0, 0.3, 80, 20).Success);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.reasons.size() == 2; }, 30000));
+    EXPECT_EQ(listener.reasons.back(), TvykDosingSequence::kDosierdatenTimeoutText);
+    EXPECT_DOUBLE_EQ(listener.kg.back(), 0.0) << "a start the line never took dosed nothing";
+
+    ASSERT_TRUE(sim.Fault(QStringLiteral("never-ack"), false)["ok"].toBool());
+    ASSERT_TRUE(waage.DoDosierung_Step1(0, 100.0, 80.0, 0.3, 80, 20).Success);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.finished == 1; }, 30000));
+    EXPECT_DOUBLE_EQ(view.dosed, 100.25) << "its own dose and the after-run";
+    EXPECT_EQ(listener.reasons.size(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.Get(ist)["value"].toDouble() == 0.0; }, 5000))
+        << "the end of the run clears the line's weight";
 }
 
 }  // namespace

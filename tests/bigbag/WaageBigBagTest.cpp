@@ -628,6 +628,91 @@ TEST_F(WaageBigBagTest, Step3BeforeTheFinishedNoticeEndsTheRunAsAbortedWithWhatW
     EXPECT_TRUE(listener->finished.empty()) << "a later finished status books nothing";
 }
 
+// After a run it lost, the line still shows that run's 250 kg until it is told
+// to end a run. The next run reports only weights read after the line took it,
+// and only once the weight moved away from those 250 kg.
+TEST_F(WaageBigBagTest, ARunReportsOnlyWhatTheLineDosedAfterItTookTheRun) {
+    struct Case {
+        const char* name;
+        bool acknowledged;
+        bool command1Refused;
+        std::vector<double> weights;  // read cycle by cycle while the line doses
+        int endStatus;                // 0 the line lost the run, 11 or 13 finished, -1 none
+        QString aborted;              // the reason of a run that ended unfinished
+        double kg;                    // the quantity its notice reports
+    };
+    const std::vector<Case> cases{
+        {"never acknowledged",
+         false,
+         false,
+         {},
+         -1,
+         TvykDosingSequence::kDosierdatenTimeoutText,
+         0.0},
+        {"acknowledged, command 1 never taken",
+         true,
+         true,
+         {},
+         -1,
+         TvykDosingSequence::kStartNichtAngenommenText,
+         0.0},
+        {"lost before its weight moved",
+         true,
+         false,
+         {250.0},
+         0,
+         TvykDosingSequence::kPlcIdleText,
+         0.0},
+        {"lost after dosing 40 kg from 0",
+         true,
+         false,
+         {0.0, 20.0, 40.0},
+         0,
+         TvykDosingSequence::kPlcIdleText,
+         40.0},
+        {"cancelled before its weight moved", true, false, {250.0}, 13, {}, 0.0},
+        {"finished with its own weight", true, false, {60.0, 100.25}, 11, {}, 100.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SwitchOn();
+        ConfirmedPlace(1);
+        plc.Plc(QStringLiteral("Status"), 0);
+        plc.Plc(QStringLiteral("Istgewicht_Dosierung"), 250.0);
+        plc.Plc(QStringLiteral("Dosierdaten_OK"), false);
+        plc.refusedWrites.clear();
+        Tick();
+        ASSERT_TRUE(waage->DoDosierung_Step1(1, 100.0, 80.0, 0.4, 80, 20).Success);
+        plc.Plc(QStringLiteral("Dosierdaten_OK"), c.acknowledged);
+        if (c.command1Refused) {
+            plc.refusedWrites.insert(FakePlc::Rcv(QStringLiteral("Command")));
+        }
+        if (c.endStatus < 0) {
+            Tick(TvykDosingSequence::kMaxDosierdatenWait + 1);
+        } else {
+            Tick();
+            ASSERT_TRUE(waage->FbDosierung2());
+            for (const double weight : c.weights) {
+                plc.Plc(QStringLiteral("Status"), 1);
+                plc.Plc(QStringLiteral("Istgewicht_Dosierung"), weight);
+                Tick();
+            }
+            plc.Plc(QStringLiteral("Status"), c.endStatus);
+            Tick();
+        }
+        EXPECT_FALSE(waage->FbDosierung1());
+        if (c.aborted.isEmpty()) {
+            EXPECT_TRUE(listener->aborted.isEmpty());
+            ASSERT_EQ(listener->finished.size(), 1u);
+            EXPECT_DOUBLE_EQ(listener->finished.front().Istgewicht_Dosierung, c.kg);
+        } else {
+            EXPECT_TRUE(listener->finished.empty());
+            ASSERT_EQ(listener->aborted, QStringList{c.aborted});
+            EXPECT_DOUBLE_EQ(listener->abortedStand.front().Istgewicht_Dosierung, c.kg);
+        }
+    }
+}
+
 TEST_F(WaageBigBagTest, PlcStatus0OutsideARunIsAnsweredWithCommand0) {
     SwitchOn();
     plc.Plc(QStringLiteral("Status"), 12);

@@ -59,6 +59,27 @@ TEST(ScanRules, ReferenceNotFoundNamesOtherStores) {
     }
 }
 
+// The one expiry rule of every scan that takes stock.
+TEST(ScanRules, AStockLineDatedBeforeTodayOrWithoutADateIsExpired) {
+    const QDate heute(2027, 1, 1);
+    struct Case {
+        QDate lewDatum;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {heute, std::nullopt},
+        {heute.addDays(1), std::nullopt},
+        {QDate(2026, 12, 31), QStringLiteral("LZR-ID ist abgelaufen!\r\n31.12.2026")},
+        {QDate(1999, 3, 5), QStringLiteral("LZR-ID ist abgelaufen!\r\n05.03.1999")},
+        {QDate(), QStringLiteral("LZR-ID ist abgelaufen!\r\n(kein Datum)")},
+        {QDate(2027, 2, 30), QStringLiteral("LZR-ID ist abgelaufen!\r\n(kein Datum)")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CheckAbgelaufen(c.lewDatum, heute), c.expected)
+            << c.lewDatum.toString().toStdString();
+    }
+}
+
 // A scan that passes every check; each case spoils one fact.
 TScanLage GuteLage() {
     TScanLage lage;
@@ -104,6 +125,8 @@ TEST(ScanRules, ChecksInTheirOrder) {
              l.ChargenDatumMin = QDate(2026, 12, 16);
          },
          QStringLiteral("LZR-ID ist abgelaufen!\r\n16.12.2026")},
+        {"undated lot", [](TScanLage& l) { l.LewDatum = QDate(); },
+         QStringLiteral("LZR-ID ist abgelaufen!\r\n(kein Datum)")},
         {"older lot",
          [](TScanLage& l) {
              l.ChargenDatumMin = QDate(2026, 12, 18);

@@ -48,6 +48,12 @@ QVariantMap BigBagArticle(const char* AArtNr, const char* ABez, int AFeinstrom, 
                                               {"Nachlauf", ANachlauf}}}};
 }
 
+// A stock row without a date, as the server may hold one.
+QVariantMap Undatiert(QJsonObject ARow) {
+    ARow.insert(QStringLiteral("lew_datum"), QJsonValue::Null);
+    return ARow.toVariantMap();
+}
+
 // The BigBag station with the component in test mode and a tick count that
 // stands still unless a test moves it (the line counts as online meanwhile).
 class WaageBigBagViewTest : public TerminalTest {
@@ -217,6 +223,7 @@ TEST_F(WaageBigBagViewTest, RefusedScansAssignNothingAndStartOver) {
                       StockRow(902, 9000002, "R9002", 18, "today+10", 500).toVariantMap(),
                       StockRow(903, 9000003, "R9003", 18, "today+10", 500).toVariantMap(),
                       StockRow(904, 9000004, "R9004", 18, "today+10", 500).toVariantMap(),
+                      Undatiert(StockRow(905, 9000005, "R9001", 18, "today", 500)),
                   }}})));
     Start({{"BigBag", "Lagerplatz2", "16"}});
     OpenBelegung();
@@ -231,6 +238,7 @@ TEST_F(WaageBigBagViewTest, RefusedScansAssignNothingAndStartOver) {
         {3, {ReferenzCode(9000002), PlatzCode(18)}, "Feinstrom ist nicht definiert"},
         {3, {PlatzCode(18), ReferenzCode(9000003)}, "GF Umschaltung ist nicht definiert"},
         {3, {PlatzCode(18), ReferenzCode(9000004)}, "Nachlauf ist nicht definiert"},
+        {3, {PlatzCode(18), ReferenzCode(9000005)}, "LZR-ID ist abgelaufen!\r\n(kein Datum)"},
         {3,
          {PlatzCode(11), ReferenzCode(1000001)},
          "Dosierdaten konnten nicht geladen werden\r\nD05 - Keine BigBag-Daten für Artikel R1001"},
@@ -478,6 +486,14 @@ TEST_F(WaageBigBagDosingTest, ARefusedStartDosesNothingUnlocksAndFreesTheView) {
              Snd(0).SetMirror_Chargencode(QStringLiteral("9700001"));
          },
          false, nullptr, "LZR-ID ist abgelaufen!"},
+        {"undated",
+         [this] {
+             ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(QVariantMap{
+                 {"stock",
+                  QVariantList{Undatiert(StockRow(973, 9700004, "R1006", 15, "today", 100))}}})));
+             Snd(0).SetMirror_Chargencode(QStringLiteral("9700004"));
+         },
+         false, nullptr, "LZR-ID ist abgelaufen!\r\n(kein Datum)"},
         {"article not in the recipe",
          [this] {
              ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(QVariantMap{
@@ -656,6 +672,43 @@ TEST_F(WaageBigBagDosingPlcTest, APlcThatNeverAcknowledgesFreesTheViewAfterItsTi
     EXPECT_TRUE(View().PrevAction()->isEnabled());
     EXPECT_FALSE(NoteOpen());
     EXPECT_EQ(Saves().size(), 0);
+}
+
+// The stand-in keeps the 250 kg of a run it dropped until the next end of a run.
+TEST_F(WaageBigBagDosingPlcTest, AfterARunDroppedAt250KgAStartTheLineNeverTookDosedNothing) {
+    StartAtOrderWithPlc();
+    ASSERT_TRUE(m_plc.Command({{"cmd", "run-fault"}, {"dropAfterKg", 250}})["ok"].toBool());
+    StartDose();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().Run().AwaitsFinish(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().MessageWaiting(); }, 10000));
+    ASSERT_NE(Text(m_seen).find("Es wurden 250,000 KG dosiert"), std::string::npos) << Text(m_seen);
+    // The order list tells the operator to book the lost dose by hand.
+    MessageTapper tapper(20, {TStepView::Produktionen}, [this] { return m_form.get(); });
+    tapper.Start();
+    View().PrevAction()->trigger();
+    static_cast<TProduktionenView*>(m_form->View(TStepView::Produktionen))->Timer1Timer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tapper.Messages().isEmpty(); }, 10000));
+    tapper.Stop();
+    ASSERT_FALSE(NoteOpen());
+    OpenOrder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().Platz(0).actMethode1->isEnabled(); }));
+
+    ASSERT_TRUE(m_plc.Fault(QStringLiteral("never-ack"), true)["ok"].toBool());
+    const qsizetype logBefore = m_modul->LogFileLines().size();
+    StartDose();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().Run().Idle(); }, 40000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !View().MessageWaiting(); }, 10000));
+    EXPECT_NE(Text(m_seen).find(TvykDosingSequence::kDosierdatenTimeoutText.toStdString()),
+              std::string::npos)
+        << Text(m_seen);
+    EXPECT_EQ(Text(m_seen).find("250,000"), std::string::npos) << Text(m_seen);
+    const std::string log = m_modul->LogFileLines().mid(logBefore).join('\n').toStdString();
+    EXPECT_NE(log.find("Dosierung ohne Menge beendet"), std::string::npos) << log;
+    EXPECT_EQ(log.find("250,000"), std::string::npos)
+        << "no line of the lost run's quantity: " << log;
+    EXPECT_FALSE(NoteOpen()) << "nothing to book by hand";
+    EXPECT_EQ(Saves().size(), 0);
+    EXPECT_TRUE(View().PrevAction()->isEnabled());
 }
 
 TEST_F(WaageBigBagDosingPlcTest, APlcThatNeverFinishesCanBeCancelledFromTheView) {

@@ -282,6 +282,9 @@ TEST_F(WeighingViewsTest, VerbleibendAfterASaveIsWhatIsStillOpen) {
 }
 
 TEST_F(WeighingViewsTest, RefusedScansShowTheirMessages) {
+    QJsonObject undatiert = StockRow(96, 1000096, "R1001", 11, "today", 5);
+    undatiert.insert(QStringLiteral("lew_datum"), QJsonValue::Null);
+    ASSERT_TRUE(m_sim.Seed(QJsonObject{{"stock", QJsonArray{undatiert}}}));
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(PickOrder(5001));
     PutOnScale(0.5);
@@ -294,6 +297,7 @@ TEST_F(WeighingViewsTest, RefusedScansShowTheirMessages) {
     };
     const Case cases[] = {
         {"100001000011", expired},
+        {"100001000096", QStringLiteral("LZR-ID ist abgelaufen!\r\n(kein Datum)")},
         {"100001000002",
          QStringLiteral("Es gibt Referenzen (LZR-ID: 1000001) mit einem geringeren Datum!")},
         {"100001000050", QStringLiteral("Der Artikel \"R1006\" ist nicht in der Rezeptur!")},

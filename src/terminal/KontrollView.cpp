@@ -410,7 +410,7 @@ void TKontrollView::actNextExecute() {
     if (gebucht.Ausgang == TKontrollAusgang::kaUngewiss) {
         // Sent again only when the controller chooses it, knowing it may post twice.
         ShowMessagePanel(gebucht.Info, true);
-        if (!AskOperator(FrageBuchungWiederholen())) {
+        if (!AskOperator(gebucht.Frage)) {
             LoadData();
             return;
         }

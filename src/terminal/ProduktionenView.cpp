@@ -196,6 +196,14 @@ void TProduktionenView::BuildFooter() {
     actPaAb10->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
 
     connect(actClose, &QAction::triggered, this, [this] {
+        if (WiegeModul()->SpeicherungUngewiss()) {
+            // The working notes keep it; the operator should know it is not settled.
+            ShowMessagePanel(QStringLiteral("Es ist noch offen, ob die Wiegung (%1) gespeichert "
+                                            "wurde. Das wird beim nächsten Start geprüft, bevor "
+                                            "etwas gespeichert wird.")
+                                 .arg(WiegeModul()->OffeneSpeicherungBeschreibung()),
+                             true, TMeldungsArt::maInfo);
+        }
         if (QWidget* mainWindow = window()) {
             mainWindow->close();  // ends the program
         }
@@ -429,6 +437,7 @@ void TProduktionenView::Timer1Timer() {
         table->Locate(PakColumns::vykguid, {guid});
     }
     ShowBigBagNote();
+    ShowAufgegebenNote();
 }
 
 void TProduktionenView::ShowBigBagNote() {
@@ -453,4 +462,18 @@ void TProduktionenView::ShowBigBagNote() {
         ShowMessagePanel(text, true);
     }
     WiegeModul()->WriteMerkInfoClearBigBagInfos();
+}
+
+void TProduktionenView::ShowAufgegebenNote() {
+    // In every view mode: what the operator gave up may have been booked.
+    if (!isVisible()) {
+        return;
+    }
+    TMerkInfos& notes = WiegeModul()->MerkInfos();
+    const QStringList texte = notes.ReadAufgegebene();
+    if (texte.isEmpty()) {
+        return;
+    }
+    ShowMessagePanel(texte.join(QStringLiteral("\r\n")), true);
+    notes.ClearAufgegebene();
 }

@@ -57,6 +57,8 @@ private:
     // Makes the selected row the list's current order; its id, 0 when none.
     int TakeSelectedOrder();
     void ShowBigBagNote();
+    // Outcomes the operator gave up, once, then cleared from the working notes.
+    void ShowAufgegebenNote();
 
     bool m_active = false;
     TPakGridModel* m_model = nullptr;

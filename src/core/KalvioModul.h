@@ -473,6 +473,10 @@ private:
     // chose to send it (AWiederholen, also when the state cannot be read), else
     // kaUngewiss with the operator's question.
     std::optional<TKontrollResult> VorDerBuchung(int APakIdNr, bool AWiederholen);
+    // Before a control or posting of order APakIdNr: an open save of that order
+    // is checked first. None when nothing of it is open any more; else the
+    // answer to give (nothing is sent).
+    std::optional<TKontrollResult> OffeneSpeicherungVorher(int APakIdNr);
     // Sends one control; a lost answer is checked at once.
     TKontrollResult SendeKontrolle(const TOffeneKontrolle& AKontrolle,
                                    const std::function<bool(int& APakStatus)>& ASenden);
@@ -486,6 +490,9 @@ private:
     // the open one, found saved).
     std::optional<TKontrollResult> VorDerKontrolle(const TOffeneKontrolle& ANeu);
     void KontrolleGespeichert(const TOffeneKontrolle& AKontrolle, int APakStatus);
+    // Sets or ends the open control, in the working notes as well.
+    void SetzeOffeneKontrolle(const std::optional<TOffeneKontrolle>& AKontrolle);
+    void LiesOffeneKontrolle(std::int64_t ASteadyNowMs, const QDateTime& AWandJetzt);
 
     TKalvioModulEnvironment m_environment;
     bool m_initializing = false;

@@ -247,6 +247,7 @@ void TKalvioModul::LiesOffeneAusgaenge() {
         m_merkInfos->AddAufgegeben(text);
         m_merkInfos->ClearOffeneSpeicherung();
     }
+    LiesOffeneKontrolle(jetztMs, jetzt);
     for (const int pakIdNr : m_merkInfos->ReadUngewisseBuchungen()) {
         m_ungewisseBuchungen.insert(
             pakIdNr, TOffenerAusgang::Gesendet(TAusgangArt::NurAufWunsch, jetztMs, jetzt));

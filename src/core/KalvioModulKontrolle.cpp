@@ -9,6 +9,7 @@
 #include "core/PaPosDetailListe.h"
 #include "core/PaPosListe.h"
 #include "foundation/Trace.h"
+#include "platform/inifile/MemIniFile.h"
 #include "platform/memtable/MemTable.h"
 
 // Controls and the stock posting of a controlled order. A command whose answer
@@ -119,6 +120,9 @@ TKontrollResult TKalvioModul::DoLagerbuchen(int APakIdNr, bool AWiederholen) {
     if (!m_lists) {
         return Ergebnis(TKontrollAusgang::kaNichtGespeichert);
     }
+    if (std::optional<TKontrollResult> speicherung = OffeneSpeicherungVorher(APakIdNr)) {
+        return *speicherung;
+    }
     TvykPaKopfListe& kopf = *PaKopfListe();
     TKontrollResult result;
     if (LagerbuchungUngewiss(APakIdNr)) {
@@ -166,8 +170,24 @@ TKontrollResult TKalvioModul::SpeichernKontrolleBC(int APakIdNr, int APapdIdNr) 
     });
 }
 
+std::optional<TKontrollResult> TKalvioModul::OffeneSpeicherungVorher(int APakIdNr) {
+    if (!m_offenerVersuch || m_offenerVersuch->PakIdNr != APakIdNr) {
+        return std::nullopt;
+    }
+    // The order's records are complete only once its open save is settled.
+    const TSpeichernWiegungResult geprueft = OffeneSpeicherungPruefen();
+    if (!m_offenerVersuch || m_offenerVersuch->PakIdNr != APakIdNr) {
+        return std::nullopt;
+    }
+    return Ergebnis(TKontrollAusgang::kaNichtGespeichert,
+                    QStringLiteral("Es wurde nichts gesendet: ") + geprueft.Info);
+}
+
 TKontrollResult TKalvioModul::SendeKontrolle(const TOffeneKontrolle& AKontrolle,
                                              const std::function<bool(int& APakStatus)>& ASenden) {
+    if (std::optional<TKontrollResult> speicherung = OffeneSpeicherungVorher(AKontrolle.PakIdNr)) {
+        return *speicherung;
+    }
     if (std::optional<TKontrollResult> vorher = VorDerKontrolle(AKontrolle)) {
         return *vorher;
     }
@@ -188,7 +208,7 @@ TKontrollResult TKalvioModul::SendeKontrolle(const TOffeneKontrolle& AKontrolle,
     }
     TvykTrace::Main().LogWarning(QStringLiteral("TKalvioModul: control has an unknown outcome: ") +
                                  pos.LastError());
-    m_offeneKontrolle = kontrolle;
+    SetzeOffeneKontrolle(kontrolle);
     TKontrollResult result = KlaereOffeneKontrolle();
     if (result.Ausgang == TKontrollAusgang::kaNichtGespeichert) {
         result.Info += QStringLiteral("\r\n") + grund;
@@ -211,7 +231,7 @@ std::optional<TKontrollResult> TKalvioModul::VorDerKontrolle(const TOffeneKontro
     if (!geklaert.Success() && offen.Ausgang.ErneutFreigegeben() && !offen.Gleiche(ANeu)) {
         // Chosen to be sent again, but another control came: nobody knows
         // whether it is stored, so it stays on record for the order list.
-        m_offeneKontrolle = offen;
+        SetzeOffeneKontrolle(offen);
         OffeneKontrolleAufgeben();
     }
     return std::nullopt;
@@ -273,17 +293,63 @@ TKontrollResult TKalvioModul::KlaereOffeneKontrolle() {
                             KontrollRules::MsgKontrolleAusstehend(was, ab));
         }
         case TAusgangStand::NichtGespeichert:
-            m_offeneKontrolle.reset();
+            SetzeOffeneKontrolle(std::nullopt);
             return Ergebnis(TKontrollAusgang::kaNichtGespeichert, MsgKontrolleNichtGespeichert({}));
         case TAusgangStand::Gespeichert:
             break;
     }
-    m_offeneKontrolle.reset();
+    SetzeOffeneKontrolle(std::nullopt);
     // The control's answer would have carried the order state.
     int status = 0;
     const bool gelesen = PaPosListe()->SpeichernKopfStatus(offen.PakIdNr, status);
     KontrolleGespeichert(offen, gelesen ? status : 0);
     return Ergebnis(TKontrollAusgang::kaGespeichert, QString(), gelesen ? status : 0);
+}
+
+namespace {
+
+const QString kOffeneKontrolle = QStringLiteral("OffeneKontrolle");
+
+}  // namespace
+
+void TKalvioModul::SetzeOffeneKontrolle(const std::optional<TOffeneKontrolle>& AKontrolle) {
+    m_offeneKontrolle = AKontrolle;
+    MemIniFile& notes = m_merkInfos->File();
+    if (!AKontrolle && !notes.SectionExists(kOffeneKontrolle)) {
+        return;
+    }
+    notes.EraseSection(kOffeneKontrolle);
+    if (AKontrolle) {
+        notes.WriteInteger(kOffeneKontrolle, QStringLiteral("PakIdNr"), AKontrolle->PakIdNr);
+        notes.WriteInteger(kOffeneKontrolle, QStringLiteral("PapdIdNr"), AKontrolle->PapdIdNr);
+        notes.WriteString(kOffeneKontrolle, QStringLiteral("Barcode"), AKontrolle->Barcode);
+        notes.WriteInteger(kOffeneKontrolle, QStringLiteral("PapIdNr"), AKontrolle->PapIdNr);
+        notes.WriteInteger(kOffeneKontrolle, QStringLiteral("LzrIdNr"), AKontrolle->LzrIdNr);
+        AKontrolle->Ausgang.Schreiben(notes, kOffeneKontrolle);
+    }
+    // A failed write is traced by the notes; the check then only lasts this run.
+    m_merkInfos->Save();
+}
+
+void TKalvioModul::LiesOffeneKontrolle(std::int64_t ASteadyNowMs, const QDateTime& AWandJetzt) {
+    const MemIniFile& notes = m_merkInfos->File();
+    TOffeneKontrolle kontrolle;
+    kontrolle.PakIdNr = notes.ReadInteger(kOffeneKontrolle, QStringLiteral("PakIdNr"), 0);
+    kontrolle.PapdIdNr = notes.ReadInteger(kOffeneKontrolle, QStringLiteral("PapdIdNr"), 0);
+    kontrolle.Barcode = notes.ReadString(kOffeneKontrolle, QStringLiteral("Barcode"), QString());
+    kontrolle.PapIdNr = notes.ReadInteger(kOffeneKontrolle, QStringLiteral("PapIdNr"), 0);
+    kontrolle.LzrIdNr = notes.ReadInteger(kOffeneKontrolle, QStringLiteral("LzrIdNr"), 0);
+    const std::optional<TOffenerAusgang> ausgang = TOffenerAusgang::Lesen(
+        notes, kOffeneKontrolle,
+        kontrolle.Barcode.isEmpty() ? TAusgangArt::Wiederholbar : TAusgangArt::Buchend,
+        ASteadyNowMs, AWandJetzt);
+    if (kontrolle.PakIdNr == 0 || !ausgang) {
+        return;
+    }
+    kontrolle.Ausgang = *ausgang;
+    m_offeneKontrolle = kontrolle;
+    TvykTrace::Main().LogWarning(
+        QStringLiteral("TKalvioModul: a control of the last run is open: ") + kontrolle.Was());
 }
 
 void TKalvioModul::OffeneKontrolleErneutSenden() {
@@ -309,7 +375,7 @@ void TKalvioModul::OffeneKontrolleAufgeben() {
                                                 "control: ") +
                                  text);
     m_merkInfos->AddAufgegeben(text);
-    m_offeneKontrolle.reset();
+    SetzeOffeneKontrolle(std::nullopt);
 }
 
 void TKalvioModul::KontrolleGespeichert(const TOffeneKontrolle& AKontrolle, int APakStatus) {

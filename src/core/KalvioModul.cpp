@@ -69,6 +69,7 @@ TKalvioModul::TKalvioModul(TKalvioModulEnvironment environment)
     m_merkInfos = std::make_unique<TMerkInfos>(folder.filePath(TMerkInfos::kFileName));
     m_lastPakIdNr = m_merkInfos->LastPakIdNr();
     m_lastPapdIdNr = m_merkInfos->LastPapdIdNr();
+    LiesOffeneAusgaenge();
 
     m_bigBagModus = TvykBigBagModus::bbmWiegung;
     if (m_config->ViewModus() == TViewModus::vmBigBagWiegung) {
@@ -107,6 +108,13 @@ TKalvioModul::~TKalvioModul() {
     OnCanGoToWaageView = nullptr;
     OnStartWaage = nullptr;
     m_memWorkFlowID.SetAfterPost(nullptr);
+    if (m_offenerVersuch) {
+        // The notes keep it: the next start checks it before anything is saved.
+        TvykTrace::Main().LogWarning(
+            QStringLiteral("TKalvioModul: ending with an open save (%1); it is checked at the "
+                           "next start")
+                .arg(m_offenerVersuch->Beschreibung()));
+    }
 
     m_labels.reset();
     m_waageBigBag.reset();

@@ -10,6 +10,7 @@
 #include "platform/memtable/MemTable.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -83,10 +84,28 @@ enum class TWiegungSpeicherStatus {
     wssGespeichert,       // saved, with everything that belongs to it
 };
 
+// The stock line a weighing is taken from.
+struct TWiegungsCharge {
+    int LzrIdNr = 0;
+    int LbsIdNr = 0;
+    int LpIdNr = 0;
+};
+
 struct TSpeichernWiegungResult {
     TWiegungSpeicherStatus Status = TWiegungSpeicherStatus::wssNichtGespeichert;
     // Operator text for every status but wssGespeichert.
     QString Info;
+    // The open save cannot be checked (wssUngewiss, or a weighing refused for
+    // it): the server could not be asked. Without it an unknown outcome is
+    // pending: the server may still store it.
+    bool NichtPruefbar = false;
+    // The open save cannot be checked and its answer window is over: the
+    // operator chooses (Frage, Nein preselected) to send it again
+    // (OffeneSpeicherungErneutSenden, then confirm the weighing again) or not;
+    // not sending keeps other weighings refused until it is given up
+    // (OffeneSpeicherungAufgeben) or a check succeeds.
+    bool MussEntscheiden = false;
+    QString Frage;
     // Id of the new weighing record; 0 when not saved.
     int PapdIdNr = 0;
     // The order state the server reported (after an automatic posting, the
@@ -115,6 +134,10 @@ struct TKontrollResult {
     QString Info;
     // The order state the server reported; 0 when it gave none.
     int PakStatus = 0;
+    // kaUngewiss that cannot be checked once its answer window is over: the
+    // operator chooses (Frage, Nein preselected) to send it again or not.
+    bool MussEntscheiden = false;
+    QString Frage;
 
     bool Success() const { return Ausgang == TKontrollAusgang::kaGespeichert; }
 };
@@ -234,15 +257,41 @@ public:
     // wssNichtGespeichert: its Info says what became of the open attempt, and the
     // next call saves it once that is known. Repeating an unknown save is thus
     // calling this again with the same position and batch current.
+    //
+    // Once the answer window is over and the check still fails, the result asks
+    // the operator to choose (MussEntscheiden). The open save is kept in the
+    // working notes from when its answer was lost until it is settled, and read
+    // at the next start: it is then checked before anything is saved.
     TSpeichernWiegungResult SpeichernWiegung(double AGewicht, double ATara, double AKorrektur);
+    // The same against stock line ACharge instead of the goods-receipt list's
+    // current line; an open save is the same weighing only with the same line.
+    TSpeichernWiegungResult SpeichernWiegung(double AGewicht, double ATara, double AKorrektur,
+                                             const TWiegungsCharge& ACharge);
+    // Checks the open save now and sends nothing. Found stored: it is settled
+    // as a save (label, state, posting). Pending or not checkable: wssUngewiss
+    // (NichtPruefbar tells which). Known not stored, or nothing open:
+    // wssNichtGespeichert, Info empty when nothing was open.
+    TSpeichernWiegungResult OffeneSpeicherungPruefen();
+    // The operator's give-up of an open save that cannot be checked: it stays in
+    // the trace and in the working notes for the order list's warning.
+    void OffeneSpeicherungAufgeben();
+    // The operator's choice to send an open save that cannot be checked once
+    // more: the next save of the same weighing sends it, knowing it may be
+    // booked twice.
+    void OffeneSpeicherungErneutSenden();
     // A save whose outcome is still unknown waits for its check.
     bool SpeicherungUngewiss() const { return m_offenerVersuch.has_value(); }
+    // "Artikel R1001, 12,500 kg, Auftrag PA-5001" of the open save; empty when
+    // none is open.
+    QString OffeneSpeicherungBeschreibung() const;
     // The automatic control and posting of an order without control that failed
     // (also because its state could not be read) is outstanding.
     bool HatOffeneBuchung() const { return m_offeneBuchung.has_value(); }
     // The outstanding posting was sent and its answer lost: whether the stock is
     // posted is unknown (the order state did not show it).
     bool OffeneBuchungUngewiss() const;
+    // The order of the outstanding posting; 0 when none is outstanding.
+    int OffeneBuchungPakIdNr() const { return m_offeneBuchung ? m_offeneBuchung->PakIdNr : 0; }
     // Tries the outstanding automatic control and posting again: asks the order's
     // state, and posts unless it is posted already (state 4) or not yet complete.
     // A posting whose outcome is unknown is sent again only with AWiederholen,
@@ -261,8 +310,15 @@ public:
     TKontrollResult SpeichernKontrolleA(const QString& ABarcode, int APakIdNr, int APapIdnr,
                                         int ALzrIdnr, double AGewicht);
     TKontrollResult SpeichernKontrolleBC(int APakIdNr, int APapdIdNr);
-    // A control whose outcome is unknown waits for its check.
+    // A control whose outcome is unknown waits for its check. Once it cannot be
+    // checked after its answer window, the result asks the operator to choose.
     bool KontrolleUngewiss() const { return m_offeneKontrolle.has_value(); }
+    // The operator's choice: the next control of the same weighing or container
+    // sends it again, knowing it may be booked twice.
+    void OffeneKontrolleErneutSenden();
+    // The operator's give-up: it stays in the trace and the working notes for
+    // the order list's warning.
+    void OffeneKontrolleAufgeben();
     // Posts the stock of an order after its control; the product's receipt
     // unless its recipe is marked for filling. A posting that failed is checked
     // against the order's state: 4 means posted after all. Otherwise a refusal
@@ -351,40 +407,46 @@ private:
     void DoNewAppServerError(const TvykAppServerErrorMessage& message);
     void FillWorkFlowTable();
     void memWorkFlowIDAfterPost();
+    // The automatic control and posting of an order without control that is
+    // still outstanding; whether its posting was sent without an answer is
+    // kept with the other unknown postings (m_ungewisseBuchungen).
     struct TOffeneBuchung {
         int PakIdNr = 0;
         bool Zugang = false;
-        // The posting was sent and its outcome is unknown.
-        bool Ungewiss = false;
     };
     // A control sent without a usable answer. A container's control that the
     // server does not hold yet may still arrive late: it is sent again only when
-    // it was sent longer ago than twice the request time-out.
+    // its answer window is over.
     struct TOffeneKontrolle {
         int PakIdNr = 0;
         int PapdIdNr = 0;  // the weighing controlled; 0 for a whole container
         QString Barcode;   // the container's code
         int PapIdNr = 0;
         int LzrIdNr = 0;
-        TAntwortFrist Frist;
+        TOffenerAusgang Ausgang;
+
+        bool Gleiche(const TOffeneKontrolle& AOther) const {
+            return PakIdNr == AOther.PakIdNr && PapdIdNr == AOther.PapdIdNr &&
+                   Barcode == AOther.Barcode;
+        }
+        // "Wiegung 17" or "Referenz 10…" for the operator.
+        QString Was() const;
     };
     bool AutomaticKontrolle(const TOffeneBuchung& buchung, TSpeichernWiegungResult& result);
     // Label, order state and automatic posting of a saved weighing.
     TSpeichernWiegungResult NachDemSpeichern(const TSpeicherVersuch& versuch, int papdIdNr,
                                              bool detailsGeladen);
     // The attempt a save of the current position and batch would make.
-    TSpeicherVersuch NeuerVersuch(double AGewicht) const;
-    // What the server shows of the open attempt now.
+    TSpeicherVersuch NeuerVersuch(double AGewicht, const TWiegungsCharge& ACharge) const;
+    // What the server shows of the open attempt now; PapdIdNr when found.
     struct TVersuchStand {
-        enum class TArt {
-            Unbekannt,         // the order's weighings cannot be loaded
-            Gespeichert,       // found as PapdIdNr
-            Ausstehend,        // not there yet, but may still come
-            NichtGespeichert,  // not there, and the wait is over
-        };
-        TArt Art = TArt::Unbekannt;
+        TAusgangStand Stand = TAusgangStand::Unbekannt;
         int PapdIdNr = 0;
     };
+    // Sets or ends the open attempt, in the working notes as well.
+    void SetzeOffenenVersuch(const std::optional<TSpeicherVersuch>& AVersuch);
+    // The open outcomes the working notes hold from the last run.
+    void LiesOffeneAusgaenge();
     TVersuchStand PruefeOffenenVersuch();
     // Decides about a new save while an attempt is open: the answer to give, or
     // none when ANeu repeats an attempt that was not stored (it then takes over
@@ -394,6 +456,7 @@ private:
     TSpeichernWiegungResult OffenenVersuchAbschliessen(int papdIdNr);
     TSpeichernWiegungResult UngewissResult() const;
     TSpeichernWiegungResult WartenResult() const;
+    TSpeichernWiegungResult EntscheidungResult() const;
     std::int64_t SteadyMs() const;
     // A posting still outstanding (of any order) turns a full success into
     // wssBuchungFehler, so that it is never forgotten in silence.
@@ -403,6 +466,17 @@ private:
     // Reads the order's state: kaGespeichert when it is posted (state 4), else
     // kaUngewiss with the state read (0 when it could not be read).
     TKontrollResult BuchungPruefen(int APakIdNr);
+    // Sets or ends order APakIdNr's unknown posting, in the working notes as well.
+    void SetzeBuchungUngewiss(int APakIdNr, bool AUngewiss);
+    // Before an unknown posting may be sent again: the order's state is read;
+    // posted, it is settled (kaGespeichert). Otherwise none when the operator
+    // chose to send it (AWiederholen, also when the state cannot be read), else
+    // kaUngewiss with the operator's question.
+    std::optional<TKontrollResult> VorDerBuchung(int APakIdNr, bool AWiederholen);
+    // Before a control or posting of order APakIdNr: an open save of that order
+    // is checked first. None when nothing of it is open any more; else the
+    // answer to give (nothing is sent).
+    std::optional<TKontrollResult> OffeneSpeicherungVorher(int APakIdNr);
     // Sends one control; a lost answer is checked at once.
     TKontrollResult SendeKontrolle(const TOffeneKontrolle& AKontrolle,
                                    const std::function<bool(int& APakStatus)>& ASenden);
@@ -416,6 +490,9 @@ private:
     // the open one, found saved).
     std::optional<TKontrollResult> VorDerKontrolle(const TOffeneKontrolle& ANeu);
     void KontrolleGespeichert(const TOffeneKontrolle& AKontrolle, int APakStatus);
+    // Sets or ends the open control, in the working notes as well.
+    void SetzeOffeneKontrolle(const std::optional<TOffeneKontrolle>& AKontrolle);
+    void LiesOffeneKontrolle(std::int64_t ASteadyNowMs, const QDateTime& AWandJetzt);
 
     TKalvioModulEnvironment m_environment;
     bool m_initializing = false;
@@ -440,6 +517,7 @@ private:
     std::optional<TSpeicherVersuch> m_offenerVersuch;
     std::optional<TOffeneBuchung> m_offeneBuchung;
     std::optional<TOffeneKontrolle> m_offeneKontrolle;
-    // Orders whose posting from the control was sent without a usable answer.
-    QSet<int> m_ungewisseBuchungen;
+    // Orders whose stock posting (from the control or the automatic one) was
+    // sent without a usable answer; also in the working notes.
+    QMap<int, TOffenerAusgang> m_ungewisseBuchungen;
 };

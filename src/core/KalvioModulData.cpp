@@ -4,9 +4,12 @@
 #include "core/KontrollRules.h"
 #include "core/Lagerbestaende.h"
 #include "core/LbsListe.h"
+#include "core/MerkInfos.h"
+#include "core/OffenerAusgang.h"
 #include "core/PaKopfListe.h"
 #include "core/PaPosDetailListe.h"
 #include "core/PaPosListe.h"
+#include "foundation/GermanLocale.h"
 #include "foundation/MathFunctions.h"
 #include "foundation/Trace.h"
 #include "platform/memtable/MemTable.h"
@@ -35,6 +38,7 @@ namespace {
 
 const QString kKeineDaten = QStringLiteral("Die Produktionsdaten sind nicht geladen.");
 constexpr int kStatusGebucht = TKalvioModul::kPakStatusGebucht;
+const QString kWiegungGespeichert = QStringLiteral("die Wiegung gespeichert wurde");
 
 QString BoolText(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
@@ -50,13 +54,6 @@ QString KeineVerbindungBeimSpeichern(const TAppServerDataList& list) {
     return KontrollRules::MsgKeineVerbindung(
         QStringLiteral("Die Wiegung wurde nicht gespeichert; bitte erneut bestätigen"),
         list.LastErrorText());
-}
-
-// "etwa 12 Sekunden": a wait in whole seconds, rounded up, at least one.
-QString EtwaSekunden(std::int64_t AMs) {
-    const qint64 sekunden = std::max<qint64>(1, (AMs + 999) / 1000);
-    return sekunden == 1 ? QStringLiteral("etwa 1 Sekunde")
-                         : QStringLiteral("etwa %1 Sekunden").arg(sekunden);
 }
 
 // A text field of the table's current row; empty without one.
@@ -130,6 +127,19 @@ void TKalvioModul::CreateData() {
 
 TSpeichernWiegungResult TKalvioModul::SpeichernWiegung(double AGewicht, double ATara,
                                                        double AKorrektur) {
+    if (!m_lists) {
+        TSpeichernWiegungResult result;
+        result.Info = kKeineDaten;
+        return result;
+    }
+    const TvykLbsListe& lbs = *m_lists->LbsListe;
+    return SpeichernWiegung(AGewicht, ATara, AKorrektur,
+                            TWiegungsCharge{lbs.LzrIdNr(), lbs.LbsIdNr(), lbs.LpIdNr()});
+}
+
+TSpeichernWiegungResult TKalvioModul::SpeichernWiegung(double AGewicht, double ATara,
+                                                       double AKorrektur,
+                                                       const TWiegungsCharge& ACharge) {
     const TvykTraceScope trace(TvykTrace::Main(), QStringLiteral("TKalvioModul.SpeichernWiegung"));
     TSpeichernWiegungResult result;
     if (!m_lists) {
@@ -138,7 +148,6 @@ TSpeichernWiegungResult TKalvioModul::SpeichernWiegung(double AGewicht, double A
     }
     TvykPaPosListe& pos = *m_lists->PaPosListe;
     TvykPaPosDetailListe& details = *m_lists->PaPosDetailListe;
-    const TvykLbsListe& lbs = *m_lists->LbsListe;
 
     if (m_offeneBuchung) {
         OffeneBuchungNachholen();  // what is still open is said with this weighing's result
@@ -149,7 +158,7 @@ TSpeichernWiegungResult TKalvioModul::SpeichernWiegung(double AGewicht, double A
             "gewählt.");
         return result;
     }
-    TSpeicherVersuch versuch = NeuerVersuch(AGewicht);
+    TSpeicherVersuch versuch = NeuerVersuch(AGewicht, ACharge);
     if (m_offenerVersuch) {
         // An earlier save may be stored: nothing is sent before that is known.
         if (std::optional<TSpeichernWiegungResult> antwort = VorDemSenden(versuch)) {
@@ -172,10 +181,11 @@ TSpeichernWiegungResult TKalvioModul::SpeichernWiegung(double AGewicht, double A
         versuch.VorherIds = TSpeicherVersuch::IdsDerPosition(*details.dsPapdA(), versuch.PapIdNr);
     }
 
-    versuch.Frist = TAntwortFrist::Ab(SteadyMs());
+    versuch.Ausgang =
+        TOffenerAusgang::Gesendet(TAusgangArt::Buchend, SteadyMs(), m_environment.Clock());
     int papdIdNr = 0;
-    if (pos.SpeichernWiegung(AGewicht, ATara, AKorrektur, lbs.LzrIdNr(), lbs.LbsIdNr(),
-                             lbs.LpIdNr(), m_config->Mandant, papdIdNr)) {
+    if (pos.SpeichernWiegung(AGewicht, ATara, AKorrektur, ACharge.LzrIdNr, ACharge.LbsIdNr,
+                             ACharge.LpIdNr, m_config->Mandant, papdIdNr)) {
         return NachDemSpeichern(versuch, papdIdNr, false);
     }
     if (pos.LastNotSent()) {
@@ -189,31 +199,21 @@ TSpeichernWiegungResult TKalvioModul::SpeichernWiegung(double AGewicht, double A
     }
     TvykTrace::Main().LogWarning(QStringLiteral("TKalvioModul.SpeichernWiegung: outcome open: ") +
                                  pos.LastError());
-    m_offenerVersuch = versuch;
+    SetzeOffenenVersuch(versuch);
     // Stored before the answer was lost, it shows at once; otherwise it stays
     // open until the server shows it or may no longer store it.
-    const TVersuchStand stand = PruefeOffenenVersuch();
-    switch (stand.Art) {
-        case TVersuchStand::TArt::Gespeichert:
-            return OffenenVersuchAbschliessen(stand.PapdIdNr);
-        case TVersuchStand::TArt::Unbekannt:
-            return UngewissResult();
-        case TVersuchStand::TArt::Ausstehend:
-        case TVersuchStand::TArt::NichtGespeichert:
-            break;
-    }
-    return WartenResult();
+    return OffeneSpeicherungPruefen();
 }
 
-TSpeicherVersuch TKalvioModul::NeuerVersuch(double AGewicht) const {
+TSpeicherVersuch TKalvioModul::NeuerVersuch(double AGewicht, const TWiegungsCharge& ACharge) const {
     const TvykPaKopfListe& kopf = *m_lists->PaKopfListe;
     const TvykPaPosListe& pos = *m_lists->PaPosListe;
-    const TvykLbsListe& lbs = *m_lists->LbsListe;
     TSpeicherVersuch versuch;
     versuch.PakIdNr = kopf.PakIdNr();
     versuch.PapIdNr = pos.PapIdNr();
-    versuch.LzrIdNr = lbs.LzrIdNr();
-    versuch.LbsIdNr = lbs.LbsIdNr();
+    versuch.LzrIdNr = ACharge.LzrIdNr;
+    versuch.LbsIdNr = ACharge.LbsIdNr;
+    versuch.LpIdNr = ACharge.LpIdNr;
     versuch.Menge = TvykMathFunctions::Round(AGewicht, 4);
     versuch.Status = pos.Wiegestatus(AGewicht);
     versuch.ArtikelNr = pos.ArtikelNr();
@@ -234,24 +234,127 @@ std::int64_t TKalvioModul::SteadyMs() const {
         .count();
 }
 
+void TKalvioModul::SetzeOffenenVersuch(const std::optional<TSpeicherVersuch>& AVersuch) {
+    m_offenerVersuch = AVersuch;
+    // A failed write is traced by the notes; the check then only lasts this run.
+    if (AVersuch) {
+        m_merkInfos->WriteOffeneSpeicherung(*AVersuch);
+    } else {
+        m_merkInfos->ClearOffeneSpeicherung();
+    }
+}
+
+void TKalvioModul::LiesOffeneAusgaenge() {
+    const std::int64_t jetztMs = SteadyMs();
+    const QDateTime jetzt = m_environment.Clock();
+    m_offenerVersuch = m_merkInfos->ReadOffeneSpeicherung(jetztMs, jetzt);
+    if (m_offenerVersuch) {
+        TvykTrace::Main().LogWarning(
+            QStringLiteral("TKalvioModul: a save of the last run is open: %1, sent %2")
+                .arg(m_offenerVersuch->Beschreibung(),
+                     m_offenerVersuch->Ausgang.GesendetUm().toString(Qt::ISODate)));
+    } else if (m_merkInfos->OffeneSpeicherungUnlesbar(jetztMs, jetzt)) {
+        // Never dropped in silence: the order list warns about it.
+        const QString text = QStringLiteral(
+            "Eine Wiegung des letzten Laufs, deren Speicherung offen war, ist in den "
+            "Arbeitsnotizen nicht lesbar. Bitte die Wiegungen der letzten Aufträge prüfen.");
+        TvykTrace::Main().LogError(QStringLiteral("TKalvioModul: ") + text);
+        m_merkInfos->AddAufgegeben(text);
+        m_merkInfos->ClearOffeneSpeicherung();
+    }
+    LiesOffeneKontrolle(jetztMs, jetzt);
+    for (const int pakIdNr : m_merkInfos->ReadUngewisseBuchungen()) {
+        m_ungewisseBuchungen.insert(
+            pakIdNr, TOffenerAusgang::Gesendet(TAusgangArt::NurAufWunsch, jetztMs, jetzt));
+    }
+}
+
+QString TKalvioModul::OffeneSpeicherungBeschreibung() const {
+    return m_offenerVersuch ? m_offenerVersuch->Beschreibung() : QString();
+}
+
 TKalvioModul::TVersuchStand TKalvioModul::PruefeOffenenVersuch() {
     TvykPaPosDetailListe& details = *m_lists->PaPosDetailListe;
     TVersuchStand stand;
+    TAusgangPruefung pruefung = TAusgangPruefung::Fehlgeschlagen;
     if (!details.Load(m_offenerVersuch->PakIdNr)) {
         TvykTrace::Main().LogError(
             QStringLiteral("TKalvioModul: the open save cannot be checked: ") +
             details.LastError());
-        return stand;
-    }
-    stand.PapdIdNr = m_offenerVersuch->FindeWiegung(*details.dsPapdA()).value_or(0);
-    if (stand.PapdIdNr > 0) {
-        stand.Art = TVersuchStand::TArt::Gespeichert;
-    } else if (m_offenerVersuch->RestWarteMs(SteadyMs()) > 0) {
-        stand.Art = TVersuchStand::TArt::Ausstehend;
     } else {
-        stand.Art = TVersuchStand::TArt::NichtGespeichert;
+        stand.PapdIdNr = m_offenerVersuch->FindeWiegung(*details.dsPapdA()).value_or(0);
+        pruefung =
+            stand.PapdIdNr > 0 ? TAusgangPruefung::Gefunden : TAusgangPruefung::NichtGefunden;
+    }
+    stand.Stand = m_offenerVersuch->Ausgang.Stand(pruefung, SteadyMs());
+    if (stand.Stand == TAusgangStand::Entscheidung &&
+        m_offenerVersuch->Ausgang.ErneutFreigegeben()) {
+        stand.Stand = TAusgangStand::NichtGespeichert;  // the operator chose to send it again
     }
     return stand;
+}
+
+TSpeichernWiegungResult TKalvioModul::OffeneSpeicherungPruefen() {
+    const TvykTraceScope trace(TvykTrace::Main(),
+                               QStringLiteral("TKalvioModul.OffeneSpeicherungPruefen"));
+    TSpeichernWiegungResult result;
+    if (!m_offenerVersuch || !m_lists) {
+        return result;
+    }
+    const TVersuchStand stand = PruefeOffenenVersuch();
+    switch (stand.Stand) {
+        case TAusgangStand::Gespeichert:
+            return OffenenVersuchAbschliessen(stand.PapdIdNr);
+        case TAusgangStand::Ausstehend:
+            return WartenResult();
+        case TAusgangStand::Unbekannt:
+            return UngewissResult();
+        case TAusgangStand::Entscheidung:
+            return EntscheidungResult();
+        case TAusgangStand::NichtGespeichert:
+            break;
+    }
+    result.Info =
+        m_offenerVersuch->Ausgang.ErneutFreigegeben()
+            ? QStringLiteral("Die Wiegung (%1) wird mit der nächsten Bestätigung erneut gesendet.")
+                  .arg(m_offenerVersuch->Beschreibung())
+            : QStringLiteral(
+                  "Die Wiegung (%1) ist nicht gespeichert worden und muss neu "
+                  "gewogen werden.")
+                  .arg(m_offenerVersuch->Beschreibung());
+    if (!m_offenerVersuch->Ausgang.ErneutFreigegeben()) {
+        SetzeOffenenVersuch(std::nullopt);
+    }
+    return result;
+}
+
+void TKalvioModul::OffeneSpeicherungAufgeben() {
+    if (!m_offenerVersuch) {
+        return;
+    }
+    const QString text =
+        QStringLiteral(
+            "Die Speicherung der Wiegung (%1), gesendet am %2, wurde aufgegeben; "
+            "ob der Server sie gespeichert hat, ist unbekannt. Bitte die "
+            "Wiegungen des Auftrags prüfen.")
+            .arg(m_offenerVersuch->Beschreibung(),
+                 vykGermanLocale().toString(m_offenerVersuch->Ausgang.GesendetUm().toLocalTime(),
+                                            QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+    TvykTrace::Main().LogWarning(QStringLiteral("TKalvioModul: the operator gave up an open "
+                                                "save: ") +
+                                 text);
+    m_merkInfos->AddAufgegeben(text);
+    SetzeOffenenVersuch(std::nullopt);
+}
+
+void TKalvioModul::OffeneSpeicherungErneutSenden() {
+    if (!m_offenerVersuch) {
+        return;
+    }
+    TvykTrace::Main().LogWarning(
+        QStringLiteral("TKalvioModul: the operator sends an unchecked save again: ") +
+        m_offenerVersuch->Beschreibung());
+    m_offenerVersuch->Ausgang.GibErneutFrei();
 }
 
 std::optional<TSpeichernWiegungResult> TKalvioModul::VorDemSenden(TSpeicherVersuch& ANeu) {
@@ -260,11 +363,12 @@ std::optional<TSpeichernWiegungResult> TKalvioModul::VorDemSenden(TSpeicherVersu
     const QString vorige = offen.Beschreibung();
     TSpeichernWiegungResult abgelehnt;
     const TVersuchStand stand = PruefeOffenenVersuch();
-    switch (stand.Art) {
-        case TVersuchStand::TArt::Unbekannt:
+    switch (stand.Stand) {
+        case TAusgangStand::Unbekannt:
             if (wiederholung) {
                 return UngewissResult();
             }
+            abgelehnt.NichtPruefbar = true;
             abgelehnt.Info = WithReason(
                 QStringLiteral("Diese Wiegung wurde nicht gespeichert: Es ist noch unbekannt, ob "
                                "die vorige Wiegung (%1) gespeichert wurde, der Server konnte nicht "
@@ -272,7 +376,19 @@ std::optional<TSpeichernWiegungResult> TKalvioModul::VorDemSenden(TSpeicherVersu
                     .arg(vorige),
                 *m_lists->PaPosDetailListe);
             return abgelehnt;
-        case TVersuchStand::TArt::Ausstehend:
+        case TAusgangStand::Entscheidung:
+            if (wiederholung) {
+                return EntscheidungResult();
+            }
+            abgelehnt = EntscheidungResult();
+            abgelehnt.Status = TWiegungSpeicherStatus::wssNichtGespeichert;
+            abgelehnt.Info = QStringLiteral("Diese Wiegung wurde nicht gespeichert: ") +
+                             abgelehnt.Info +
+                             QStringLiteral(
+                                 "\nGespeichert wird erst wieder, wenn die vorige "
+                                 "Wiegung erneut gesendet oder aufgegeben ist.");
+            return abgelehnt;
+        case TAusgangStand::Ausstehend:
             if (wiederholung) {
                 return WartenResult();
             }
@@ -281,15 +397,22 @@ std::optional<TSpeichernWiegungResult> TKalvioModul::VorDemSenden(TSpeicherVersu
                     "Diese Wiegung wurde nicht gespeichert: Der Server hat noch nicht "
                     "geantwortet, ob die vorige Wiegung (%1) gespeichert wurde. Bitte %2 "
                     "warten und dann erneut bestätigen.")
-                    .arg(vorige, EtwaSekunden(offen.RestWarteMs(SteadyMs())));
+                    .arg(vorige, AusgangTexte::EtwaSekunden(offen.RestWarteMs(SteadyMs())));
             return abgelehnt;
-        case TVersuchStand::TArt::NichtGespeichert:
-            m_offenerVersuch.reset();
+        case TAusgangStand::NichtGespeichert:
             TvykTrace::Main().LogWarning(
                 QStringLiteral("TKalvioModul.SpeichernWiegung: open save not stored"));
             if (wiederholung) {
+                SetzeOffenenVersuch(std::nullopt);
                 ANeu.VorherIds = offen.VorherIds;
                 return std::nullopt;
+            }
+            if (offen.Ausgang.ErneutFreigegeben()) {
+                // Chosen to be sent again, but another weighing came: it stays on
+                // record for the order list, as nobody knows whether it is stored.
+                OffeneSpeicherungAufgeben();
+            } else {
+                SetzeOffenenVersuch(std::nullopt);
             }
             abgelehnt.Info = QStringLiteral(
                                  "Die vorige Wiegung (%1) ist nicht gespeichert worden und muss "
@@ -297,7 +420,7 @@ std::optional<TSpeichernWiegungResult> TKalvioModul::VorDemSenden(TSpeicherVersu
                                  "gespeichert; bitte erneut bestätigen.")
                                  .arg(vorige);
             return abgelehnt;
-        case TVersuchStand::TArt::Gespeichert:
+        case TAusgangStand::Gespeichert:
             break;
     }
     const TSpeichernWiegungResult frueher = OffenenVersuchAbschliessen(stand.PapdIdNr);
@@ -322,7 +445,7 @@ std::optional<TSpeichernWiegungResult> TKalvioModul::VorDemSenden(TSpeicherVersu
 
 TSpeichernWiegungResult TKalvioModul::OffenenVersuchAbschliessen(int papdIdNr) {
     const TSpeicherVersuch versuch = *m_offenerVersuch;
-    m_offenerVersuch.reset();
+    SetzeOffenenVersuch(std::nullopt);
     TvykTrace::Main().LogMessage(
         QStringLiteral("TKalvioModul.SpeichernWiegung: open save found as %1").arg(papdIdNr));
     return NachDemSpeichern(versuch, papdIdNr, true);
@@ -331,10 +454,11 @@ TSpeichernWiegungResult TKalvioModul::OffenenVersuchAbschliessen(int papdIdNr) {
 TSpeichernWiegungResult TKalvioModul::UngewissResult() const {
     TSpeichernWiegungResult result;
     result.Status = TWiegungSpeicherStatus::wssUngewiss;
+    result.NichtPruefbar = true;
     result.Info = WithReason(
-        QStringLiteral("Es ist unbekannt, ob die Wiegung gespeichert wurde: der Server konnte "
-                       "nicht befragt werden. Gespeichert werden kann erst wieder, wenn das "
-                       "geklärt ist; bitte später erneut bestätigen."),
+        AusgangTexte::Unbekannt(kWiegungGespeichert, AusgangTexte::NichtBefragt()) +
+            QStringLiteral(" Gespeichert werden kann erst wieder, wenn das geklärt ist; bitte "
+                           "später erneut bestätigen."),
         *m_lists->PaPosDetailListe);
     return result;
 }
@@ -344,11 +468,21 @@ TSpeichernWiegungResult TKalvioModul::WartenResult() const {
     // operator needs to know what to do.
     TSpeichernWiegungResult result;
     result.Status = TWiegungSpeicherStatus::wssUngewiss;
-    result.Info = QStringLiteral(
-                      "Der Server hat noch nicht geantwortet, ob die Wiegung gespeichert wurde. "
-                      "Bitte %1 warten und dann erneut bestätigen; die Wiegung wird dabei nicht "
-                      "doppelt gebucht.")
-                      .arg(EtwaSekunden(m_offenerVersuch->RestWarteMs(SteadyMs())));
+    result.Info =
+        AusgangTexte::Ausstehend(kWiegungGespeichert, m_offenerVersuch->RestWarteMs(SteadyMs()));
+    return result;
+}
+
+TSpeichernWiegungResult TKalvioModul::EntscheidungResult() const {
+    TSpeichernWiegungResult result;
+    result.Status = TWiegungSpeicherStatus::wssUngewiss;
+    result.NichtPruefbar = true;
+    result.MussEntscheiden = true;
+    const QString was =
+        QStringLiteral("die Wiegung (%1) gespeichert wurde").arg(m_offenerVersuch->Beschreibung());
+    result.Info = WithReason(AusgangTexte::Unbekannt(was, AusgangTexte::NichtBefragt()),
+                             *m_lists->PaPosDetailListe);
+    result.Frage = AusgangTexte::FrageErneutSenden(was);
     return result;
 }
 
@@ -420,7 +554,7 @@ TSpeichernWiegungResult TKalvioModul::MitOffenerBuchung(TSpeichernWiegungResult 
     if (m_offeneBuchung && result.Success()) {
         result.Status = TWiegungSpeicherStatus::wssBuchungFehler;
         result.Info =
-            m_offeneBuchung->Ungewiss
+            OffeneBuchungUngewiss()
                 ? QStringLiteral("Die Wiegung ist gespeichert. ") +
                       KontrollRules::MsgBuchungUngewiss(m_offeneBuchung->PakIdNr, QString())
                 : QStringLiteral(
@@ -440,16 +574,32 @@ TSpeichernWiegungResult TKalvioModul::OffeneBuchungNachholen(bool AWiederholen) 
         return result;
     }
     const TOffeneBuchung buchung = *m_offeneBuchung;
+    if (LagerbuchungUngewiss(buchung.PakIdNr)) {
+        // Sent before without an answer: the state is read first, and only the
+        // operator's choice sends it again (also when the state cannot be read).
+        const std::optional<TKontrollResult> vorher = VorDerBuchung(buchung.PakIdNr, AWiederholen);
+        if (vorher && vorher->Success()) {
+            m_offeneBuchung.reset();
+            result.PakStatusGelesen = true;
+            result.PakStatus = vorher->PakStatus;
+        } else if (vorher) {
+            result.Status = TWiegungSpeicherStatus::wssBuchungFehler;
+            result.Info = vorher->Info;
+            result.PakStatus = vorher->PakStatus;
+            result.PakStatusGelesen = vorher->PakStatus != 0;
+        } else {
+            AutomaticKontrolle(buchung, result);
+        }
+        return result;
+    }
     TvykPaPosListe& pos = *m_lists->PaPosListe;
     int status = 0;
     if (!pos.SpeichernKopfStatus(buchung.PakIdNr, status)) {
         result.Status = TWiegungSpeicherStatus::wssBuchungFehler;
-        result.Info = buchung.Ungewiss
-                          ? KontrollRules::MsgBuchungUngewiss(buchung.PakIdNr, pos.LastErrorText())
-                          : WithReason(QStringLiteral("Der Auftragsstatus konnte nicht gelesen "
-                                                      "werden; der Lagerbestand wurde nicht "
-                                                      "gebucht."),
-                                       pos);
+        result.Info = WithReason(QStringLiteral("Der Auftragsstatus konnte nicht gelesen "
+                                                "werden; der Lagerbestand wurde nicht "
+                                                "gebucht."),
+                                 pos);
         return result;
     }
     result.PakStatusGelesen = true;
@@ -457,12 +607,6 @@ TSpeichernWiegungResult TKalvioModul::OffeneBuchungNachholen(bool AWiederholen) 
     if (status <= 1 || status >= kStatusGebucht) {
         // Not complete yet (its last weighing posts it) or posted already.
         m_offeneBuchung.reset();
-        return result;
-    }
-    if (buchung.Ungewiss && !AWiederholen) {
-        // Sent before without an answer: only the operator may send it again.
-        result.Status = TWiegungSpeicherStatus::wssBuchungFehler;
-        result.Info = KontrollRules::MsgBuchungUngewiss(buchung.PakIdNr, QString());
         return result;
     }
     AutomaticKontrolle(buchung, result);
@@ -474,9 +618,9 @@ bool TKalvioModul::AutomaticKontrolle(const TOffeneBuchung& buchung,
     const int pakIdNr = buchung.PakIdNr;
     // AUngewiss: the posting was sent, and whether it was carried out is unknown.
     const auto fail = [this, &result, &buchung](const QString& text, bool AUngewiss = false) {
+        // A posting sent without an answer stays unknown (Lagerbuchen noted it)
+        // until the state shows it or the operator sends it again.
         m_offeneBuchung = buchung;
-        // A posting once sent without an answer stays unknown until the state shows it.
-        m_offeneBuchung->Ungewiss = buchung.Ungewiss || AUngewiss;
         result.Status = TWiegungSpeicherStatus::wssBuchungFehler;
         result.Info = (AUngewiss ? QStringLiteral("Die Wiegung ist gespeichert. ")
                                  : QStringLiteral("Die Wiegung ist gespeichert, aber ")) +

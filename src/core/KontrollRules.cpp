@@ -2,6 +2,7 @@
 
 #include "core/DatasetColumns.h"
 #include "core/InputCodes.h"
+#include "core/OffenerAusgang.h"
 #include "core/PaPosDetailListe.h"
 #include "core/ScanRules.h"
 #include "platform/memtable/MemTable.h"
@@ -218,12 +219,19 @@ QString MsgKontrolleNichtGespeichert(const QString& AGrund) {
     return MitGrund(QStringLiteral("Die Kontrolle konnte nicht gespeichert werden!"), AGrund);
 }
 
+QString KontrolleGespeichert(const QString& AWas) {
+    return QStringLiteral("die Kontrolle (%1) gespeichert wurde").arg(AWas);
+}
+
+QString LagerbestandGebucht(int APakIdNr) {
+    return QStringLiteral("der Lagerbestand für Auftrag %1 gebucht wurde").arg(APakIdNr);
+}
+
 QString MsgKontrolleUngewiss(const QString& AWas, const QString& AGrund) {
-    return MitGrund(QStringLiteral("Es ist unbekannt, ob die Kontrolle (%1) gespeichert wurde: "
-                                   "der Server konnte nicht befragt werden. Vor der nächsten "
-                                   "Kontrolle wird das erneut geprüft.")
-                        .arg(AWas),
-                    AGrund);
+    return MitGrund(
+        AusgangTexte::Unbekannt(KontrolleGespeichert(AWas), AusgangTexte::NichtBefragt()) +
+            QStringLiteral(" Vor der nächsten Kontrolle wird das erneut geprüft."),
+        AGrund);
 }
 
 QString MsgKontrolleAusstehend(const QString& AWas, const QTime& AAb) {
@@ -239,17 +247,15 @@ QString MsgBuchungFehlgeschlagen(const QString& AGrund) {
 }
 
 QString MsgBuchungUngewiss(int APakIdNr, const QString& AGrund) {
-    return MitGrund(QStringLiteral("Es ist unbekannt, ob der Lagerbestand für Auftrag %1 "
-                                   "gebucht wurde: die Antwort des Servers fehlt, und der "
-                                   "Auftragsstatus zeigt es nicht.")
-                        .arg(APakIdNr),
+    return MitGrund(AusgangTexte::Unbekannt(
+                        LagerbestandGebucht(APakIdNr),
+                        QStringLiteral("die Antwort des Servers fehlt, und der Auftragsstatus "
+                                       "zeigt es nicht.")),
                     AGrund);
 }
 
-QString FrageBuchungWiederholen() {
-    return QStringLiteral(
-        "Die Buchung des Lagerbestands trotzdem erneut senden?\r\n"
-        "Wurde er schon gebucht, wird er doppelt gebucht.");
+QString FrageBuchungWiederholen(int APakIdNr) {
+    return AusgangTexte::FrageErneutSenden(LagerbestandGebucht(APakIdNr));
 }
 
 QString MsgKontrollEtikettFehler(const QString& AGrund) {

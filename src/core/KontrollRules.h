@@ -106,6 +106,12 @@ QString MsgWiegungenFehlen();
 // sent again at once. AFolge says what did not happen and what to do ("die
 // Wiegung wurde nicht gespeichert; bitte erneut bestätigen").
 QString MsgKeineVerbindung(const QString& AFolge, const QString& AGrund);
+// "die Kontrolle (Wiegung 17) gespeichert wurde": what is open, for the
+// texts of an open outcome.
+QString KontrolleGespeichert(const QString& AWas);
+// "der Lagerbestand für Auftrag 5002 gebucht wurde".
+QString LagerbestandGebucht(int APakIdNr);
+
 // The control of a weighing or container that the server did not take.
 QString MsgKontrolleNichtGespeichert(const QString& AGrund);
 // A control whose answer was lost and that the server's records cannot show
@@ -119,7 +125,7 @@ QString MsgBuchungFehlgeschlagen(const QString& AGrund);
 // A stock posting whose answer was lost and whose order state does not show it.
 QString MsgBuchungUngewiss(int APakIdNr, const QString& AGrund);
 // The operator's choice to send such a posting once more.
-QString FrageBuchungWiederholen();
+QString FrageBuchungWiederholen(int APakIdNr);
 // The control label that did not come out after the stock was posted, with
 // the offer to print it again.
 QString MsgKontrollEtikettFehler(const QString& AGrund);

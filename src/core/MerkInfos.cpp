@@ -20,6 +20,11 @@ const QString kLpIdNr = QStringLiteral("LpIdNr");
 const QString kKorrektur = QStringLiteral("Korrektur");
 const QString kSchritt = QStringLiteral("Schritt");
 const QString kUngewiss = QStringLiteral("Ungewiss");
+const QString kOffeneSpeicherung = QStringLiteral("OffeneSpeicherung");
+const QString kUngewisseBuchungen = QStringLiteral("UngewisseBuchungen");
+const QString kAuftraege = QStringLiteral("Auftraege");
+const QString kAufgegeben = QStringLiteral("Aufgegeben");
+const QString kHinweis = QStringLiteral("Hinweis_%1");
 
 }  // namespace
 
@@ -92,6 +97,87 @@ TMerkInfos::TBigBagDosis TMerkInfos::ReadBigBagDosis() const {
     dosis.Schritt = m_file.ReadInteger(kBigBag, kSchritt, 0);
     dosis.Ungewiss = m_file.ReadInteger(kBigBag, kUngewiss, 0) != 0;
     return dosis;
+}
+
+TvykFunctionResult TMerkInfos::WriteOffeneSpeicherung(const TSpeicherVersuch& versuch) {
+    versuch.Schreiben(m_file, kOffeneSpeicherung);
+    return Save();
+}
+
+std::optional<TSpeicherVersuch> TMerkInfos::ReadOffeneSpeicherung(std::int64_t steadyNowMs,
+                                                                  const QDateTime& wallNow) const {
+    return TSpeicherVersuch::Lesen(m_file, kOffeneSpeicherung, steadyNowMs, wallNow);
+}
+
+bool TMerkInfos::OffeneSpeicherungUnlesbar(std::int64_t steadyNowMs,
+                                           const QDateTime& wallNow) const {
+    return m_file.SectionExists(kOffeneSpeicherung) &&
+           !m_file.ReadSection(kOffeneSpeicherung).isEmpty() &&
+           !ReadOffeneSpeicherung(steadyNowMs, wallNow);
+}
+
+TvykFunctionResult TMerkInfos::ClearOffeneSpeicherung() {
+    if (!m_file.SectionExists(kOffeneSpeicherung)) {
+        return TvykFunctionResult::Ok();
+    }
+    m_file.EraseSection(kOffeneSpeicherung);
+    return Save();
+}
+
+TvykFunctionResult TMerkInfos::WriteUngewisseBuchungen(const QList<int>& pakIdNrs) {
+    if (pakIdNrs.isEmpty() && !m_file.SectionExists(kUngewisseBuchungen)) {
+        return TvykFunctionResult::Ok();
+    }
+    QStringList texte;
+    for (const int pakIdNr : pakIdNrs) {
+        texte.append(QString::number(pakIdNr));
+    }
+    if (texte.isEmpty()) {
+        m_file.EraseSection(kUngewisseBuchungen);
+    } else {
+        m_file.WriteString(kUngewisseBuchungen, kAuftraege, texte.join(QLatin1Char(',')));
+    }
+    return Save();
+}
+
+QList<int> TMerkInfos::ReadUngewisseBuchungen() const {
+    QList<int> pakIdNrs;
+    const QStringList texte = m_file.ReadString(kUngewisseBuchungen, kAuftraege, QString())
+                                  .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& text : texte) {
+        bool ok = false;
+        const int pakIdNr = text.trimmed().toInt(&ok);
+        if (ok && pakIdNr > 0) {
+            pakIdNrs.append(pakIdNr);
+        }
+    }
+    return pakIdNrs;
+}
+
+TvykFunctionResult TMerkInfos::AddAufgegeben(const QString& text) {
+    const int nummer = static_cast<int>(ReadAufgegebene().size()) + 1;
+    // One line per key: a line break would end the value.
+    QString zeile = text;
+    zeile.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    m_file.WriteString(kAufgegeben, kHinweis.arg(nummer), zeile);
+    return Save();
+}
+
+QStringList TMerkInfos::ReadAufgegebene() const {
+    QStringList texte;
+    for (int nummer = 1; m_file.ValueExists(kAufgegeben, kHinweis.arg(nummer)); ++nummer) {
+        texte.append(m_file.ReadString(kAufgegeben, kHinweis.arg(nummer), QString()));
+    }
+    return texte;
+}
+
+TvykFunctionResult TMerkInfos::ClearAufgegebene() {
+    if (!m_file.SectionExists(kAufgegeben)) {
+        return TvykFunctionResult::Ok();
+    }
+    m_file.EraseSection(kAufgegeben);
+    return Save();
 }
 
 TvykFunctionResult TMerkInfos::Save() {

@@ -1,14 +1,23 @@
 #pragma once
 
+#include "core/SpeicherVersuch.h"
 #include "foundation/FunctionResult.h"
 #include "platform/inifile/MemIniFile.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 // The working notes "Infos.ini": the last printed weighing label (section
 // "Allgemein") and an unfinished BigBag run (section "BigBag"). The BigBag
 // component keeps its storage places ("Lagerort_0" .. "Lagerort_3") in the same
-// in-memory file, so that every write saves one consistent file. Each write
+// in-memory file, so that every write saves one consistent file. Outcomes the
+// server did not tell live on here until they are settled: a save whose answer
+// was lost ("OffeneSpeicherung"), orders whose stock posting is unknown
+// ("UngewisseBuchungen"), and what the operator gave up ("Aufgegeben", for the
+// order list's warning). Each write
 // saves the whole file atomically; a failed save leaves the file on disk as it
 // was and is returned with the reason.
 class TMerkInfos {
@@ -52,6 +61,24 @@ public:
     // The run's order, sub-mode and dose in one save.
     TvykFunctionResult WriteBigBagLauf(int paIdNr, int vorgang, const TBigBagDosis& dosis);
     TBigBagDosis ReadBigBagDosis() const;
+
+    // The save whose answer was lost; none when there is none or its note
+    // cannot be read (OffeneSpeicherungUnlesbar tells these apart).
+    TvykFunctionResult WriteOffeneSpeicherung(const TSpeicherVersuch& versuch);
+    std::optional<TSpeicherVersuch> ReadOffeneSpeicherung(std::int64_t steadyNowMs,
+                                                          const QDateTime& wallNow) const;
+    bool OffeneSpeicherungUnlesbar(std::int64_t steadyNowMs, const QDateTime& wallNow) const;
+    TvykFunctionResult ClearOffeneSpeicherung();
+
+    // Orders whose stock posting was sent and whose outcome is unknown.
+    TvykFunctionResult WriteUngewisseBuchungen(const QList<int>& pakIdNrs);
+    QList<int> ReadUngewisseBuchungen() const;
+
+    // What the operator gave up without knowing whether the server holds it,
+    // one text each, until the order list has shown it.
+    TvykFunctionResult AddAufgegeben(const QString& text);
+    QStringList ReadAufgegebene() const;
+    TvykFunctionResult ClearAufgegebene();
 
     // Writes the whole file now.
     TvykFunctionResult Save();

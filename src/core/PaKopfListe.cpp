@@ -105,6 +105,30 @@ void TvykPaKopfListe::SpeichernStatus(std::int32_t AStatus) {
     FdsPak->Post();
 }
 
+void TvykPaKopfListe::SpeichernStatus(std::int32_t APakIdNr, std::int32_t AStatus) {
+    if (APakIdNr == FPakIdNr) {
+        SpeichernStatus(AStatus);
+        return;
+    }
+    const int field = FdsPak->FindField(PakColumns::pak__ws_status);
+    if (!FdsPak->Active() || field < 0 || APakIdNr == 0) {
+        return;
+    }
+    // With the controls off the table holds back its scroll events: the list's
+    // current order does not change while the cursor visits the other row.
+    FdsPak->DisableControls();
+    const int recNo = FdsPak->RecNo();
+    if (FdsPak->Locate(PakColumns::pak_idnr, {APakIdNr})) {
+        FdsPak->Edit();
+        FdsPak->SetValue(field, AStatus);
+        FdsPak->Post();
+    }
+    if (recNo > 0) {
+        FdsPak->SetRecNo(recNo);
+    }
+    FdsPak->EnableControls();
+}
+
 bool TvykPaKopfListe::DoLagerbuchen(std::int32_t APakIdNr, const QString& AMandant, bool AAbgang,
                                     bool AZugang, std::int32_t& APakStatus) {
     TvykTraceScope scope(Trace(), QStringLiteral("TvykPaKopfListe.DoLagerbuchen"));

@@ -29,6 +29,10 @@ public:
     void ClearFields();
     // Stores AStatus into the current row, locally only.
     void SpeichernStatus(std::int32_t AStatus);
+    // Stores AStatus into the row of order APakIdNr, locally only, wherever the
+    // list stands; the current row and PakIdNr stay. Nothing when the list does
+    // not show that order.
+    void SpeichernStatus(std::int32_t APakIdNr, std::int32_t AStatus);
     // Stock posting of an order ("DormakDoLagerbuchen"); APakStatus receives the
     // answer's "Status" on success and is left unchanged on failure.
     bool DoLagerbuchen(std::int32_t APakIdNr, const QString& AMandant, bool AAbgang, bool AZugang,

@@ -1,26 +1,15 @@
 #pragma once
 
+#include "core/OffenerAusgang.h"
+
 #include <QSet>
 #include <QString>
 
 #include <cstdint>
 #include <optional>
 
+class MemIniFile;
 class TvykMemTable;
-
-// How long after a request without a usable answer the server may still carry
-// it out: once more the request's own time-out, counted from when it was sent
-// on a clock that never jumps. Until then a record the server does not show
-// yet may still arrive.
-struct TAntwortFrist {
-    std::int64_t GesendetMs = 0;
-    std::int64_t WarteMs = 0;
-
-    // A request sent at ANowMs with the configured request time-out.
-    static TAntwortFrist Ab(std::int64_t ANowMs);
-    // How much of the wait is left at ANowMs; 0 once it is over.
-    std::int64_t RestMs(std::int64_t ANowMs) const;
-};
 
 // One attempt to save a weighing, kept so that an attempt whose outcome is not
 // known (no answer, an HTTP error, an unreadable answer) can be recognised among
@@ -33,7 +22,8 @@ struct TSpeicherVersuch {
     std::int32_t PapIdNr = 0;
     std::int32_t LzrIdNr = 0;
     std::int32_t LbsIdNr = 0;
-    double Menge = 0.0;  // as sent: rounded to four decimals
+    std::int32_t LpIdNr = 0;  // the storage place it was taken from
+    double Menge = 0.0;       // as sent: rounded to four decimals
     // The position's weighing state the save sent (1 open, 2 complete).
     std::int32_t Status = 1;
     // Ids of the position's records before the attempt.
@@ -47,9 +37,8 @@ struct TSpeicherVersuch {
     bool OhneKontrolle = false;
     bool WiegungA = false;
     bool Zugang = false;
-    // How long after the save a weighing the server does not show yet still
-    // counts as possibly on its way.
-    TAntwortFrist Frist;
+    // Its answer window and when it was sent.
+    TOffenerAusgang Ausgang;
 
     // The same position with the same goods-receipt reference and batch: a new
     // save of it repeats this attempt.
@@ -57,9 +46,17 @@ struct TSpeicherVersuch {
     bool GleicheMenge(const TSpeicherVersuch& AOther) const;
     // How long the check must still wait before a weighing it does not find
     // counts as not stored; 0 once the wait is over.
-    std::int64_t RestWarteMs(std::int64_t ANowMs) const { return Frist.RestMs(ANowMs); }
+    std::int64_t RestWarteMs(std::int64_t ANowMs) const { return Ausgang.RestMs(ANowMs); }
     // "Artikel R1001, 12,500 kg, Auftrag PA-5001" for the operator.
     QString Beschreibung() const;
+
+    // Everything above in section ASection of the working notes, so that the
+    // check survives a restart.
+    void Schreiben(MemIniFile& AFile, const QString& ASection) const;
+    // None when the section holds no attempt.
+    static std::optional<TSpeicherVersuch> Lesen(const MemIniFile& AFile, const QString& ASection,
+                                                 std::int64_t ASteadyNowMs,
+                                                 const QDateTime& AWandJetzt);
 
     // The ids of position APapIdNr's records in the order's detail records.
     static QSet<std::int32_t> IdsDerPosition(const TvykMemTable& ADetails, std::int32_t APapIdNr);

@@ -4,19 +4,16 @@
 
 class TKalvioModul;
 
-// Saves a BigBag dose through the weighing module: the dose's position and
-// stock line are made current, then the module saves the weighing. A stock
-// line the goods-receipt list no longer holds as its current one is not
-// replaced by another: the save is refused, so a repeat stays the same weighing.
+// Saves a BigBag dose through the weighing module: the dose's position is made
+// current, and the module saves the weighing against the dose's own stock line,
+// never one picked anew, so a repeat stays the same weighing.
 class TBigBagModulSpeicher : public IBigBagDosisSpeicher {
 public:
     explicit TBigBagModulSpeicher(TKalvioModul& AModul) : m_modul(AModul) {}
 
     TSpeichernWiegungResult Speichern(const TBigBagRunDaten& ADosis) override;
-    // The module looks for a lost save only together with the next save: an
-    // open one is reported as unknown without sending anything.
     TSpeichernWiegungResult Pruefen() override;
-    void Aufgeben() override {}
+    void Aufgeben() override;
     bool Ungewiss() const override;
 
 private:

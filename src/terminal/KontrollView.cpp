@@ -311,8 +311,9 @@ void TKontrollView::WiegungKontrollieren(const TKontrollCode& ACode) {
         }
         return;
     }
+    const int pakIdNr = modul.PaKopfListe()->PakIdNr();
     const TKontrollResult kontrolle =
-        modul.SpeichernKontrolleBC(modul.PaKopfListe()->PakIdNr(), papdIdNr);
+        MitEntscheidung([&] { return modul.SpeichernKontrolleBC(pakIdNr, papdIdNr); });
     if (kontrolle.Success()) {
         // Marked on the row of that weighing, wherever the cursor went meanwhile.
         if (finde()) {
@@ -363,8 +364,10 @@ void TKontrollView::GebindeKontrollieren(const QString& ABarcode, const TKontrol
     }
 
     const int papIdNr = pos.PapIdNr();
-    const TKontrollResult kontrolle = modul.SpeichernKontrolleA(
-        ABarcode, modul.PaKopfListe()->PakIdNr(), papIdNr, lzrIdNr, pos.Stueckelung());
+    const int pakIdNr = modul.PaKopfListe()->PakIdNr();
+    const TKontrollResult kontrolle = MitEntscheidung([&] {
+        return modul.SpeichernKontrolleA(ABarcode, pakIdNr, papIdNr, lzrIdNr, pos.Stueckelung());
+    });
     if (!kontrolle.Success()) {
         ShowMessagePanel(kontrolle.Info, true);
         LoadData();
@@ -380,6 +383,29 @@ void TKontrollView::GebindeKontrollieren(const QString& ABarcode, const TKontrol
         positionen.Post();
     }
     NachKontrolle(kontrolle.PakStatus);
+}
+
+TKontrollResult TKontrollView::MitEntscheidung(const std::function<TKontrollResult()>& ASenden) {
+    const TKontrollResult kontrolle = ASenden();
+    if (!kontrolle.MussEntscheiden) {
+        return kontrolle;
+    }
+    TKalvioModul& modul = *WiegeModul();
+    ShowMessagePanel(kontrolle.Info, true);
+    if (AskOperator(kontrolle.Frage)) {
+        modul.OffeneKontrolleErneutSenden();
+        return ASenden();
+    }
+    if (AskOperator(QStringLiteral("Die offene Kontrolle aufgeben?\r\nSie wird dann nicht mehr "
+                                   "geprüft; die Auftragsliste weist auf sie hin."))) {
+        modul.OffeneKontrolleAufgeben();
+        TKontrollResult aufgegeben;
+        aufgegeben.Info = QStringLiteral(
+            "Die offene Kontrolle wurde aufgegeben. Diese Kontrolle wurde nicht gespeichert; "
+            "bitte erneut scannen.");
+        return aufgegeben;
+    }
+    return kontrolle;
 }
 
 void TKontrollView::NachKontrolle(int APakStatus) {
@@ -410,7 +436,7 @@ void TKontrollView::actNextExecute() {
     if (gebucht.Ausgang == TKontrollAusgang::kaUngewiss) {
         // Sent again only when the controller chooses it, knowing it may post twice.
         ShowMessagePanel(gebucht.Info, true);
-        if (!AskOperator(FrageBuchungWiederholen())) {
+        if (!AskOperator(gebucht.Frage)) {
             LoadData();
             return;
         }

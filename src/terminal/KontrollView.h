@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/KalvioModul.h"
 #include "core/KontrollRules.h"
 #include "terminal/CustomBarcodeView.h"
+
+#include <functional>
 
 class QGroupBox;
 class QLabel;
@@ -59,6 +62,10 @@ private:
     // After a control the server took or refused: back to the scales on state
     // 1, else the grids are shown afresh.
     void NachKontrolle(int APakStatus);
+    // Sends a control; when its open predecessor cannot be checked after its
+    // answer window, the controller sends that again (then this one is sent
+    // once more) or gives it up, each Nein preselected.
+    TKontrollResult MitEntscheidung(const std::function<TKontrollResult()>& ASenden);
     // Prints the control label of the posted order; a failure is said, and the
     // controller may print it again.
     void KontrollEtikettDrucken(TKalvioModul& AModul);

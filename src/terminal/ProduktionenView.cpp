@@ -197,6 +197,14 @@ void TProduktionenView::BuildFooter() {
     actPaAb10->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
 
     connect(actClose, &QAction::triggered, this, [this] {
+        if (WiegeModul()->SpeicherungUngewiss()) {
+            // The working notes keep it; the operator should know it is not settled.
+            ShowMessagePanel(QStringLiteral("Es ist noch offen, ob die Wiegung (%1) gespeichert "
+                                            "wurde. Das wird beim nächsten Start geprüft, bevor "
+                                            "etwas gespeichert wird.")
+                                 .arg(WiegeModul()->OffeneSpeicherungBeschreibung()),
+                             true, TMeldungsArt::maInfo);
+        }
         if (QWidget* mainWindow = window()) {
             mainWindow->close();  // ends the program
         }
@@ -429,15 +437,38 @@ void TProduktionenView::Timer1Timer() {
     if (!guid.isEmpty() && table != nullptr && table->Active()) {
         table->Locate(PakColumns::vykguid, {guid});
     }
-    ShowBigBagNote();
+    ShowNotes();
 }
 
-void TProduktionenView::ShowBigBagNote() {
-    if (!isVisible() || Config()->ViewModus() != TViewModus::vmBigBagWiegung) {
+void TProduktionenView::ShowNotes() {
+    if (!isVisible()) {
         return;
     }
-    // Said once: the note is cleared with it.
-    if (const std::optional<QString> text = NimmBigBagNotiz(WiegeModul()->MerkInfos())) {
-        ShowMessagePanel(*text, true);
+    // One panel for all of them, so that no warning hides another; each is
+    // said once and then cleared.
+    QStringList texte;
+    if (std::optional<QString> bigBag = TakeBigBagNote()) {
+        texte << *bigBag;
     }
+    texte << TakeAufgegebenNotes();
+    if (!texte.isEmpty()) {
+        ShowMessagePanel(texte.join(QStringLiteral("\r\n\r\n")), true);
+    }
+}
+
+std::optional<QString> TProduktionenView::TakeBigBagNote() {
+    if (Config()->ViewModus() != TViewModus::vmBigBagWiegung) {
+        return std::nullopt;
+    }
+    return NimmBigBagNotiz(WiegeModul()->MerkInfos());
+}
+
+QStringList TProduktionenView::TakeAufgegebenNotes() {
+    // In every view mode: what the operator gave up may have been booked.
+    TMerkInfos& notes = WiegeModul()->MerkInfos();
+    const QStringList texte = notes.ReadAufgegebene();
+    if (!texte.isEmpty()) {
+        notes.ClearAufgegebene();
+    }
+    return texte;
 }

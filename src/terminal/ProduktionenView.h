@@ -3,6 +3,10 @@
 #include "core/ConstTypes.h"
 #include "terminal/CustomView.h"
 
+#include <QStringList>
+
+#include <optional>
+
 class QTableView;
 class QTimer;
 class TPakGridModel;
@@ -56,7 +60,11 @@ private:
     void EnableNextByData();
     // Makes the selected row the list's current order; its id, 0 when none.
     int TakeSelectedOrder();
-    void ShowBigBagNote();
+    // The working notes' warnings (an unfinished BigBag dose, outcomes the
+    // operator gave up), said once in one panel, then cleared.
+    void ShowNotes();
+    std::optional<QString> TakeBigBagNote();
+    QStringList TakeAufgegebenNotes();
 
     bool m_active = false;
     TPakGridModel* m_model = nullptr;

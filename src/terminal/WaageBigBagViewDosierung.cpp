@@ -16,6 +16,7 @@
 #include "core/Lagerbestaende.h"
 #include "core/LbsListe.h"
 #include "core/MerkInfos.h"
+#include "core/OffenerAusgang.h"
 #include "core/PaPosListe.h"
 #include "core/ScanRules.h"
 #include "foundation/GermanLocale.h"
@@ -493,7 +494,21 @@ void TWaageBigBagView::WiederholeSpeichern() {
     // The same weighing as the first attempt (its own position and stock
     // line): an earlier save whose outcome is not known is found, not booked
     // a second time.
-    const TSpeichernWiegungResult gespeichert = m_run.Speichere(*m_speicher);
+    TSpeichernWiegungResult gespeichert = m_run.Speichere(*m_speicher);
+    if (gespeichert.MussEntscheiden) {
+        // The earlier attempt cannot be checked and its window is over: the
+        // operator sends it again, gives it up or keeps it held.
+        ShowMessagePanel(gespeichert.Info, true);
+        if (AskOperator(gespeichert.Frage)) {
+            WiegeModul()->OffeneSpeicherungErneutSenden();
+            m_run.TakeRepeat();
+            gespeichert = m_run.Speichere(*m_speicher);
+        } else if (AskOperator(AusgangTexte::FrageAufgeben(
+                       WiegeModul()->OffeneSpeicherungBeschreibung()))) {
+            VerwirfUngespeichert();
+            return;
+        }
+    }
     if (gespeichert.Saved()) {
         BigBagLog(
             QStringLiteral("Wiegung nachgeholt Menge: %1").arg(FormatMenge(m_run.Daten().Gewicht)));

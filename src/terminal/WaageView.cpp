@@ -7,6 +7,7 @@
 #include "core/KalvioModul.h"
 #include "core/KontrollRules.h"
 #include "core/LbsListe.h"
+#include "core/OffenerAusgang.h"
 #include "core/PaKopfListe.h"
 #include "core/PaPosListe.h"
 #include "core/ScanRules.h"
@@ -458,8 +459,11 @@ void TWaageView::actPrintExecute() {
     TBusyScope busy;
     m_saving = true;
     actPrint->setEnabled(false);
-    const TSpeichernWiegungResult saved =
+    TSpeichernWiegungResult saved =
         WiegeModul()->SpeichernWiegung(FAktuellerWert, FAktuelleTara, FAktuelleKorrektur);
+    if (saved.MussEntscheiden) {
+        saved = OffeneSpeicherungEntscheiden(saved);
+    }
     actPrint->setEnabled(true);
     m_saving = false;
     if (!saved.Saved()) {
@@ -498,6 +502,25 @@ void TWaageView::actPrintExecute() {
     }
 }
 
+TSpeichernWiegungResult TWaageView::OffeneSpeicherungEntscheiden(
+    const TSpeichernWiegungResult& AOffen) {
+    TKalvioModul& modul = *WiegeModul();
+    ShowMessagePanel(AOffen.Info, true);
+    if (AskOperator(AOffen.Frage)) {
+        modul.OffeneSpeicherungErneutSenden();
+        return modul.SpeichernWiegung(FAktuellerWert, FAktuelleTara, FAktuelleKorrektur);
+    }
+    if (AskOperator(AusgangTexte::FrageAufgeben(modul.OffeneSpeicherungBeschreibung()))) {
+        modul.OffeneSpeicherungAufgeben();
+        TSpeichernWiegungResult aufgegeben;
+        aufgegeben.Info = QStringLiteral(
+            "Die offene Wiegung wurde aufgegeben; die Auftragsliste weist darauf hin. Diese "
+            "Wiegung wurde nicht gespeichert; bitte erneut bestätigen.");
+        return aufgegeben;
+    }
+    return AOffen;
+}
+
 void TWaageView::BuchungNachholen() {
     constexpr int kVersuche = 2;
     for (int versuch = 0; versuch < kVersuche && WiegeModul()->HatOffeneBuchung(); ++versuch) {
@@ -505,7 +528,8 @@ void TWaageView::BuchungNachholen() {
         // choice; the module reads the order state first either way.
         const bool ungewiss = WiegeModul()->OffeneBuchungUngewiss();
         if (ungewiss) {
-            if (!AskOperator(KontrollRules::FrageBuchungWiederholen())) {
+            if (!AskOperator(
+                    KontrollRules::FrageBuchungWiederholen(WiegeModul()->OffeneBuchungPakIdNr()))) {
                 break;
             }
         } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DeviceMettlerV1.h"
+#include "core/KalvioModul.h"
 #include "foundation/FunctionResult.h"
 #include "terminal/CustomView.h"
 
@@ -96,6 +97,9 @@ private:
     void UnlockPosition();
     // Offers the operator to try an outstanding automatic posting again.
     void BuchungNachholen();
+    // An open save that cannot be checked: the operator sends it again or gives
+    // it up (each Nein preselected); the save's result afterwards.
+    TSpeichernWiegungResult OffeneSpeicherungEntscheiden(const TSpeichernWiegungResult& AOffen);
     void UpdateChart(const QColor& ACurrentColour);
     void BuildWorkspace();
 

@@ -1,5 +1,6 @@
 #include "TerminalTestSupport.h"
 
+#include "appserver/AppServerFunctions.h"
 #include "bigbag/DosingSequence.h"
 #include "bigbag/WaageBigBag.h"
 #include "controls/ActionList.h"
@@ -241,7 +242,8 @@ TEST_F(WaageBigBagViewTest, RefusedScansAssignNothingAndStartOver) {
         {3, {PlatzCode(18), ReferenzCode(9000005)}, "LZR-ID ist abgelaufen!\r\n(kein Datum)"},
         {3,
          {PlatzCode(11), ReferenzCode(1000001)},
-         "Dosierdaten konnten nicht geladen werden\r\nD05 - Keine BigBag-Daten für Artikel R1001"},
+         "Dosierdaten konnten nicht geladen werden\r\nD05 - Keine BigBag-Daten für Artikel "
+         "R1001"},
         {1, {PlatzCode(15), ReferenzCode(1000050)}, "Lagerplatz passt nicht zu BigBag 2"},
         {3, {PlatzCode(18), ReferenzCode(1000050)}, "LZR-D \"1000050\" nicht gefunden!"},
         {3, {PlatzCode(18), PlatzCode(18)}, "Es wurde schon ein Lagerplatz eingescannt!"},
@@ -744,6 +746,43 @@ QStringList Gewogen(const AppServerSim& ASim, int APapIdNr) {
     return mengen;
 }
 
+TEST_F(WaageBigBagDosingPlcTest, AHeldDoseWhoseStockLineItsLateSaveEmptiedIsBookedOnce) {
+    // Reference 1000059 on place 15: line 58 holds exactly the dose, line 59
+    // more. The first save stores late and empties line 58, so a stock line
+    // picked anew for the repeat would be line 59: another weighing.
+    ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(QVariantMap{
+        {"stock",
+         QVariantList{StockRow(58, 1000059, "R1006", 15, "today+100", 600.25).toVariantMap(),
+                      StockRow(59, 1000059, "R1006", 15, "today+100", 1000).toVariantMap()}}})));
+    Start({{"BigBag", "TestOhneAnlage", "0"}, {"BigBag", "OpcUaEndpoint", m_plc.Url()}});
+    // The server stores the save after the terminal has stopped waiting.
+    TvykTransportSettings quick = TvykAppServerFunctions::Settings();
+    quick.RequestTimeoutMs = 1000;
+    TvykAppServerFunctions::SetSettings(quick);
+    m_sim.AddFault(
+        QJsonObject{{"command", "DormakSavePpsPosDetail"}, {"kind", "late"}, {"seconds", 2.5}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().Online(); }, 20000));
+    OpenBelegung();
+    Assign(0, {PlatzCode(15), ReferenzCode(1000059)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Snd(0).Status() == 2; }, 20000));
+    View().PrevAction()->trigger();
+    OpenOrder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().Platz(0).actMethode1->isEnabled(); }));
+    StartDose();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().Run().Unsaved(); }, 60000)) << Text(m_seen);
+    EXPECT_NE(Text(m_seen).find("Der Server hat noch nicht geantwortet"), std::string::npos)
+        << Text(m_seen);
+    // The late store arrives while the dose is held.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Gewogen(m_sim, 50051).size() == 1; }, 20000));
+
+    View().PrintAction()->trigger();
+    EXPECT_EQ(Saves().size(), 1) << "found among the weighings, not sent again";
+    EXPECT_EQ(Gewogen(m_sim, 50051), QStringList{"600.25"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return View().Run().Idle(); })) << Text(m_seen);
+    EXPECT_FALSE(NoteOpen());
+    EXPECT_FALSE(m_modul->SpeicherungUngewiss());
+}
+
 TEST_F(WaageBigBagDosingPlcTest, AnOfflineLineLeavesNoPlaceButtonAndAStartLocksNothing) {
     StartAtOrderWithPlc();
     ASSERT_TRUE(m_plc.Fault(QStringLiteral("lifebit-frozen"), true)["ok"].toBool());
@@ -1033,10 +1072,15 @@ const TLineFault kLineFaults[] = {
          const QJsonArray locks = T.Sim().Requests(QStringLiteral("DormakPaPosLockUnlock"));
          EXPECT_EQ(vykRequestParam(locks.last(), "Sperre"), "False") << "the position is free";
          ExpectViewFree(T);
-         EXPECT_EQ(OrderListWarning(T),
+         // In one panel: the dose on record, then the save the module gave up.
+         const QStringList warnings = OrderListWarning(T).split(QStringLiteral("\r\n\r\n"));
+         ASSERT_EQ(warnings.size(), 2) << warnings.join('|').toStdString();
+         EXPECT_EQ(warnings.at(0),
                    QStringLiteral("Es muss eventuell manuell gebucht werden bei PA-ID: 5005\r\n"
                                   "Menge: 600,250 KG aus BigBag 1 (LZR-ID 1000050)\r\n") +
                        kBigBagUngewissText);
+         EXPECT_TRUE(warnings.at(1).contains(QStringLiteral("wurde aufgegeben")))
+             << warnings.at(1).toStdString();
      }},
     {"SaveAnswerLostAfterTheServerStoredIt",
      [](WaageBigBagLineFaultTest& T) { T.ServerFault("DormakSavePpsPosDetail", "cut"); },

@@ -387,6 +387,47 @@ TEST_F(WeighingViewsTest, ACutSaveAndTheOperatorsRetryLeaveOneWeighing) {
     EXPECT_DOUBLE_EQ(ServerTotal(50011), 12.5);
 }
 
+// The save's answer is lost and no check can be made. Once its answer window
+// is over the operator is asked: "Nein" to sending and to giving up keeps the
+// weighing refused and sends nothing; "Ja" sends it once.
+TEST_F(WeighingViewsTest, AnUncheckableSaveIsLeftToTheOperatorsChoice) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(WeighTwelveAndAHalfOn5001());
+    m_sim.AddFault(QJsonObject{{"command", "DormakSavePpsPosDetail"}, {"kind", "drop"}});
+    m_sim.AddFault(QJsonObject{{"command", "GetPaPosListeDetail_Dormak"},
+                               {"kind", "http"},
+                               {"status", 500},
+                               {"skip", 1},
+                               {"count", 3}});
+    QStringList questions;
+    QList<bool> answers;
+    Waage()->OnAskOperator = [&](const QString& AQuestion) {
+        questions << AQuestion;
+        return !answers.isEmpty() && answers.takeFirst();
+    };
+    ASSERT_EQ(Confirm().size(), 1);
+    EXPECT_TRUE(questions.isEmpty()) << "the server may still store it";
+    m_steadyMs += 2LL * TvykAppServerFunctions::Settings().RequestTimeoutMs;
+
+    answers = {false, false};
+    Confirm();
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_TRUE(questions.at(0).contains(QStringLiteral("Trotzdem erneut senden?")))
+        << questions.at(0).toStdString();
+    EXPECT_TRUE(questions.at(1).contains(QStringLiteral("aufgeben?")))
+        << questions.at(1).toStdString();
+    EXPECT_EQ(m_form->Step(), 2);
+    EXPECT_TRUE(m_modul->SpeicherungUngewiss());
+    EXPECT_EQ(RequestCount(QStringLiteral("DormakSavePpsPosDetail")), 1);
+
+    answers = {true};
+    Confirm();
+    EXPECT_EQ(m_form->Step(), 1);
+    EXPECT_FALSE(m_modul->SpeicherungUngewiss());
+    EXPECT_EQ(RequestCount(QStringLiteral("DormakSavePpsPosDetail")), 2);
+    EXPECT_DOUBLE_EQ(ServerTotal(50011), 12.5);
+}
+
 // The server stores the save after the terminal has given up waiting: the
 // operator is asked to wait and stays on the scale with the reading; the confirm
 // after the late store finds it, and the weighing is on the server once.

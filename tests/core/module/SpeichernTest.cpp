@@ -78,6 +78,26 @@ protected:
     }
 
     int Count(const QString& command) { return m_sim.Requests(command).size(); }
+
+    // Ends the module and makes a new one on the same folder, as a restart of
+    // the program does; the steady clock starts anew.
+    void Restart() {
+        m_modul.reset();
+        m_steadyMs = 5;
+        MakeModul();
+        ASSERT_TRUE(m_modul->IsUserOk("demo", "demo"));
+        m_modul->CreateData();
+    }
+
+    // The weighings' check fails from the second load on (the load before the
+    // save goes through); count -1: always.
+    static QJsonObject ChecksFail(int count) {
+        return {{"command", "GetPaPosListeDetail_Dormak"},
+                {"kind", "http"},
+                {"status", 500},
+                {"skip", 1},
+                {"count", count}};
+    }
 };
 
 TEST_F(SpeichernTest, OrderWithControlAsksForTheLabelAndTheStateButPostsNothing) {
@@ -785,6 +805,277 @@ TEST_F(SpeichernTest, WorkFlowTableEditsTheConfigurationAtOnce) {
     table.FieldByName("WORKFLOWID").SetValue("WF-X");
     table.Post();
     EXPECT_EQ(m_modul->Config().ViewWorkflowIDLst.value(TViewModus::vmBWiegung), first);
+}
+
+// Reads and writes a whole file, for the working notes as a crash leaves them.
+QByteArray FileBytes(const QString& fileName) {
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFileBytes(const QString& fileName, const QByteArray& bytes) {
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+// The save's answer is lost, the program ends (normally, or killed: then only
+// the working notes as they were when the answer was lost are left) and starts
+// again while the late store arrives. The confirm of the same weighing after
+// the start finds the stored weighing and books it once.
+TEST_F(LateSaveTest, AnOpenSaveOutlivesARestart) {
+    for (const bool killed : {false, true}) {
+        const char* name = killed ? "killed" : "ended";
+        m_sim.Reset();
+        m_modul->SetLastPapdIdNr(0);
+        const TSpeichernWiegungResult first = WeighLate();
+        ASSERT_EQ(first.Status, Status::wssUngewiss) << name;
+        EXPECT_FALSE(first.NichtPruefbar) << name << ": pending, not uncheckable";
+        const QByteArray notesAtLoss = FileBytes(NotesFile());
+        ASSERT_TRUE(notesAtLoss.contains("[OffeneSpeicherung]")) << name;
+
+        m_modul.reset();
+        if (killed) {
+            ASSERT_TRUE(WriteFileBytes(NotesFile(), notesAtLoss));
+        }
+        ASSERT_TRUE(WaitForTheLateStore()) << name;
+        Restart();
+        EXPECT_TRUE(m_modul->SpeicherungUngewiss()) << name;
+        EXPECT_TRUE(m_modul->OffeneSpeicherungBeschreibung().startsWith(
+            QStringLiteral("Artikel R1001, 12,500 kg")))
+            << name;
+
+        SelectOrder(5001);
+        const TSpeichernWiegungResult later = Weigh("R1001", 1000001, 12.5);
+        EXPECT_TRUE(later.Saved()) << name << ": " << later.Info.toStdString();
+        EXPECT_EQ(Count("DormakSavePpsPosDetail"), 1) << name;
+        const QJsonArray stored = WeighingsOf(m_sim, 50011);
+        ASSERT_EQ(stored.size(), 1) << name;
+        EXPECT_EQ(later.PapdIdNr, stored[0][QStringLiteral("papd_idnr")].toInt()) << name;
+        EXPECT_EQ(m_modul->LastPapdIdNr(), later.PapdIdNr) << name;
+        EXPECT_FALSE(m_modul->SpeicherungUngewiss()) << name;
+        EXPECT_FALSE(FileBytes(NotesFile()).contains("[OffeneSpeicherung]")) << name;
+    }
+}
+
+// A check that keeps failing never locks saving for good: within the answer
+// window nothing is sent; after it the operator is asked. Until the choice the
+// same and every other weighing are refused, naming the open one; "Ja" sends
+// it once, a give-up leaves a note for the order list and frees saving.
+TEST_F(SpeichernTest, AnUncheckableSaveIsLeftToTheOperatorAfterItsWindow) {
+    const std::int64_t wait = 2LL * TvykAppServerFunctions::Settings().RequestTimeoutMs;
+    for (const bool aufgeben : {false, true}) {
+        const char* name = aufgeben ? "given up" : "sent again";
+        m_sim.Reset();
+        SelectOrder(5001);
+        m_sim.AddFault({{"command", "DormakSavePpsPosDetail"}, {"kind", "drop"}});
+        m_sim.AddFault(ChecksFail(-1));
+        const TSpeichernWiegungResult first = Weigh("R1001", 1000001, 12.5);
+        EXPECT_EQ(first.Status, Status::wssUngewiss) << name;
+        EXPECT_TRUE(first.NichtPruefbar) << name;
+        EXPECT_FALSE(first.MussEntscheiden) << name << ": the server may still store it";
+
+        m_steadyMs += wait;
+        const TSpeichernWiegungResult held = m_modul->SpeichernWiegung(12.5, 0.5, 0.0);
+        EXPECT_EQ(held.Status, Status::wssUngewiss) << name;
+        EXPECT_TRUE(held.MussEntscheiden) << name;
+        EXPECT_TRUE(held.Frage.contains(QStringLiteral("doppelt"))) << held.Frage.toStdString();
+        // "Nein": the weighing stays refused, and so does any other.
+        const TSpeichernWiegungResult other = Weigh("R1002", 1000010, 3.2);
+        EXPECT_FALSE(other.Saved()) << name;
+        EXPECT_TRUE(other.Info.contains(QStringLiteral("Artikel R1001, 12,500 kg")))
+            << other.Info.toStdString();
+        EXPECT_EQ(m_modul->SpeichernWiegung(3.2, 0.5, 0.0).Status, Status::wssNichtGespeichert);
+        EXPECT_EQ(Count("DormakSavePpsPosDetail"), 1) << name;
+
+        if (aufgeben) {
+            m_modul->OffeneSpeicherungAufgeben();
+            EXPECT_FALSE(m_modul->SpeicherungUngewiss());
+            const QStringList notes = TMerkInfos(NotesFile()).ReadAufgegebene();
+            ASSERT_EQ(notes.size(), 1);
+            EXPECT_TRUE(notes[0].contains(QStringLiteral("Artikel R1001, 12,500 kg")))
+                << notes[0].toStdString();
+            m_modul->MerkInfos().ClearAufgegebene();
+            continue;
+        }
+        m_modul->OffeneSpeicherungErneutSenden();
+        const TSpeichernWiegungResult sent = Weigh("R1001", 1000001, 12.5);
+        EXPECT_TRUE(sent.Saved()) << sent.Info.toStdString();
+        EXPECT_FALSE(m_modul->SpeicherungUngewiss());
+        EXPECT_EQ(Count("DormakSavePpsPosDetail"), 2);
+        EXPECT_EQ(WeighingsOf(m_sim, 50011).size(), 1);
+    }
+}
+
+// A held dose saves against the stock line it was taken from, not the
+// goods-receipt list's current line; the open save is the same weighing only
+// with that line. A check sends nothing and settles a stored save.
+TEST_F(SpeichernTest, AnOpenSaveIsMatchedWithTheStockLineItWasTakenFrom) {
+    const TWiegungsCharge held{1000002, 2, 11};  // the list stays on lot 1000001
+    enum class Then { Check, RepeatWithTheLine, RepeatWithTheListsLine };
+    for (const Then then : {Then::Check, Then::RepeatWithTheLine, Then::RepeatWithTheListsLine}) {
+        const int name = static_cast<int>(then);
+        m_sim.Reset();
+        SelectOrder(5001);
+        const TSpeichernWiegungResult nothing = m_modul->OffeneSpeicherungPruefen();
+        EXPECT_EQ(nothing.Status, Status::wssNichtGespeichert) << name;
+        EXPECT_TRUE(nothing.Info.isEmpty()) << name;
+
+        m_sim.AddFault({{"command", "DormakSavePpsPosDetail"}, {"kind", "cut"}});
+        m_sim.AddFault(ChecksFail(1));
+        TvykPaPosListe& pos = *m_modul->PaPosListe();
+        ASSERT_TRUE(pos.SucheArtikel("R1001", QStringLiteral("100001000001"), 3));
+        ASSERT_TRUE(m_modul->LbsListe()->Load(1000001, m_modul->Config().LoIdNrAbgang, 0,
+                                              pos.dsPap(), false));
+        const TSpeichernWiegungResult first = m_modul->SpeichernWiegung(12.5, 0.5, 0.0, held);
+        ASSERT_EQ(first.Status, Status::wssUngewiss) << name;
+        const QJsonArray saves = m_sim.Requests("DormakSavePpsPosDetail");
+        EXPECT_EQ(vykRequestParam(saves[0], "LzrIdnr"), "1000002");
+        EXPECT_EQ(vykRequestParam(saves[0], "LbsIdnr"), "2");
+        EXPECT_EQ(vykRequestParam(saves[0], "Lagerplatz"), "11");
+
+        TSpeichernWiegungResult settled;
+        switch (then) {
+            case Then::Check:
+                settled = m_modul->OffeneSpeicherungPruefen();
+                break;
+            case Then::RepeatWithTheLine:
+                settled = m_modul->SpeichernWiegung(12.5, 0.5, 0.0, held);
+                break;
+            case Then::RepeatWithTheListsLine:
+                settled = m_modul->SpeichernWiegung(12.5, 0.5, 0.0);
+                break;
+        }
+        const QJsonArray stored = WeighingsOf(m_sim, 50011);
+        ASSERT_EQ(stored.size(), 1) << name;
+        EXPECT_EQ(stored[0][QStringLiteral("papd_lzr_idnr")].toInt(), 1000002) << name;
+        if (then == Then::RepeatWithTheListsLine) {
+            // Another weighing: told that the open one is stored, and not sent.
+            EXPECT_FALSE(settled.Saved()) << name;
+            EXPECT_TRUE(settled.Info.contains(QStringLiteral("doch gespeichert")))
+                << settled.Info.toStdString();
+        } else {
+            EXPECT_TRUE(settled.Saved()) << name << ": " << settled.Info.toStdString();
+            EXPECT_EQ(settled.PapdIdNr, stored[0][QStringLiteral("papd_idnr")].toInt()) << name;
+        }
+        EXPECT_FALSE(m_modul->SpeicherungUngewiss()) << name;
+        EXPECT_EQ(Count("DormakSavePpsPosDetail"), 1) << name;
+    }
+}
+
+// The state of an order row, wherever the list stands.
+int RowStatus(const TvykMemTable& orders, int pakIdNr) {
+    int status = -1;
+    orders.ForEachRecord([&](const TvykRecordRef& row) {
+        if (row.Value(QStringLiteral("pak_idnr")).toInt() == pakIdNr) {
+            status = row.Value(QStringLiteral("pak__ws_status")).toInt();
+        }
+    });
+    return status;
+}
+
+// An open save found while another order is current is settled with its own
+// order's work (the automatic control and posting of 5002), and the state the
+// server reports goes into 5002's row, not into the current one.
+TEST_F(SpeichernTest, AnOpenSaveSettledUnderAnotherOrderWritesItsOwnRow) {
+    SelectOrder(5002);
+    ASSERT_EQ(Weigh("R1001", 1000001, 2.0).Status, Status::wssGespeichert);
+    m_sim.AddFault({{"command", "DormakSavePpsPosDetail"}, {"kind", "cut"}});
+    m_sim.AddFault(ChecksFail(1));
+    ASSERT_EQ(Weigh("R1004", 1000030, 1.25).Status, Status::wssUngewiss);
+
+    MoveToOrder(5001);  // the same list: 5002's row stays in it
+    ASSERT_EQ(Kopf().PakIdNr(), 5001);
+    const int stateOf5001 = RowStatus(Orders(), 5001);
+    const int stateOf5002 = RowStatus(Orders(), 5002);
+    const TSpeichernWiegungResult settled = m_modul->OffeneSpeicherungPruefen();
+    EXPECT_EQ(settled.Status, Status::wssGespeichert) << settled.Info.toStdString();
+    EXPECT_EQ(Count("DormakDoLagerbuchen"), 1);
+    EXPECT_EQ(Kopf().PakIdNr(), 5001);
+    EXPECT_EQ(RowStatus(Orders(), 5001), stateOf5001);
+    EXPECT_NE(RowStatus(Orders(), 5002), stateOf5002);
+    EXPECT_GT(RowStatus(Orders(), 5002), 1);
+}
+
+// An unknown posting is kept in the working notes across a restart. Wherever
+// the operator answers "Ja" (the weighing view's retry, the control view's
+// posting), the state is read first, and when it cannot be read the posting is
+// sent, as the question says.
+TEST_F(SpeichernTest, AnUnknownPostingOutlivesARestartAndItsJaSendsAlike) {
+    for (const bool kontrollView : {false, true}) {
+        const char* name = kontrollView ? "control view" : "weighing view";
+        m_sim.Reset();
+        SelectOrder(5002);
+        Weigh("R1001", 1000001, 2.0);
+        m_sim.AddFault({{"command", "DormakDoLagerbuchen"}, {"kind", "drop"}});
+        ASSERT_EQ(Weigh("R1004", 1000030, 1.25).Status, Status::wssBuchungFehler) << name;
+        ASSERT_TRUE(m_modul->LagerbuchungUngewiss(5002)) << name;
+        if (kontrollView) {
+            Restart();
+            EXPECT_TRUE(m_modul->LagerbuchungUngewiss(5002)) << name;
+            const TKontrollResult asked = m_modul->DoLagerbuchen(5002);
+            EXPECT_EQ(asked.Ausgang, TKontrollAusgang::kaUngewiss) << name;
+            EXPECT_TRUE(asked.MussEntscheiden) << name;
+            EXPECT_FALSE(asked.Frage.isEmpty()) << name;
+        }
+        EXPECT_EQ(Count("DormakDoLagerbuchen"), 1) << name;
+
+        m_sim.AddFault({{"command", "DormakSetPpsKopfStatus"}, {"kind", "http"}, {"status", 500}});
+        const bool success = kontrollView ? m_modul->DoLagerbuchen(5002, true).Success()
+                                          : m_modul->OffeneBuchungNachholen(true).Success();
+        EXPECT_TRUE(success) << name;
+        EXPECT_EQ(Count("DormakDoLagerbuchen"), 2) << name;
+        EXPECT_GT(PostingsOf(m_sim, 5002), 0) << name;
+        EXPECT_FALSE(m_modul->LagerbuchungUngewiss(5002)) << name;
+        EXPECT_TRUE(TMerkInfos(NotesFile()).ReadUngewisseBuchungen().isEmpty()) << name;
+    }
+}
+
+// A container's control whose answer was lost and that cannot be checked is
+// kept across a restart; within its answer window nothing is sent, after it
+// the controller chooses,
+// and "Ja" sends it once more.
+TEST_F(SpeichernTest, AnUncheckableControlOutlivesARestartAndIsLeftToTheController) {
+    const QString barcode = QStringLiteral("10%1").arg(1000001, 10, 10, QLatin1Char('0'));
+    auto control = [&] {
+        TvykPaPosListe& pos = *m_modul->PaPosListe();
+        EXPECT_TRUE(pos.SucheArtikel("R1001", barcode, 3));
+        EXPECT_TRUE(m_modul->LbsListe()->Load(1000001, m_modul->Config().LoIdNrAbgang, 0,
+                                              pos.dsPap(), true));
+        return m_modul->SpeichernKontrolleA(barcode, 5004, 50043, 1000001, pos.Stueckelung());
+    };
+    SelectOrder(5004, TViewModus::vmKontolle);
+    m_sim.AddFault({{"command", "DormakSavePpsPosKontrolle"}, {"kind", "drop"}});
+    m_sim.AddFault({{"command", "GetPaPosListeDetail_Dormak"},
+                    {"kind", "http"},
+                    {"status", 500},
+                    {"count", -1}});
+    const TKontrollResult lost = control();
+    EXPECT_EQ(lost.Ausgang, TKontrollAusgang::kaUngewiss);
+    EXPECT_FALSE(lost.MussEntscheiden);
+
+    Restart();
+    ASSERT_TRUE(m_modul->KontrolleUngewiss());
+    SelectOrder(5004, TViewModus::vmKontolle);
+    const TKontrollResult within = control();
+    EXPECT_EQ(within.Ausgang, TKontrollAusgang::kaUngewiss);
+    EXPECT_FALSE(within.MussEntscheiden);
+
+    const std::int64_t wait = 2LL * TvykAppServerFunctions::Settings().RequestTimeoutMs;
+    m_now = m_now.addMSecs(wait);
+    m_steadyMs += wait;
+    const TKontrollResult after = control();
+    EXPECT_EQ(after.Ausgang, TKontrollAusgang::kaUngewiss);
+    EXPECT_TRUE(after.MussEntscheiden);
+    EXPECT_TRUE(after.Frage.contains(QStringLiteral("Referenz ") + barcode))
+        << after.Frage.toStdString();
+    EXPECT_EQ(Count("DormakSavePpsPosKontrolle"), 1);
+
+    m_modul->OffeneKontrolleErneutSenden();
+    EXPECT_TRUE(control().Success());
+    EXPECT_FALSE(m_modul->KontrolleUngewiss());
+    EXPECT_EQ(Count("DormakSavePpsPosKontrolle"), 2);
+    EXPECT_FALSE(FileBytes(NotesFile()).contains("[OffeneKontrolle]"));
 }
 
 }  // namespace

@@ -273,8 +273,9 @@ public:
     // wssNichtGespeichert, Info empty when nothing was open.
     TSpeichernWiegungResult OffeneSpeicherungPruefen();
     // The operator's give-up of an open save that cannot be checked: it stays in
-    // the trace and in the working notes for the order list's warning.
-    void OffeneSpeicherungAufgeben();
+    // the trace and, unless the caller keeps a note of its own (a BigBag dose
+    // does), in the working notes for the order list's warning.
+    void OffeneSpeicherungAufgeben(bool AHinweisNotieren = true);
     // The operator's choice to send an open save that cannot be checked once
     // more: the next save of the same weighing sends it, knowing it may be
     // booked twice.

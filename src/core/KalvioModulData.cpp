@@ -328,7 +328,7 @@ TSpeichernWiegungResult TKalvioModul::OffeneSpeicherungPruefen() {
     return result;
 }
 
-void TKalvioModul::OffeneSpeicherungAufgeben() {
+void TKalvioModul::OffeneSpeicherungAufgeben(bool AHinweisNotieren) {
     if (!m_offenerVersuch) {
         return;
     }
@@ -343,7 +343,9 @@ void TKalvioModul::OffeneSpeicherungAufgeben() {
     TvykTrace::Main().LogWarning(QStringLiteral("TKalvioModul: the operator gave up an open "
                                                 "save: ") +
                                  text);
-    m_merkInfos->AddAufgegeben(text);
+    if (AHinweisNotieren) {
+        m_merkInfos->AddAufgegeben(text);
+    }
     SetzeOffenenVersuch(std::nullopt);
 }
 

@@ -25,7 +25,8 @@ TSpeichernWiegungResult TBigBagModulSpeicher::Pruefen() {
 }
 
 void TBigBagModulSpeicher::Aufgeben() {
-    m_modul.OffeneSpeicherungAufgeben();
+    // The dose's own note says it, with quantity and BigBag: one warning.
+    m_modul.OffeneSpeicherungAufgeben(false);
 }
 
 bool TBigBagModulSpeicher::Ungewiss() const {

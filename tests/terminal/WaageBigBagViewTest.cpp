@@ -1072,15 +1072,11 @@ const TLineFault kLineFaults[] = {
          const QJsonArray locks = T.Sim().Requests(QStringLiteral("DormakPaPosLockUnlock"));
          EXPECT_EQ(vykRequestParam(locks.last(), "Sperre"), "False") << "the position is free";
          ExpectViewFree(T);
-         // In one panel: the dose on record, then the save the module gave up.
-         const QStringList warnings = OrderListWarning(T).split(QStringLiteral("\r\n\r\n"));
-         ASSERT_EQ(warnings.size(), 2) << warnings.join('|').toStdString();
-         EXPECT_EQ(warnings.at(0),
+         // One warning: the dose's own, not a second one of the module's give-up.
+         EXPECT_EQ(OrderListWarning(T),
                    QStringLiteral("Es muss eventuell manuell gebucht werden bei PA-ID: 5005\r\n"
                                   "Menge: 600,250 KG aus BigBag 1 (LZR-ID 1000050)\r\n") +
                        kBigBagUngewissText);
-         EXPECT_TRUE(warnings.at(1).contains(QStringLiteral("wurde aufgegeben")))
-             << warnings.at(1).toStdString();
      }},
     {"SaveAnswerLostAfterTheServerStoredIt",
      [](WaageBigBagLineFaultTest& T) { T.ServerFault("DormakSavePpsPosDetail", "cut"); },

@@ -746,42 +746,63 @@ QStringList Gewogen(const AppServerSim& ASim, int APapIdNr) {
     return mengen;
 }
 
-TEST_F(WaageBigBagDosingPlcTest, AHeldDoseWhoseStockLineItsLateSaveEmptiedIsBookedOnce) {
-    // Reference 1000059 on place 15: line 58 holds exactly the dose, line 59
-    // more. The first save stores late and empties line 58, so a stock line
-    // picked anew for the repeat would be line 59: another weighing.
-    ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(QVariantMap{
-        {"stock",
-         QVariantList{StockRow(58, 1000059, "R1006", 15, "today+100", 600.25).toVariantMap(),
-                      StockRow(59, 1000059, "R1006", 15, "today+100", 1000).toVariantMap()}}})));
-    Start({{"BigBag", "TestOhneAnlage", "0"}, {"BigBag", "OpcUaEndpoint", m_plc.Url()}});
-    // The server stores the save after the terminal has stopped waiting.
-    TvykTransportSettings quick = TvykAppServerFunctions::Settings();
-    quick.RequestTimeoutMs = 1000;
-    TvykAppServerFunctions::SetSettings(quick);
-    m_sim.AddFault(
-        QJsonObject{{"command", "DormakSavePpsPosDetail"}, {"kind", "late"}, {"seconds", 2.5}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().Online(); }, 20000));
-    OpenBelegung();
-    Assign(0, {PlatzCode(15), ReferenzCode(1000059)});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Snd(0).Status() == 2; }, 20000));
-    View().PrevAction()->trigger();
-    OpenOrder();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return View().Platz(0).actMethode1->isEnabled(); }));
-    StartDose();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return View().Run().Unsaved(); }, 60000)) << Text(m_seen);
-    EXPECT_NE(Text(m_seen).find("Der Server hat noch nicht geantwortet"), std::string::npos)
-        << Text(m_seen);
-    // The late store arrives while the dose is held.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Gewogen(m_sim, 50051).size() == 1; }, 20000));
+// A dose held because its save got no answer, which the server stores late.
+// Reference 1000059 on place 15: line 58 holds exactly the dose, line 59 more.
+// The late store empties line 58, so a stock line picked anew for the repeat
+// would be line 59: another weighing.
+class WaageBigBagHeldDoseTest : public WaageBigBagDosingPlcTest,
+                                public testing::WithParamInterface<const char*> {
+protected:
+    void HoldADoseThatIsStoredLate() {
+        ASSERT_TRUE(m_sim.Seed(QJsonObject::fromVariantMap(QVariantMap{
+            {"stock",
+             QVariantList{
+                 StockRow(58, 1000059, "R1006", 15, "today+100", 600.25).toVariantMap(),
+                 StockRow(59, 1000059, "R1006", 15, "today+100", 1000).toVariantMap()}}})));
+        Start({{"BigBag", "TestOhneAnlage", "0"}, {"BigBag", "OpcUaEndpoint", m_plc.Url()}});
+        // The server stores the save after the terminal has stopped waiting.
+        TvykTransportSettings quick = TvykAppServerFunctions::Settings();
+        quick.RequestTimeoutMs = 1000;
+        TvykAppServerFunctions::SetSettings(quick);
+        m_sim.AddFault(
+            QJsonObject{{"command", "DormakSavePpsPosDetail"}, {"kind", "late"}, {"seconds", 2.5}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Waage().Online(); }, 20000));
+        OpenBelegung();
+        Assign(0, {PlatzCode(15), ReferenzCode(1000059)});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Snd(0).Status() == 2; }, 20000));
+        View().PrevAction()->trigger();
+        OpenOrder();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return View().Platz(0).actMethode1->isEnabled(); }));
+        StartDose();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return View().Run().Unsaved(); }, 60000)) << Text(m_seen);
+        EXPECT_NE(Text(m_seen).find("Der Server hat noch nicht geantwortet"), std::string::npos)
+            << Text(m_seen);
+        ASSERT_TRUE(NoteOpen());
+        // The late store arrives while the dose is held.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Gewogen(m_sim, 50051).size() == 1; }, 20000));
+    }
+};
 
-    View().PrintAction()->trigger();
+// Whether the operator repeats the save or gives it up, the check finds the
+// late store: the dose is booked once and its note is cleared.
+TEST_P(WaageBigBagHeldDoseTest, ALateStoreFoundByTheCheckIsBookedOnceAndClearsTheNote) {
+    ASSERT_NO_FATAL_FAILURE(HoldADoseThatIsStoredLate());
+    if (std::string(GetParam()) == "Repeat") {
+        View().PrintAction()->trigger();
+    } else {
+        View().WiegungAbbrechenAction()->trigger();
+    }
     EXPECT_EQ(Saves().size(), 1) << "found among the weighings, not sent again";
     EXPECT_EQ(Gewogen(m_sim, 50051), QStringList{"600.25"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return View().Run().Idle(); })) << Text(m_seen);
     EXPECT_FALSE(NoteOpen());
     EXPECT_FALSE(m_modul->SpeicherungUngewiss());
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, WaageBigBagHeldDoseTest, testing::Values("Repeat", "GiveUp"),
+                         [](const testing::TestParamInfo<const char*>& AInfo) {
+                             return std::string(AInfo.param);
+                         });
 
 TEST_F(WaageBigBagDosingPlcTest, AnOfflineLineLeavesNoPlaceButtonAndAStartLocksNothing) {
     StartAtOrderWithPlc();

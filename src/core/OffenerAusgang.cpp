@@ -36,14 +36,14 @@ TAusgangStand TOffenerAusgang::Stand(TAusgangPruefung APruefung, std::int64_t AN
     if (m_art == TAusgangArt::NurAufWunsch) {
         return TAusgangStand::Entscheidung;
     }
+    if (m_art == TAusgangArt::Wiederholbar) {
+        return TAusgangStand::NichtGespeichert;
+    }
     const bool wartet = RestMs(ANowMs) > 0;
     if (APruefung == TAusgangPruefung::Fehlgeschlagen) {
         return wartet ? TAusgangStand::Unbekannt : TAusgangStand::Entscheidung;
     }
-    if (wartet && m_art == TAusgangArt::Buchend) {
-        return TAusgangStand::Ausstehend;
-    }
-    return TAusgangStand::NichtGespeichert;
+    return wartet ? TAusgangStand::Ausstehend : TAusgangStand::NichtGespeichert;
 }
 
 void TOffenerAusgang::Schreiben(MemIniFile& AFile, const QString& ASection) const {

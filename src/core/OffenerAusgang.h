@@ -29,7 +29,8 @@ enum class TAusgangArt {
     // it twice, so a missing record counts only once the answer window is over.
     Buchend,
     // A weighing marked as controlled: marking it again does no harm, so a
-    // missing record counts as not done at once.
+    // missing record or a check that cannot be made counts as not done at once;
+    // it never waits for a check or an operator's choice.
     Wiederholbar,
     // A stock posting: the order's state is all the server shows, and a state
     // short of "posted" may still change; only the operator sends it again.

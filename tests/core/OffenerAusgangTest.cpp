@@ -41,10 +41,12 @@ TEST_F(OffenerAusgangTest, TheCheckAndTheWindowDecide) {
         {Art::Buchend, Pruefung::NichtGefunden, true, Stand::NichtGespeichert},
         {Art::Buchend, Pruefung::Fehlgeschlagen, false, Stand::Unbekannt},
         {Art::Buchend, Pruefung::Fehlgeschlagen, true, Stand::Entscheidung},
-        // Marking again does no harm: not there means not done, at once.
+        // Marking again does no harm: not there or not checkable means not done,
+        // at once, and never waits for the operator.
+        {Art::Wiederholbar, Pruefung::Gefunden, false, Stand::Gespeichert},
         {Art::Wiederholbar, Pruefung::NichtGefunden, false, Stand::NichtGespeichert},
-        {Art::Wiederholbar, Pruefung::Fehlgeschlagen, false, Stand::Unbekannt},
-        {Art::Wiederholbar, Pruefung::Fehlgeschlagen, true, Stand::Entscheidung},
+        {Art::Wiederholbar, Pruefung::Fehlgeschlagen, false, Stand::NichtGespeichert},
+        {Art::Wiederholbar, Pruefung::Fehlgeschlagen, true, Stand::NichtGespeichert},
         // A posting is sent again only by the operator, also within the window.
         {Art::NurAufWunsch, Pruefung::Gefunden, false, Stand::Gespeichert},
         {Art::NurAufWunsch, Pruefung::NichtGefunden, false, Stand::Entscheidung},

@@ -448,6 +448,9 @@ private:
     void SetzeOffenenVersuch(const std::optional<TSpeicherVersuch>& AVersuch);
     // The open outcomes the working notes hold from the last run.
     void LiesOffeneAusgaenge();
+    // Keeps the outstanding posting in the working notes as well, so that it is
+    // still posted after a restart.
+    void SetzeOffeneBuchung(const std::optional<TOffeneBuchung>& ABuchung);
     TVersuchStand PruefeOffenenVersuch();
     // Decides about a new save while an attempt is open: the answer to give, or
     // none when ANeu repeats an attempt that was not stored (it then takes over

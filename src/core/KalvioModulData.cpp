@@ -263,9 +263,26 @@ void TKalvioModul::LiesOffeneAusgaenge() {
         m_merkInfos->ClearOffeneSpeicherung();
     }
     LiesOffeneKontrolle(jetztMs, jetzt);
+    TOffeneBuchung buchung;
+    if (m_merkInfos->ReadOffeneBuchung(buchung.PakIdNr, buchung.Zugang)) {
+        m_offeneBuchung = buchung;
+        TvykTrace::Main().LogWarning(
+            QStringLiteral("TKalvioModul: the posting of order %1 of the last run is outstanding")
+                .arg(buchung.PakIdNr));
+    }
     for (const int pakIdNr : m_merkInfos->ReadUngewisseBuchungen()) {
         m_ungewisseBuchungen.insert(
             pakIdNr, TOffenerAusgang::Gesendet(TAusgangArt::NurAufWunsch, jetztMs, jetzt));
+    }
+}
+
+void TKalvioModul::SetzeOffeneBuchung(const std::optional<TOffeneBuchung>& ABuchung) {
+    m_offeneBuchung = ABuchung;
+    // A failed write is traced by the notes; the posting then only waits in this run.
+    if (ABuchung) {
+        m_merkInfos->WriteOffeneBuchung(ABuchung->PakIdNr, ABuchung->Zugang);
+    } else {
+        m_merkInfos->ClearOffeneBuchung();
     }
 }
 
@@ -537,7 +554,7 @@ TSpeichernWiegungResult TKalvioModul::NachDemSpeichern(const TSpeicherVersuch& v
     if (!result.PakStatusGelesen) {
         // Without the state nobody knows whether the stock is due: the posting
         // stays outstanding and the operator is told.
-        m_offeneBuchung = buchung;
+        SetzeOffeneBuchung(buchung);
         result.Status = TWiegungSpeicherStatus::wssBuchungFehler;
         result.Info = WithReason(QStringLiteral("Die Wiegung ist gespeichert, aber der "
                                                 "Auftragsstatus konnte nicht gelesen werden; der "
@@ -581,7 +598,7 @@ TSpeichernWiegungResult TKalvioModul::OffeneBuchungNachholen(bool AWiederholen) 
         // operator's choice sends it again (also when the state cannot be read).
         const std::optional<TKontrollResult> vorher = VorDerBuchung(buchung.PakIdNr, AWiederholen);
         if (vorher && vorher->Success()) {
-            m_offeneBuchung.reset();
+            SetzeOffeneBuchung(std::nullopt);
             result.PakStatusGelesen = true;
             result.PakStatus = vorher->PakStatus;
         } else if (vorher) {
@@ -608,7 +625,7 @@ TSpeichernWiegungResult TKalvioModul::OffeneBuchungNachholen(bool AWiederholen) 
     result.PakStatus = status;
     if (status <= 1 || status >= kStatusGebucht) {
         // Not complete yet (its last weighing posts it) or posted already.
-        m_offeneBuchung.reset();
+        SetzeOffeneBuchung(std::nullopt);
         return result;
     }
     AutomaticKontrolle(buchung, result);
@@ -622,7 +639,7 @@ bool TKalvioModul::AutomaticKontrolle(const TOffeneBuchung& buchung,
     const auto fail = [this, &result, &buchung](const QString& text, bool AUngewiss = false) {
         // A posting sent without an answer stays unknown (Lagerbuchen noted it)
         // until the state shows it or the operator sends it again.
-        m_offeneBuchung = buchung;
+        SetzeOffeneBuchung(buchung);
         result.Status = TWiegungSpeicherStatus::wssBuchungFehler;
         result.Info = (AUngewiss ? QStringLiteral("Die Wiegung ist gespeichert. ")
                                  : QStringLiteral("Die Wiegung ist gespeichert, aber ")) +
@@ -672,7 +689,7 @@ bool TKalvioModul::AutomaticKontrolle(const TOffeneBuchung& buchung,
                 WithReason(QStringLiteral("der Lagerbestand konnte nicht gebucht werden."), kopf));
         }
         result.PakStatus = gebucht.PakStatus;
-        m_offeneBuchung.reset();
+        SetzeOffeneBuchung(std::nullopt);
         return true;
     } catch (const std::exception& error) {
         TvykTrace::Main().LogException(QStringLiteral("TKalvioModul.SpeichernWiegung"), error);

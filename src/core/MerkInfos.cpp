@@ -21,6 +21,9 @@ const QString kKorrektur = QStringLiteral("Korrektur");
 const QString kSchritt = QStringLiteral("Schritt");
 const QString kUngewiss = QStringLiteral("Ungewiss");
 const QString kOffeneSpeicherung = QStringLiteral("OffeneSpeicherung");
+const QString kOffeneBuchung = QStringLiteral("OffeneBuchung");
+const QString kPakIdNr = QStringLiteral("PakIdNr");
+const QString kZugang = QStringLiteral("Zugang");
 const QString kUngewisseBuchungen = QStringLiteral("UngewisseBuchungen");
 const QString kAuftraege = QStringLiteral("Auftraege");
 const QString kAufgegeben = QStringLiteral("Aufgegeben");
@@ -121,6 +124,26 @@ TvykFunctionResult TMerkInfos::ClearOffeneSpeicherung() {
         return TvykFunctionResult::Ok();
     }
     m_file.EraseSection(kOffeneSpeicherung);
+    return Save();
+}
+
+TvykFunctionResult TMerkInfos::WriteOffeneBuchung(int pakIdNr, bool zugang) {
+    m_file.WriteInteger(kOffeneBuchung, kPakIdNr, pakIdNr);
+    m_file.WriteInteger(kOffeneBuchung, kZugang, zugang ? 1 : 0);
+    return Save();
+}
+
+bool TMerkInfos::ReadOffeneBuchung(int& pakIdNr, bool& zugang) const {
+    pakIdNr = m_file.ReadInteger(kOffeneBuchung, kPakIdNr, 0);
+    zugang = m_file.ReadInteger(kOffeneBuchung, kZugang, 0) != 0;
+    return pakIdNr > 0;
+}
+
+TvykFunctionResult TMerkInfos::ClearOffeneBuchung() {
+    if (!m_file.SectionExists(kOffeneBuchung)) {
+        return TvykFunctionResult::Ok();
+    }
+    m_file.EraseSection(kOffeneBuchung);
     return Save();
 }
 

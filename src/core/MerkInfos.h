@@ -15,7 +15,9 @@
 // component keeps its storage places ("Lagerort_0" .. "Lagerort_3") in the same
 // in-memory file, so that every write saves one consistent file. Outcomes the
 // server did not tell live on here until they are settled: a save whose answer
-// was lost ("OffeneSpeicherung"), orders whose stock posting is unknown
+// was lost ("OffeneSpeicherung"), a control whose answer was lost
+// ("OffeneKontrolle"), the outstanding posting of an order without control
+// ("OffeneBuchung"), orders whose stock posting is unknown
 // ("UngewisseBuchungen"), and what the operator gave up ("Aufgegeben", for the
 // order list's warning). Each write
 // saves the whole file atomically; a failed save leaves the file on disk as it
@@ -69,6 +71,12 @@ public:
                                                           const QDateTime& wallNow) const;
     bool OffeneSpeicherungUnlesbar(std::int64_t steadyNowMs, const QDateTime& wallNow) const;
     TvykFunctionResult ClearOffeneSpeicherung();
+
+    // The order whose automatic control and stock posting is still outstanding,
+    // with whether the product's receipt is posted too; false when none is noted.
+    TvykFunctionResult WriteOffeneBuchung(int pakIdNr, bool zugang);
+    bool ReadOffeneBuchung(int& pakIdNr, bool& zugang) const;
+    TvykFunctionResult ClearOffeneBuchung();
 
     // Orders whose stock posting was sent and whose outcome is unknown.
     TvykFunctionResult WriteUngewisseBuchungen(const QList<int>& pakIdNrs);

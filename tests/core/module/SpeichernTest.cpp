@@ -264,6 +264,36 @@ int PostingsOf(const AppServerSim& sim, int pakIdNr) {
     return count;
 }
 
+// A weighing's mark as controlled may be sent twice: when its answer is lost
+// and the order's records cannot be loaded to check it, nothing stays open to
+// block later controls, and the next automatic control sends it again and posts.
+TEST_F(SpeichernTest, AnUncheckableLostMarkIsSentAgainByTheNextAutomaticControl) {
+    SelectOrder(5002);
+    Weigh("R1001", 1000001, 2.0);
+    m_sim.AddFault({{"command", "DormakSetPpsKopfStatus"}, {"kind", "http"}, {"status", 500}});
+    ASSERT_EQ(Weigh("R1004", 1000030, 1.25).Status, Status::wssBuchungFehler);
+    ASSERT_TRUE(m_modul->HatOffeneBuchung());
+
+    // The automatic control's own load goes through; the check after the lost mark fails.
+    m_sim.AddFault({{"command", "DormakSavePpsPosKontrolle"}, {"kind", "drop"}});
+    m_sim.AddFault({{"command", "GetPaPosListeDetail_Dormak"},
+                    {"kind", "http"},
+                    {"status", 500},
+                    {"skip", 1}});
+    const TSpeichernWiegungResult lost = m_modul->OffeneBuchungNachholen();
+    EXPECT_EQ(lost.Status, Status::wssBuchungFehler);
+    EXPECT_FALSE(m_modul->KontrolleUngewiss());
+    EXPECT_TRUE(m_modul->HatOffeneBuchung());
+    EXPECT_EQ(Count("DormakDoLagerbuchen"), 0);
+
+    const TSpeichernWiegungResult retry = m_modul->OffeneBuchungNachholen();
+    EXPECT_EQ(retry.Status, Status::wssGespeichert) << retry.Info.toStdString();
+    EXPECT_EQ(retry.PakStatus, 4);
+    EXPECT_FALSE(m_modul->HatOffeneBuchung());
+    EXPECT_EQ(Count("DormakSavePpsPosKontrolle"), 3);
+    EXPECT_EQ(Count("DormakDoLagerbuchen"), 1);
+}
+
 // A posting whose answer was lost is looked up in the order's state before
 // anything else: state 4 means posted. Where the state cannot tell, the outcome
 // is said as unknown and the posting is sent again only by the operator's choice.
@@ -1076,6 +1106,33 @@ TEST_F(SpeichernTest, AnUncheckableControlOutlivesARestartAndIsLeftToTheControll
     EXPECT_FALSE(m_modul->KontrolleUngewiss());
     EXPECT_EQ(Count("DormakSavePpsPosKontrolle"), 2);
     EXPECT_FALSE(FileBytes(NotesFile()).contains("[OffeneKontrolle]"));
+}
+
+// A posting left outstanding (here: the order state could not be read) is kept
+// in the working notes: after a restart it is still outstanding, is posted once
+// with its receipt, and its note is cleared.
+TEST_F(SpeichernTest, AnOutstandingPostingOutlivesARestart) {
+    SelectOrder(5002);
+    Weigh("R1001", 1000001, 2.0);
+    m_sim.AddFault({{"command", "DormakSetPpsKopfStatus"}, {"kind", "http"}, {"status", 500}});
+    ASSERT_EQ(Weigh("R1004", 1000030, 1.25).Status, Status::wssBuchungFehler);
+    ASSERT_TRUE(m_modul->HatOffeneBuchung());
+    EXPECT_TRUE(FileBytes(NotesFile()).contains("[OffeneBuchung]"));
+
+    Restart();
+    ASSERT_TRUE(m_modul->HatOffeneBuchung());
+    EXPECT_EQ(m_modul->OffeneBuchungPakIdNr(), 5002);
+    const TSpeichernWiegungResult settled = m_modul->OffeneBuchungNachholen();
+    EXPECT_EQ(settled.Status, Status::wssGespeichert) << settled.Info.toStdString();
+    EXPECT_EQ(settled.PakStatus, 4);
+    EXPECT_FALSE(m_modul->HatOffeneBuchung());
+    EXPECT_FALSE(FileBytes(NotesFile()).contains("[OffeneBuchung]"));
+    const QJsonArray postings = m_sim.Requests("DormakDoLagerbuchen");
+    ASSERT_EQ(postings.size(), 1);
+    EXPECT_EQ(vykRequestParam(postings[0], "Zugang"), "True");
+
+    Restart();
+    EXPECT_FALSE(m_modul->HatOffeneBuchung());
 }
 
 }  // namespace
